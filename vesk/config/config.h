@@ -1,0 +1,179 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// Constants that more than one unit of the installer application needs. They are computed once
+// at start-up by load_configuration() from a ConfigurationInputs value (OS name, environment,
+// home directory, location of the application's files, build settings) and then only read, as
+// class-level constants: VeskPath::APP_BINARIES_DIR.
+//
+// Paths use the separator of the configured OS ("\" for Windows, "/" otherwise), so the
+// Windows and macOS tables can be computed and tested on any host.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vesk {
+
+// Settings of the build (CMake cache variables PICTORIVA_*), compiled in.
+struct BuildSettings
+{
+    QString base_url; // HTTPS, no trailing slash
+    QString about_url; // product web page for the uninstall entry
+    QString ca_bundle_file_name = QStringLiteral("ca-bundle.pem"); // file name inside HOME/..
+
+    static BuildSettings compiled_in();
+};
+
+// Everything the configuration is a function of.
+struct ConfigurationInputs
+{
+    QString os_name; // "Windows", "Darwin" or "Linux"
+    std::function<std::optional<QString>(const QString &name)> environment; // nullopt: not set
+    QString home_directory;
+    QString vesk_home; // the package directory "vesk" of the application's own files
+    BuildSettings build;
+
+    // The running process: host OS name, process environment, QDir::homePath(), the "vesk"
+    // folder beside the application library, compiled-in build settings.
+    static ConfigurationInputs from_host();
+};
+
+// Computes every class below from the inputs, in load order. Throws std::runtime_error with a
+// clear message for an unsupported OS; the classes are then left as they were.
+void load_configuration(const ConfigurationInputs &inputs);
+
+// The OS name the configuration was loaded for.
+QString configured_os_name();
+
+// Joins path parts with the configured OS's separator, one separator between parts.
+QString join_path(std::initializer_list<QString> parts);
+QString join_path(const QString &os_name, std::initializer_list<QString> parts);
+
+class VeskServer
+{
+public:
+    VeskServer() = delete;
+    static inline QString BASE_URL;
+    static inline QString VERSION_FILE_URL;
+    static inline QString LICENSE_FILE_URL;
+    static inline int TIMEOUT_SECONDS = 3;
+    static inline int RETRIES = 3;
+    // Not a member of the original table: the product web page and the CA bundle that the
+    // HTTP client trusts (the only roots it trusts).
+    static inline QString ABOUT_URL;
+    static inline QString CA_BUNDLE;
+};
+
+class VeskText
+{
+public:
+    VeskText() = delete;
+    static inline const QString APP_NAME = QStringLiteral("Pictoriva");
+    static inline const QString APP_ABBREVIATION = QStringLiteral("qilm");
+    static inline const QString PUBLISHER = QStringLiteral("Quorvantis");
+    static inline const QString INSTALLER_VERSION = QStringLiteral("1.7.0");
+};
+
+class VeskPath
+{
+public:
+    VeskPath() = delete;
+    static inline QString HOME;
+    static inline QString APP_DEFAULT_INSTALL_DIR;
+    static inline QString APP_USER_DATA_DIR;
+    static inline QString APP_COMPONENT_DIR;
+    static inline QString APP_BINARIES_DIR;
+    static inline QString APP_USER_TEMP_DIR;
+    static inline QString APP_CACHE_DIR;
+    static inline QString APP_INSTALLER_FILENAME;
+    static inline QString APP_INSTALLER_PATH;
+    static inline QString APP_CONFIG_FILENAME;
+    static inline QString APP_WINDOWS_REGISTRY_KEY_PATH;
+
+    // Backslashes to forward slashes, for paths inside Qt style sheets.
+    static QString curated_path_for_stylesheet(const QString &path);
+};
+
+class VeskSizes
+{
+public:
+    VeskSizes() = delete;
+    static constexpr int PADDING_0 = 5;
+    static constexpr int PADDING_1 = 10;
+    static constexpr int PADDING_2 = 20;
+    static constexpr int BORDER_RADIUS_0 = 5;
+    static constexpr int BORDER_RADIUS_1 = 10;
+    static constexpr int BORDER_RADIUS_2 = 20;
+    static constexpr int ELEMENT_THICKNESS_0 = 5;
+    static constexpr int ELEMENT_THICKNESS_1 = 10;
+    static constexpr int SLIDER_TRACK_WIDTH = 2;
+    static constexpr int SLIDER_HANDLE_WIDTH = 14;
+};
+
+class VeskFont
+{
+public:
+    VeskFont() = delete;
+    static inline QString CUSTOM_FONT;
+    static constexpr int EXTRALIGHT = 100;
+    static constexpr int LIGHT = 200;
+    static constexpr int REGULAR = 400;
+    static constexpr int SEMIBOLD = 500;
+    static constexpr int BOLD = 700;
+    static constexpr int EXTRABOLD = 800;
+    static inline const QString UNIT = QStringLiteral("px");
+    static constexpr int LABEL_SIZE_0 = 11;
+    static constexpr int LABEL_SIZE_1 = 13;
+    static constexpr int LABEL_SIZE_2 = 15;
+    static constexpr int LABEL_SIZE_3 = 18;
+    static inline const QString LABEL_SPACING_UNIT = QStringLiteral("em");
+    static constexpr double LABEL_SPACING_1 = 0.6;
+    static constexpr double LABEL_SPACING_2 = 0.8;
+};
+
+class VeskColor
+{
+public:
+    VeskColor() = delete;
+    static inline const QString WHITE = QStringLiteral("#FFFFFF");
+    static inline const QString BLACK = QStringLiteral("#000000");
+    static inline const QString SHADE_0 = QStringLiteral("#1F1926");
+    static inline const QString SHADE_1 = QStringLiteral("#30273B");
+    static inline const QString SHADE_2 = QStringLiteral("#423551");
+    static inline const QString SHADE_3 = QStringLiteral("#B9A1D6");
+    static inline const QString RED_1 = QStringLiteral("#cf0c30");
+    static inline const QString RED_2 = QStringLiteral("#f33e49");
+    static inline const QString RED_3 = QStringLiteral("#ff6164");
+    static inline const QString ORANGE_1 = QStringLiteral("#95422b");
+    static inline const QString ORANGE_2 = QStringLiteral("#bb6248");
+    static inline const QString ORANGE_3 = QStringLiteral("#e18367");
+    static inline const QString BLUE_1 = QStringLiteral("#0073ad");
+    static inline const QString BLUE_2 = QStringLiteral("#0099d5");
+    static inline const QString BLUE_3 = QStringLiteral("#00c0ff");
+    static inline const QString FUCHSIA_1 = QStringLiteral("#990d8e");
+    static inline const QString FUCHSIA_2 = QStringLiteral("#bc3bae");
+    static inline const QString FUCHSIA_3 = QStringLiteral("#df5ecf");
+};
+
+class VeskIcons
+{
+public:
+    VeskIcons() = delete;
+    static inline QString PICTORIVA_ICO;
+    static inline QString PICTORIVA_ICNS;
+    static inline QString PICTORIVA_PNG; // the window icon on Linux
+    static inline QString SIDE_BANNER;
+    static inline QString INSTALL;
+    static inline QString TRASH;
+    static inline QString UPDATE;
+    static inline QString APPLY;
+    static inline QString CANCEL;
+    static inline QString SEARCH;
+    static inline QString ERROR;
+    static inline QString VESK_MAGIC;
+};
+
+} // namespace vesk

@@ -1,0 +1,121 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// What the engines ask of the operating system beyond files: the uninstall registry entry,
+// shell links, desktop entries, running programs and starting the product detached.
+// One implementation per OS (registry_windows.cpp, shortcuts_linux.cpp, ...); an operation an
+// OS does not have returns a clear "unsupported" error. Texts are UTF-8; the Windows files
+// convert to wide strings at the Win32 boundary. No Qt here: the Windows files cross-compile
+// with mingw-w64 and their tests run under Wine.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesk::platform {
+
+// Success, or failure with the system's error text.
+struct Result
+{
+    bool ok = true;
+    std::string error;
+
+    static Result success() { return {}; }
+    static Result failure(std::string message) { return {false, std::move(message)}; }
+    explicit operator bool() const { return ok; }
+};
+
+struct RegistryValue
+{
+    enum class Type { String, Dword };
+    std::string name;
+    Type type = Type::String;
+    std::string text; // Type::String
+    std::uint32_t number = 0; // Type::Dword
+
+    static RegistryValue string(std::string name, std::string text)
+    {
+        return {std::move(name), Type::String, std::move(text), 0};
+    }
+    static RegistryValue dword(std::string name, std::uint32_t number)
+    {
+        return {std::move(name), Type::Dword, {}, number};
+    }
+    bool operator==(const RegistryValue &) const = default;
+};
+
+struct ShellLink
+{
+    std::string link_path; // the .lnk file
+    std::string target_path;
+    std::string description;
+    std::string icon_location; // "path,0"
+    std::string working_directory;
+};
+
+// A freedesktop.org desktop entry with the Update and Uninstall actions.
+struct DesktopEntry
+{
+    std::string file_path; // .../Pictoriva.desktop
+    std::string name;
+    std::string comment;
+    std::string exec; // the product executable
+    std::string icon;
+    std::string working_directory;
+    std::string installer_path; // runs the installer copy with "update" / "uninstall"
+};
+
+struct ProcessResult
+{
+    bool started = false; // false: the program could not be started (error says why)
+    int exit_code = -1;
+    std::string standard_output;
+    std::string standard_error;
+    std::string error;
+};
+
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    // HKEY_LOCAL_MACHINE\key_path in the 64-bit view: created or opened, values set in order.
+    virtual Result write_registry_values(const std::string &key_path,
+                                         const std::vector<RegistryValue> &values)
+        = 0;
+    // Reads back every value of the key (names in the order given), nullopt if it is missing.
+    virtual std::optional<std::vector<RegistryValue>>
+    read_registry_values(const std::string &key_path, const std::vector<std::string> &names)
+        = 0;
+    virtual Result delete_registry_key(const std::string &key_path) = 0;
+
+    // Creates or overwrites a shell link (.lnk) with its four properties.
+    virtual Result create_shell_link(const ShellLink &link) = 0;
+
+    // Writes a desktop entry (Linux).
+    virtual Result write_desktop_entry(const DesktopEntry &entry) = 0;
+
+    // Runs a program synchronously, without a console window, capturing both outputs.
+    virtual ProcessResult run_process(const std::string &program,
+                                      const std::vector<std::string> &arguments)
+        = 0;
+
+    // Starts a program detached from the installer (own process group / session, no console).
+    virtual Result start_detached(const std::string &program,
+                                  const std::vector<std::string> &arguments)
+        = 0;
+
+    // Opens a file with the shell's default "open" action.
+    virtual Result shell_open(const std::string &path) = 0;
+
+    // Full path of a program found on PATH, nullopt when absent.
+    virtual std::optional<std::string> find_program(const std::string &name) = 0;
+};
+
+// The implementation for the OS this binary was built for.
+std::unique_ptr<Platform> create_host_platform();
+
+} // namespace vesk::platform

@@ -1,0 +1,135 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// Small operations shared by the engines and the widgets: the HTTPS session with its retry
+// policy, directory creation and deletion with console reports, folder sizes, icon tinting and
+// stopping the running product. Every report is one line on standard output.
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class QPixmap;
+
+namespace vesk {
+
+class VeskApplicationBevaviours
+{
+public:
+    // Sets the high-DPI application attributes that the running Qt still has; call before the
+    // application object exists.
+    static void enable_high_dpi_scaling();
+};
+
+// The retry policy of the HTTPS session, kept as data.
+struct RetryPolicy
+{
+    int total = 3; // retries after the first attempt, all causes counted together
+    double backoff_factor = 0.2; // seconds
+    double backoff_max = 120.0; // seconds
+    std::vector<int> status_forcelist{429, 500, 502, 503, 504};
+    std::vector<std::string> allowed_methods{"GET", "HEAD", "OPTIONS", "POST"};
+    std::vector<int> retry_after_statuses{413, 429, 503};
+    std::string retrying_scheme_prefix = "https://";
+
+    bool is_retryable(int status, std::string_view method) const;
+    // Wait before the next retry once `consecutive_failures` attempts have failed (>= 1).
+    std::chrono::duration<double> backoff_for(int consecutive_failures) const;
+};
+
+// Per call: the engines pass 3 s for both timeouts, the licence viewer 10 s.
+struct RequestOptions
+{
+    std::chrono::milliseconds connect_timeout{std::chrono::seconds(3)};
+    std::chrono::milliseconds read_timeout{std::chrono::seconds(3)}; // longest wait for data
+    std::string method = "GET";
+};
+
+struct HttpResponse
+{
+    long status = 0;
+    std::vector<std::pair<std::string, std::string>> headers; // of the final response
+    std::optional<std::uint64_t> content_length;
+    std::string body; // empty for streamed calls
+    std::string url; // final URL after redirects
+
+    // Case-insensitive header lookup; nullopt when absent.
+    std::optional<std::string> header(std::string_view name) const;
+    bool is_error_status() const { return status >= 400; }
+};
+
+// Every failure of the session: connection, TLS, timeout, too many retries, refused redirect.
+class HttpError : public std::runtime_error
+{
+public:
+    enum class Kind { Connection, Timeout, Tls, TooManyRetries, Redirect, Read, Other };
+    HttpError(Kind kind, const std::string &message) : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// An HTTP client over libcurl with connection reuse. Certificates and host names are always
+// verified against the build's CA bundle only; redirects are followed only to https.
+class VeskRequestSession
+{
+public:
+    VeskRequestSession(RetryPolicy policy, std::string ca_bundle_path);
+    ~VeskRequestSession();
+    VeskRequestSession(const VeskRequestSession &) = delete;
+    VeskRequestSession &operator=(const VeskRequestSession &) = delete;
+
+    // The whole body in memory; retried by the policy (including a connection lost mid-body).
+    // Throws HttpError. A final 4xx/5xx is returned, not thrown.
+    HttpResponse get(const std::string &url, const RequestOptions &options = {});
+
+    // Streams the body: on_head once with status and headers of the final response, then
+    // on_data for each piece as it arrives. Either returning false stops the transfer quietly
+    // (the result then has `aborted` set). Retries happen only before the first body byte has
+    // been handed over. Throws HttpError.
+    struct StreamResult
+    {
+        HttpResponse head;
+        bool aborted = false;
+    };
+    StreamResult get_streamed(const std::string &url, const RequestOptions &options,
+                              const std::function<bool(const HttpResponse &head)> &on_head,
+                              const std::function<bool(std::string_view data)> &on_data);
+
+    const RetryPolicy &policy() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// A session with the default policy and `retries` retries, trusting VeskServer::CA_BUNDLE.
+std::unique_ptr<VeskRequestSession> create_request_session(int retries = 3);
+
+// Kilobytes (1024) of all regular files below folder; 0 and no report for a missing folder.
+long long get_folder_size_kb(const QString &folder);
+
+// The picture's alpha in one colour.
+QPixmap create_colored_pixmap(const QString &image_path, const QString &hex_color);
+
+// Removes a tree, retrying for up to 10 s every 0.1 s while files are locked.
+bool delete_directory(const QString &directory_path);
+
+// Creates a directory with its missing parents; an existing one is no error.
+bool create_directory(const QString &path);
+
+// Stops every running process of the product (taskkill / pkill), then pauses 0.5 s.
+void kill_main_app();
+
+} // namespace vesk
