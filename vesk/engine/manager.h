@@ -1,0 +1,129 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// The common base of the engines: the link to the pages, the OS name, the progress pair and
+// cancel flag shared with the GUI thread, the versions file, the configuration file, and the
+// download and extraction routines (archive.cpp) that report to whichever worker is running.
+
+#include "vesk/platform/platform.h"
+
+#include <QObject>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vesk {
+
+class VeskLinker;
+class VeskEngineThread;
+class VeskEngineWorker;
+
+// The platform section of the versions file: each kind ("APPLICATION", "MODEL", "BINARIES")
+// with its version strings, oldest first.
+struct VersionSection
+{
+    std::vector<std::pair<QString, std::vector<QString>>> lists;
+
+    bool empty() const { return lists.empty(); }
+    // The versions listed under key; nullopt when the key is missing.
+    std::optional<std::vector<QString>> versions(const QString &key) const;
+};
+
+// Names an archive creates directly inside the destination, in member order, kind "dir" or
+// "file" (first occurrence keeps its place, later members overwrite the kind).
+using ZipListing = std::vector<std::pair<QString, QString>>;
+
+// The listing in the form the diagnostics print: {'app': 'dir', 'readme.txt': 'file'}.
+QString zip_listing_text(const ZipListing &listing);
+
+// Makes a member's stored name relative and harmless: "/" and "\" both separate, a leading
+// drive ("C:") and empty, "." and ".." components (and any made only of dots and blanks, which
+// Windows would shorten to "..") are dropped. Empty result: nothing to extract.
+std::vector<std::string> confined_path(const std::string &stored_name);
+
+class VeskBaseManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Free bytes available at a path (the destination of an extraction).
+    using FreeSpaceProbe = std::function<std::uintmax_t(const QString &path)>;
+
+    explicit VeskBaseManager(VeskLinker *linker, QObject *parent = nullptr);
+    ~VeskBaseManager() override;
+
+    VeskLinker *linker;
+    QString os_name;
+
+    // Test seams: the OS the engine acts for, and the platform it acts through.
+    void set_os_name(QString name) { os_name = std::move(name); }
+    void set_platform(std::shared_ptr<platform::Platform> platform);
+    platform::Platform &platform_layer() const { return *platform_; }
+    void set_free_space_probe(FreeSpaceProbe probe) { free_space_probe_ = std::move(probe); }
+
+    VeskEngineThread *get_current_thread() const { return current_thread; }
+    // The running thread's worker; null when no run is active.
+    VeskEngineWorker *get_current_worker() const;
+    void sleep_thread_for_ms(int ms) const;
+
+    static std::optional<nlohmann::ordered_json> read_application_config();
+    static bool update_application_config(const QString &new_app_version,
+                                          const QString &new_model_version,
+                                          const QString &new_binaries_version);
+
+    std::optional<VersionSection> get_available_versions();
+
+    // archive.cpp
+    bool download_archive(const QString &archive_type, const QString &version,
+                          const QString &download_archive_path, qint64 packet_size = 1048576);
+    bool decompress_zip(const QString &zip_path, const QString &extract_path,
+                        bool delete_archive = true);
+    bool decompress_zip_zipfile(const QString &zip_path, const QString &extract_path,
+                                bool delete_archive = true);
+    bool decompress_zip_ditto(const QString &zip_path, const QString &extract_path,
+                              bool delete_archive = true);
+    std::optional<ZipListing> get_zip_contents(const QString &zip_path) const;
+    bool clean_extract_path(const std::optional<ZipListing> &zip_json,
+                            const QString &extract_path) const;
+
+    void set_progress(int current, int end);
+    int get_progress() const;
+    // Both values of the pair, read together.
+    std::pair<int, int> progress_pair() const;
+    void terminate_thread();
+    bool is_cancelled() const { return cancel_operation_.load(std::memory_order_acquire); }
+
+protected:
+    // Joins with the separator of os_name.
+    QString join(std::initializer_list<QString> parts) const;
+    // Emits through the current worker; nothing when no run is active.
+    void emit_status(const QString &text) const;
+    void emit_update_task() const;
+    void emit_update_total() const;
+    void emit_statistics(const QString &text) const;
+    void emit_increase_total_step_counter() const;
+    void emit_clear_bar() const;
+    void emit_show_spinner() const;
+    void emit_hide_spinner() const;
+    void pause_engine_thread_ms(int ms) const;
+
+    VeskEngineThread *current_thread = nullptr;
+
+private:
+    std::shared_ptr<platform::Platform> platform_;
+    FreeSpaceProbe free_space_probe_;
+    // current in the high half, end in the low half: one load reads a consistent pair.
+    std::atomic<std::uint64_t> progress_ {0};
+    std::atomic<bool> cancel_operation_ {false};
+};
+
+} // namespace vesk

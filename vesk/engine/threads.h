@@ -1,0 +1,76 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// Engine threads and workers. A worker lives on the GUI thread and is only run on the engine
+// thread; everything it emits reaches the linker and the engine queued, on the GUI thread.
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+namespace vesk {
+
+class Installer;
+
+// The signals the shared download and extraction routines emit on whichever worker runs.
+class VeskEngineWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    virtual void run() = 0;
+
+signals:
+    void update_task_signal();
+    void update_total_signal();
+    void increase_total_step_counter_signal();
+    void finished_signal();
+    void status_signal(const QString &message);
+    void statistics_signal(const QString &statistics);
+    void clear_bar_signal();
+    void finished_error_signal(const QString &error_message);
+    void show_spinner_signal();
+    void hide_spinner_signal();
+};
+
+// Owns its worker and runs it; the worker is deleted on the GUI thread after quit().
+class VeskEngineThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit VeskEngineThread(VeskEngineWorker *worker);
+    ~VeskEngineThread() override;
+
+    VeskEngineWorker *worker() const { return __worker__; }
+    void quit();
+
+protected:
+    void run() override;
+
+private:
+    VeskEngineWorker *__worker__;
+};
+
+class VeskInstallWorker : public VeskEngineWorker
+{
+    Q_OBJECT
+
+public:
+    explicit VeskInstallWorker(Installer *installer);
+    void run() override;
+
+    Installer *installer;
+};
+
+class VeskInstallThread : public VeskEngineThread
+{
+    Q_OBJECT
+
+public:
+    explicit VeskInstallThread(Installer *installer);
+};
+
+} // namespace vesk

@@ -1,0 +1,60 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// The one object that knows the window's pages: engine workers' signals arrive here (queued,
+// on the GUI thread) and are forwarded to the current flow's page, looked up on every call.
+// No widget headers here, so the engine can include this without Qt Widgets.
+
+#include <QObject>
+#include <QString>
+
+namespace vesk {
+
+class MainWindow;
+class TitleBar;
+class SideBar;
+class Installer;
+
+class VeskLinker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VeskLinker(MainWindow *mainwindow);
+
+    MainWindow *mainwindow;
+
+    TitleBar *titlebar() const;
+    SideBar *sidebar() const;
+    Installer *installer() const;
+
+public slots:
+    void set_window_occupied_cursor();
+    void set_window_arrow_cursor();
+    void show_install_page();
+    void enable_home_page();
+    void disable_home_page();
+    void set_install_status_message(const QString &message);
+    void set_uninstall_status_message(const QString &message);
+    void set_update_status_message(const QString &message);
+    void set_update_statistics_status(const QString &stats);
+    void update_install_task_progressbar();
+    void set_install_statistics_status(const QString &stats);
+    void update_install_total_progressbar();
+    void clear_install_task_progressbar();
+    void clear_install_total_progressbar();
+    void clear_update_progressbar();
+    void show_install_finish_page();
+    void show_update_finish_page(const QString &success_message);
+    void show_update_error_page(const QString &error_message);
+    void show_update_page_spinner();
+    void hide_update_page_spinner();
+    void show_install_error_page(const QString &error_message);
+    void increase_install_total_step_counter();
+    void show_install_page_spinner();
+    void hide_install_page_spinner();
+    void show_finish_button_on_uninstall_page();
+};
+
+} // namespace vesk
