@@ -1,0 +1,47 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+#include "vesk/uiElementsBase/buttons.h"
+#include "vesk/uiElementsBase/containers.h"
+#include "vesk/uiElementsBase/labels.h"
+
+namespace vesk {
+class MainWindow;
+class VeskLinker;
+} // namespace vesk
+
+namespace vesk::pageInstall {
+
+// The licence text, fetched from the distribution server every time the page is shown.
+// Accept and Decline appear only once it has been shown; otherwise only Cancel.
+class LicensePage : public VContainer
+{
+    Q_OBJECT
+public:
+    LicensePage(MainWindow *mainwindow, VeskLinker *linker);
+
+    void load_license();
+    void accept_button_clicked();
+    void decline_button_clicked();
+
+    static const QString FETCHING_TEXT;
+
+    MainWindow *mainwindow;
+    VeskLinker *linker;
+    VeskLabel *title_label;
+    VeskMDTextViewer *text_viewer;
+    ActionButton *accept_button;
+    ActionButton *decline_button;
+    ActionButton *cancel_button;
+    HContainer *button_container;
+
+signals:
+    // After each fetch, with its outcome (lets observers wait for the blocking fetch).
+    void license_loaded_signal(bool success);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+} // namespace vesk::pageInstall
