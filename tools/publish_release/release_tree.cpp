@@ -1,0 +1,405 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "release_tree.h"
+
+#include <yaml-cpp/yaml.h>
+#include <zip.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vesk::release {
+
+namespace {
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// The versions.yaml key of each archive kind and the name of its list.
+const char *list_key(ArchiveKind kind)
+{
+    switch (kind) {
+    case ArchiveKind::Application:
+        return "APPLICATION";
+    case ArchiveKind::Models:
+        return "MODEL";
+    case ArchiveKind::Binaries:
+        return "BINARIES";
+    }
+    return "";
+}
+
+class ZipWriter
+{
+public:
+    // ZIP_EXCL: an archive that is already published is never replaced.
+    explicit ZipWriter(const fs::path &path)
+    {
+        int error_code = 0;
+        archive_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error_code);
+        if (!archive_) {
+            zip_error_t error;
+            zip_error_init_with_code(&error, error_code);
+            std::string message = zip_error_strerror(&error);
+            zip_error_fini(&error);
+            throw std::runtime_error("cannot create " + path.string() + ": " + message);
+        }
+    }
+    ~ZipWriter()
+    {
+        if (archive_)
+            zip_discard(archive_);
+    }
+    ZipWriter(const ZipWriter &) = delete;
+    ZipWriter &operator=(const ZipWriter &) = delete;
+
+    void add_directory(const std::string &name, mode_t mode, time_t mtime)
+    {
+        zip_int64_t index = zip_dir_add(archive_, name.c_str(), ZIP_FL_ENC_UTF_8);
+        if (index < 0)
+            fail("cannot add folder " + name);
+        set_attributes(static_cast<zip_uint64_t>(index), S_IFDIR | (mode & 07777), mtime);
+    }
+
+    void add_file(const std::string &name, const fs::path &source, mode_t mode, time_t mtime)
+    {
+        zip_source_t *data = zip_source_file(archive_, source.c_str(), 0, -1);
+        if (!data)
+            fail("cannot read " + source.string());
+        zip_int64_t index = zip_file_add(archive_, name.c_str(), data, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(data);
+            fail("cannot add " + name);
+        }
+        set_attributes(static_cast<zip_uint64_t>(index), S_IFREG | (mode & 07777), mtime);
+    }
+
+    // The data is read from the sources here; the file appears under its final name only when
+    // it is complete (libzip writes a temporary file and renames it).
+    void close()
+    {
+        if (zip_close(archive_) != 0)
+            fail("cannot write the archive");
+        archive_ = nullptr;
+    }
+
+private:
+    // Unix permissions live in the high 16 bits of the external attributes; extractors that
+    // honour them (unzip, libzip-based ones) restore the executable bits from there.
+    void set_attributes(zip_uint64_t index, mode_t mode, time_t mtime)
+    {
+        if (zip_file_set_external_attributes(archive_, index, 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(mode) << 16)
+                != 0
+            || zip_file_set_mtime(archive_, index, mtime, 0) != 0)
+            fail("cannot set attributes");
+    }
+
+    [[noreturn]] void fail(const std::string &what)
+    {
+        throw std::runtime_error(what + ": " + zip_strerror(archive_));
+    }
+
+    zip_t *archive_ = nullptr;
+};
+
+struct FileStatus
+{
+    mode_t mode;
+    time_t mtime;
+};
+
+FileStatus status_of(const fs::path &path)
+{
+    struct stat info
+    { };
+    if (::stat(path.c_str(), &info) != 0)
+        throw std::runtime_error("cannot read " + path.string());
+    return {info.st_mode, info.st_mtime};
+}
+
+// Adds `source` (a file or a folder tree) under the name `name`. Links to files are stored as
+// the files they point to; a link to a folder is refused, since following it could leave the
+// product folder or loop.
+void add_tree(ZipWriter &zip, const fs::path &source, const std::string &name)
+{
+    if (!fs::is_directory(fs::symlink_status(source))) {
+        if (fs::is_directory(source))
+            throw std::runtime_error("link to a folder not supported: " + source.string());
+        if (!fs::is_regular_file(source))
+            throw std::runtime_error("not a regular file: " + source.string());
+        FileStatus file = status_of(source);
+        zip.add_file(name, source, file.mode, file.mtime);
+        return;
+    }
+    FileStatus folder = status_of(source);
+    zip.add_directory(name + "/", folder.mode, folder.mtime);
+    // Sorted, so that the same folder always gives the same member order.
+    std::vector<fs::path> children;
+    for (const fs::directory_entry &entry : fs::directory_iterator(source))
+        children.push_back(entry.path());
+    std::sort(children.begin(), children.end());
+    for (const fs::path &child : children)
+        add_tree(zip, child, name + "/" + child.filename().string());
+}
+
+void write_archive(const fs::path &archive_path, const fs::path &source,
+                   const std::string &top_level_name)
+{
+    fs::create_directories(archive_path.parent_path());
+    ZipWriter zip(archive_path);
+    add_tree(zip, source, top_level_name);
+    zip.close();
+}
+
+// Scalars are written double-quoted so that a version like "1.10" stays a string for every
+// YAML reader; the rest of the document keeps its shape and member order.
+void emit(YAML::Emitter &out, const YAML::Node &node)
+{
+    switch (node.Type()) {
+    case YAML::NodeType::Map:
+        out << YAML::BeginMap;
+        for (const auto &member : node) {
+            out << YAML::Key << member.first.Scalar() << YAML::Value;
+            emit(out, member.second);
+        }
+        out << YAML::EndMap;
+        break;
+    case YAML::NodeType::Sequence:
+        out << YAML::BeginSeq;
+        for (const auto &item : node)
+            emit(out, item);
+        out << YAML::EndSeq;
+        break;
+    case YAML::NodeType::Scalar:
+        out << YAML::DoubleQuoted << node.Scalar();
+        break;
+    default:
+        out << YAML::Null;
+        break;
+    }
+}
+
+void write_file_atomically(const fs::path &path, const std::string &content)
+{
+    fs::create_directories(path.parent_path());
+    fs::path temporary = path;
+    temporary += ".publishing";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.flush();
+        if (!out)
+            throw std::runtime_error("cannot write " + temporary.string());
+    }
+    fs::permissions(temporary,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                        | fs::perms::others_read);
+    fs::rename(temporary, path);
+}
+
+std::string read_file(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+YAML::Node load_versions(const fs::path &file)
+{
+    if (!fs::exists(file))
+        return YAML::Node(YAML::NodeType::Map);
+    YAML::Node document = YAML::LoadFile(file.string());
+    if (document.IsNull())
+        return YAML::Node(YAML::NodeType::Map);
+    if (!document.IsMap())
+        throw std::runtime_error(file.string() + " is not a mapping");
+    return document;
+}
+
+bool list_contains(const YAML::Node &section, const char *key, const std::string &version)
+{
+    if (!section || !section.IsMap() || !section[key])
+        return false;
+    const YAML::Node list = section[key];
+    if (!list.IsSequence())
+        throw std::runtime_error(std::string(key) + " is not a list");
+    return std::any_of(list.begin(), list.end(),
+                       [&](const YAML::Node &item) { return item.Scalar() == version; });
+}
+
+struct Part
+{
+    ArchiveKind kind;
+    fs::path source;
+    std::string top_level_name;
+};
+
+void check_application_folder(const fs::path &folder, const TargetOs &os)
+{
+    if (!fs::is_directory(folder))
+        throw std::runtime_error("application folder not found: " + folder.string());
+    std::vector<std::string> required {os.executable};
+    required.insert(required.end(), os.required_icons.begin(), os.required_icons.end());
+    for (const std::string &relative : required) {
+        if (!fs::is_regular_file(folder / relative))
+            throw std::runtime_error("application folder lacks " + relative + ": "
+                                     + folder.string());
+    }
+    if (os.name != "Windows" && ::access((folder / os.executable).c_str(), X_OK) != 0)
+        throw std::runtime_error("not executable: " + (folder / os.executable).string());
+}
+
+} // namespace
+
+std::optional<TargetOs> TargetOs::from_name(const std::string &name)
+{
+    const std::string key = upper(name);
+    const std::string icons = "vesk/assets/ui/icons/";
+    if (key == "WINDOWS")
+        return TargetOs {"Windows",      key, "Pictoriva", "qilm.exe", {icons + "qilm.ico"},
+                         "installer.exe"};
+    if (key == "DARWIN")
+        return TargetOs {"Darwin",       key, "Pictoriva.app", "Contents/MacOS/qilm", {},
+                         "installer.app"};
+    if (key == "LINUX")
+        return TargetOs {
+            "Linux",    key, "Pictoriva", "qilm", {icons + "qilm.png", icons + "qilm.ico"},
+            "installer"};
+    return std::nullopt;
+}
+
+bool is_valid_version(const std::string &version)
+{
+    if (version.empty() || version.size() > 64 || version.front() == '.' || version.front() == '-')
+        return false;
+    return std::all_of(version.begin(), version.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+    });
+}
+
+std::string archive_relative_path(ArchiveKind kind, const std::string &version, const TargetOs &os)
+{
+    switch (kind) {
+    case ArchiveKind::Application:
+        return "application/" + version + "/" + os.name + "/qilm_" + version + ".zip";
+    case ArchiveKind::Models:
+        return "models/" + version + "/" + os.name + "/models_" + version + ".zip";
+    case ArchiveKind::Binaries:
+        return "binaries/" + version + "/" + os.name + "/binaries_" + version + ".zip";
+    }
+    return {};
+}
+
+PublishResult publish(const PublishRequest &request)
+{
+    PublishResult result;
+    std::vector<fs::path> created; // removed again if the publication fails
+    try {
+        if (!is_valid_version(request.version))
+            throw std::runtime_error("invalid version \"" + request.version
+                                     + "\" (letters, digits, '.', '_', '-')");
+
+        std::vector<Part> parts;
+        if (request.application_folder) {
+            check_application_folder(*request.application_folder, request.os);
+            parts.push_back({ArchiveKind::Application, *request.application_folder,
+                             request.os.application_folder});
+        }
+        if (request.models_folder) {
+            if (!fs::is_directory(*request.models_folder))
+                throw std::runtime_error("models folder not found: "
+                                         + request.models_folder->string());
+            parts.push_back({ArchiveKind::Models, *request.models_folder, "models"});
+        }
+        if (request.installer) {
+            if (!fs::exists(*request.installer))
+                throw std::runtime_error("installer not found: " + request.installer->string());
+            parts.push_back({ArchiveKind::Binaries, *request.installer, request.os.installer_name});
+        }
+        if (parts.empty())
+            throw std::runtime_error("nothing to publish: give --application, --models or "
+                                     "--installer");
+        if (request.license_file && !fs::is_regular_file(*request.license_file))
+            throw std::runtime_error("licence file not found: " + request.license_file->string());
+
+        const fs::path versions_path = request.root / VERSIONS_FILE_NAME;
+        YAML::Node versions = load_versions(versions_path);
+        YAML::Node section = versions[request.os.versions_key];
+        if (section && !section.IsMap())
+            throw std::runtime_error(request.os.versions_key + " is not a mapping");
+
+        // Everything is checked before the first file is written.
+        for (const Part &part : parts) {
+            const std::string relative
+                = archive_relative_path(part.kind, request.version, request.os);
+            if (fs::exists(request.root / relative))
+                throw std::runtime_error("already published: " + relative);
+            if (list_contains(section, list_key(part.kind), request.version))
+                throw std::runtime_error("version " + request.version + " is already listed in "
+                                         + request.os.versions_key + "/" + list_key(part.kind));
+        }
+
+        for (const Part &part : parts) {
+            const fs::path relative = archive_relative_path(part.kind, request.version, request.os);
+            write_archive(request.root / relative, part.source, part.top_level_name);
+            created.push_back(request.root / relative);
+            result.written.push_back(relative);
+        }
+
+        const fs::path license_path = request.root / LICENSE_RELATIVE_PATH;
+        if (request.license_file || !fs::exists(license_path)) {
+            write_file_atomically(license_path,
+                                  request.license_file ? read_file(*request.license_file)
+                                                       : default_license_text());
+            result.written.push_back(LICENSE_RELATIVE_PATH);
+        }
+
+        if (!section) {
+            section = YAML::Node(YAML::NodeType::Map);
+            versions[request.os.versions_key] = section;
+        }
+        for (const char *key : {"APPLICATION", "MODEL", "BINARIES"}) {
+            if (!section[key])
+                section[key] = YAML::Node(YAML::NodeType::Sequence);
+        }
+        for (const Part &part : parts)
+            section[list_key(part.kind)].push_back(request.version);
+
+        YAML::Emitter out;
+        emit(out, versions);
+        if (!out.good())
+            throw std::runtime_error(std::string("cannot write versions: ") + out.GetLastError());
+        write_file_atomically(versions_path, std::string(out.c_str()) + "\n");
+        result.written.push_back(VERSIONS_FILE_NAME);
+        result.ok = true;
+    } catch (const std::exception &error) {
+        std::error_code ignored;
+        for (const fs::path &path : created)
+            fs::remove(path, ignored);
+        result.ok = false;
+        result.error = error.what();
+        result.written.clear();
+    }
+    return result;
+}
+
+} // namespace vesk::release

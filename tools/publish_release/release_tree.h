@@ -1,0 +1,77 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// The distribution tree that the installer downloads from: "versions.yaml" at the top, the
+// three archives of every version and OS below /application, /models and /binaries, and the
+// licence text below /assets. A publication adds one version for one OS; it never rewrites an
+// archive that is already published, and it lists the version only once its archives are
+// complete, so a server that serves the tree while it is being published never offers a
+// version it cannot deliver.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesk::release {
+
+// The operating systems a release can be made for, with the three spellings they have in the
+// tree: the OS name ("Linux"), its key in versions.yaml ("LINUX") and the URL segment.
+struct TargetOs
+{
+    std::string name; // "Windows", "Darwin" or "Linux"; also the URL segment
+    std::string versions_key; // upper case
+    std::string application_folder; // top-level folder of the application archive
+    std::string executable; // inside application_folder
+    std::vector<std::string> required_icons; // inside application_folder
+    std::string installer_name; // top-level entry of the binaries archive
+
+    // nullopt for an OS the installer does not know. Matching ignores letter case.
+    static std::optional<TargetOs> from_name(const std::string &name);
+};
+
+// A version string goes verbatim into URL paths and file names, so only plain characters are
+// accepted: letters, digits, '.', '_', '-', not starting with '.' or '-', at most 64.
+bool is_valid_version(const std::string &version);
+
+enum class ArchiveKind { Application, Models, Binaries };
+
+// Path of an archive relative to the tree root, e.g. "application/1.0.0/Linux/qilm_1.0.0.zip".
+std::string archive_relative_path(ArchiveKind kind, const std::string &version, const TargetOs &os);
+
+inline constexpr const char *VERSIONS_FILE_NAME = "versions.yaml";
+inline constexpr const char *LICENSE_RELATIVE_PATH = "assets/qilm_license_agreement.md";
+
+struct PublishRequest
+{
+    std::filesystem::path root; // the distribution tree; created when missing
+    TargetOs os;
+    std::string version;
+    // Each part is optional; at least one must be given. A part that is given is published
+    // and its version appended to its list (APPLICATION, MODEL, BINARIES).
+    std::optional<std::filesystem::path> application_folder; // becomes "Pictoriva/..."
+    std::optional<std::filesystem::path> models_folder; // becomes "models/..."
+    std::optional<std::filesystem::path> installer; // file (or .app folder) at the top level
+    // The licence text to publish. Without it an existing licence stays and a missing one is
+    // written from the built-in text.
+    std::optional<std::filesystem::path> license_file;
+};
+
+struct PublishResult
+{
+    bool ok = false;
+    std::string error; // one line, for the console
+    std::vector<std::filesystem::path> written; // relative to the root, in writing order
+
+    explicit operator bool() const { return ok; }
+};
+
+// Publishes one version. On failure versions.yaml is unchanged and the archives written by the
+// failed call are removed again.
+PublishResult publish(const PublishRequest &request);
+
+// The licence text that a tree gets when no other is given.
+std::string default_license_text();
+
+} // namespace vesk::release
