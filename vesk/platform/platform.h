@@ -22,6 +22,8 @@ struct Result
 {
     bool ok = true;
     std::string error;
+    // Set with ok by a deletion whose object was already gone (the uninstaller reports it).
+    bool not_found = false;
 
     static Result success() { return {}; }
     static Result failure(std::string message) { return {false, std::move(message)}; }
@@ -71,7 +73,7 @@ struct DesktopEntry
 struct ProcessResult
 {
     bool started = false; // false: the program could not be started (error says why)
-    int exit_code = -1;
+    int exit_code = -1; // a POSIX child ended by a signal reports 128 + the signal number
     std::string standard_output;
     std::string standard_error;
     std::string error;
@@ -87,15 +89,17 @@ public:
                                          const std::vector<RegistryValue> &values)
         = 0;
     // Reads back every value of the key (names in the order given), nullopt if it is missing.
-    virtual std::optional<std::vector<RegistryValue>>
-    read_registry_values(const std::string &key_path, const std::vector<std::string> &names)
+    // A named value that is absent, or of a type other than string or DWORD, is left out.
+    virtual std::optional<std::vector<RegistryValue>> read_registry_values(
+        const std::string &key_path, const std::vector<std::string> &names)
         = 0;
+    // Deletes the key with its values and subkeys; a missing key succeeds with not_found set.
     virtual Result delete_registry_key(const std::string &key_path) = 0;
 
     // Creates or overwrites a shell link (.lnk) with its four properties.
     virtual Result create_shell_link(const ShellLink &link) = 0;
 
-    // Writes a desktop entry (Linux).
+    // Writes a desktop entry (Linux), atomically, creating its folder when missing.
     virtual Result write_desktop_entry(const DesktopEntry &entry) = 0;
 
     // Runs a program synchronously, without a console window, capturing both outputs.
