@@ -1,0 +1,209 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/config/config.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace vesk;
+
+namespace {
+
+using Environment = std::map<QString, QString>;
+
+ConfigurationInputs inputs_for(const QString &os, const Environment &environment,
+                               const QString &home, const QString &vesk_home)
+{
+    ConfigurationInputs inputs;
+    inputs.os_name = os;
+    inputs.environment = [environment](const QString &name) -> std::optional<QString> {
+        const auto found = environment.find(name);
+        if (found == environment.end())
+            return std::nullopt;
+        return found->second;
+    };
+    inputs.home_directory = home;
+    inputs.vesk_home = vesk_home;
+    inputs.build.base_url = "https://downloads.example.test/pictoriva";
+    inputs.build.about_url = "https://example.test/pictoriva";
+    return inputs;
+}
+
+struct PathRow
+{
+    const char *name;
+    QString os;
+    Environment environment;
+    QString home;
+    // Expected members, in the order of VeskPath.
+    QString default_install, user_data, component, binaries, user_temp, cache, installer_path;
+};
+
+const Environment usual_windows {
+    {"ProgramFiles", "C:\\Program Files"},
+    {"LOCALAPPDATA", "C:\\Users\\name\\AppData\\Local"},
+    {"ProgramData", "C:\\ProgramData"},
+    {"TEMP", "C:\\Users\\name\\AppData\\Local\\Temp"},
+};
+
+const std::vector<PathRow> path_rows {
+    {"windows_usual", "Windows", usual_windows, "C:\\Users\\name", "C:\\Program Files\\Quorvantis",
+     "C:\\Users\\name\\AppData\\Local\\Quorvantis\\Pictoriva",
+     "C:\\ProgramData\\Quorvantis\\Pictoriva\\components",
+     "C:\\ProgramData\\Quorvantis\\Pictoriva\\binaries",
+     "C:\\Users\\name\\AppData\\Local\\Temp\\QuorvantisTemp",
+     "C:\\Users\\name\\AppData\\Local\\Quorvantis\\Pictoriva\\cache",
+     "C:\\ProgramData\\Quorvantis\\Pictoriva\\binaries\\installer.exe"},
+    // No variable set: every fallback, the home-based ones below the home directory.
+    {"windows_fallbacks",
+     "Windows",
+     {},
+     "C:\\Users\\name",
+     "C:\\Program Files\\Quorvantis",
+     "C:\\Users\\name\\AppData\\Local\\Quorvantis\\Pictoriva",
+     "C:\\ProgramData\\Quorvantis\\Pictoriva\\components",
+     "C:\\ProgramData\\Quorvantis\\Pictoriva\\binaries",
+     "C:\\Users\\name\\AppData\\Local\\Temp\\QuorvantisTemp",
+     "C:\\Users\\name\\AppData\\Local\\Quorvantis\\Pictoriva\\cache",
+     "C:\\ProgramData\\Quorvantis\\Pictoriva\\binaries\\installer.exe"},
+    // A variable set to an empty text is used as it is; a trailing separator is not doubled.
+    {"windows_empty_and_trailing",
+     "Windows",
+     {{"ProgramData", ""}, {"TEMP", "D:\\tmp\\"}, {"LOCALAPPDATA", "E:\\data/"}},
+     "C:\\Users\\name",
+     "C:\\Program Files\\Quorvantis",
+     "E:\\data/Quorvantis\\Pictoriva",
+     "Quorvantis\\Pictoriva\\components",
+     "Quorvantis\\Pictoriva\\binaries",
+     "D:\\tmp\\QuorvantisTemp",
+     "E:\\data/Quorvantis\\Pictoriva\\cache",
+     "Quorvantis\\Pictoriva\\binaries\\installer.exe"},
+    // macOS ignores the Windows variables.
+    {"darwin", "Darwin", usual_windows, "/Users/name", "/Applications",
+     "/Users/name/Library/Application Support/Quorvantis/Pictoriva",
+     "/Library/Application Support/Quorvantis/Pictoriva/components",
+     "/Users/name/Library/Application Support/Quorvantis/Pictoriva/binaries",
+     "/Users/name/Library/Caches/QuorvantisTemp",
+     "/Users/name/Library/Application Support/Quorvantis/Pictoriva/cache",
+     "/Users/name/Library/Application Support/Quorvantis/Pictoriva/binaries/installer.app"},
+    {"linux_xdg_defaults", "Linux", usual_windows, "/home/name", "/home/name/.local/opt/Quorvantis",
+     "/home/name/.config/Quorvantis/Pictoriva",
+     "/home/name/.local/share/Quorvantis/Pictoriva/components",
+     "/home/name/.local/share/Quorvantis/Pictoriva/binaries", "/home/name/.cache/QuorvantisTemp",
+     "/home/name/.config/Quorvantis/Pictoriva/cache",
+     "/home/name/.local/share/Quorvantis/Pictoriva/binaries/installer"},
+    {"linux_xdg_set",
+     "Linux",
+     {{"XDG_CONFIG_HOME", "/x/config"}, {"XDG_DATA_HOME", "/x/data/"}, {"XDG_CACHE_HOME", "/x/c"}},
+     "/home/name",
+     "/home/name/.local/opt/Quorvantis",
+     "/x/config/Quorvantis/Pictoriva",
+     "/x/data/Quorvantis/Pictoriva/components",
+     "/x/data/Quorvantis/Pictoriva/binaries",
+     "/x/c/QuorvantisTemp",
+     "/x/config/Quorvantis/Pictoriva/cache",
+     "/x/data/Quorvantis/Pictoriva/binaries/installer"},
+    // The XDG rules: empty and relative values are invalid and give the defaults.
+    {"linux_xdg_empty_or_relative",
+     "Linux",
+     {{"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", "relative/data"}},
+     "/home/name",
+     "/home/name/.local/opt/Quorvantis",
+     "/home/name/.config/Quorvantis/Pictoriva",
+     "/home/name/.local/share/Quorvantis/Pictoriva/components",
+     "/home/name/.local/share/Quorvantis/Pictoriva/binaries",
+     "/home/name/.cache/QuorvantisTemp",
+     "/home/name/.config/Quorvantis/Pictoriva/cache",
+     "/home/name/.local/share/Quorvantis/Pictoriva/binaries/installer"},
+};
+
+class PathTable : public testing::TestWithParam<PathRow>
+{ };
+
+TEST_P(PathTable, MembersMatchTheTable)
+{
+    const PathRow &row = GetParam();
+    load_configuration(inputs_for(row.os, row.environment, row.home, "/opt/app/vesk"));
+    EXPECT_EQ(VeskPath::APP_DEFAULT_INSTALL_DIR, row.default_install);
+    EXPECT_EQ(VeskPath::APP_USER_DATA_DIR, row.user_data);
+    EXPECT_EQ(VeskPath::APP_COMPONENT_DIR, row.component);
+    EXPECT_EQ(VeskPath::APP_BINARIES_DIR, row.binaries);
+    EXPECT_EQ(VeskPath::APP_USER_TEMP_DIR, row.user_temp);
+    EXPECT_EQ(VeskPath::APP_CACHE_DIR, row.cache);
+    EXPECT_EQ(VeskPath::APP_INSTALLER_PATH, row.installer_path);
+    EXPECT_EQ(VeskPath::APP_CONFIG_FILENAME, "configuration.json");
+    EXPECT_EQ(configured_os_name(), row.os);
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, PathTable, testing::ValuesIn(path_rows),
+                         [](const auto &row_info) { return std::string(row_info.param.name); });
+
+TEST(Config, WindowsPackageFilesAndServer)
+{
+    load_configuration(inputs_for("Windows", usual_windows, "C:\\Users\\name",
+                                  "C:\\Users\\name\\AppData\\Local\\Temp\\Quorvantis\\temp\\vesk"));
+    const QString icons
+        = "C:\\Users\\name\\AppData\\Local\\Temp\\Quorvantis\\temp\\vesk\\assets\\ui"
+          "\\icons\\";
+    EXPECT_EQ(VeskIcons::PICTORIVA_ICO, icons + "qilm.ico");
+    EXPECT_EQ(VeskIcons::SIDE_BANNER, icons + "vesk_banner.jpg");
+    EXPECT_EQ(VeskIcons::ERROR, icons + "error.png");
+    EXPECT_EQ(VeskFont::CUSTOM_FONT,
+              "C:\\Users\\name\\AppData\\Local\\Temp\\Quorvantis\\temp\\vesk\\assets\\ui\\fonts\\"
+              "open_sans.ttf");
+    EXPECT_EQ(VeskServer::CA_BUNDLE,
+              "C:\\Users\\name\\AppData\\Local\\Temp\\Quorvantis\\temp\\ca-bundle.pem");
+    EXPECT_EQ(VeskServer::VERSION_FILE_URL,
+              "https://downloads.example.test/pictoriva/versions.yaml");
+    EXPECT_EQ(VeskServer::LICENSE_FILE_URL,
+              "https://downloads.example.test/pictoriva/assets/qilm_license_agreement.md");
+    EXPECT_EQ(VeskServer::ABOUT_URL, "https://example.test/pictoriva");
+    EXPECT_EQ(VeskPath::APP_WINDOWS_REGISTRY_KEY_PATH,
+              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pictoriva");
+}
+
+TEST(Config, LinuxPackageFilesAndOwnCaBundle)
+{
+    auto inputs = inputs_for("Linux", {}, "/home/name", "/tmp/unpack/vesk");
+    load_configuration(inputs);
+    EXPECT_EQ(VeskServer::CA_BUNDLE, "/tmp/unpack/ca-bundle.pem");
+    EXPECT_EQ(VeskIcons::PICTORIVA_PNG, "/tmp/unpack/vesk/assets/ui/icons/qilm.png");
+    EXPECT_EQ(VeskPath::APP_WINDOWS_REGISTRY_KEY_PATH,
+              "SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Pictoriva");
+
+    // Tests pass the absolute path of their own CA through the same function.
+    inputs.build.ca_bundle_file_name = "/tmp/test-ca/ca.pem";
+    load_configuration(inputs);
+    EXPECT_EQ(VeskServer::CA_BUNDLE, "/tmp/test-ca/ca.pem");
+}
+
+TEST(Config, UnsupportedOsFailsAndKeepsThePreviousValues)
+{
+    load_configuration(inputs_for("Linux", {}, "/home/name", "/opt/app/vesk"));
+    try {
+        load_configuration(inputs_for("Plan9", {}, "/usr/glenda", "/opt/app/vesk"));
+        FAIL() << "an unsupported OS must not load";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("Plan9"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(configured_os_name(), "Linux");
+    EXPECT_EQ(VeskPath::APP_CACHE_DIR, "/home/name/.config/Quorvantis/Pictoriva/cache");
+}
+
+TEST(Config, CuratedPathForStylesheet)
+{
+    EXPECT_EQ(VeskPath::curated_path_for_stylesheet("C:\\a\\b.png"), "C:/a/b.png");
+    EXPECT_EQ(VeskPath::curated_path_for_stylesheet("/a/b.png"), "/a/b.png");
+}
+
+TEST(Config, HostInputsPointBesideTheModule)
+{
+    const auto inputs = ConfigurationInputs::from_host();
+    EXPECT_EQ(inputs.os_name, "Linux");
+    EXPECT_TRUE(inputs.vesk_home.endsWith("/vesk")) << inputs.vesk_home.toStdString();
+    EXPECT_EQ(inputs.build.base_url, BuildSettings::compiled_in().base_url);
+    EXPECT_TRUE(inputs.build.base_url.startsWith("https://"));
+}
+
+} // namespace
