@@ -42,6 +42,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    bool fetch_scheduled = false;
 };
 
 } // namespace vesk::pageInstall
