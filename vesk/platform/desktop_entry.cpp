@@ -138,7 +138,7 @@ std::optional<std::string> desktop_entry_text(const DesktopEntry &entry, std::st
         return true;
     };
 
-    text += "[Desktop Entry]\nType=Application\nVersion=1.5\n";
+    text += "[Desktop Entry]\nType=Application\nVersion=1.4\n";
     if (entry.name.empty()) {
         error = "The desktop entry has no name.";
         return std::nullopt;

@@ -1,0 +1,207 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path &path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream content;
+    content << stream.rdbuf();
+    return content.str();
+}
+
+std::string wait_for_file(const fs::path &path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string content;
+    while ((content = read_file(path)).empty() || content.back() != '\n') {
+        if (std::chrono::steady_clock::now() > deadline)
+            return content;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return content;
+}
+
+void write_script(const fs::path &path, const std::string &body)
+{
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+class Processes : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "pictoriva processes XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        if (const char *path = std::getenv("PATH"))
+            saved_path_ = path;
+    }
+    void TearDown() override
+    {
+        ::setenv("PATH", saved_path_.c_str(), 1);
+        fs::remove_all(folder_);
+    }
+
+    fs::path folder_;
+    std::string saved_path_;
+    std::unique_ptr<vesk::platform::Platform> platform_ = vesk::platform::create_host_platform();
+};
+
+} // namespace
+
+TEST_F(Processes, RunCapturesBothOutputsAndTheExitCode)
+{
+    const auto result = platform_->run_process("sh", {"-c", "printf out; printf err >&2; exit 3"});
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.standard_output, "out");
+    EXPECT_EQ(result.standard_error, "err");
+    EXPECT_EQ(result.exit_code, 3);
+
+    // Arguments reach the program unchanged: no shell between us and it.
+    const auto echoed = platform_->run_process(
+        "sh", {"-c", R"(printf '%s|' "$@")", "sh", "a b", "", "it's", "$HOME", "*", "100%"});
+    EXPECT_EQ(echoed.standard_output, "a b||it's|$HOME|*|100%|");
+
+    // Standard input is empty rather than the installer's own.
+    const auto input = platform_->run_process("cat", {});
+    EXPECT_EQ(input.exit_code, 0);
+    EXPECT_EQ(input.standard_output, "");
+
+    const auto killed = platform_->run_process("sh", {"-c", "kill -9 $$"});
+    EXPECT_TRUE(killed.started);
+    EXPECT_EQ(killed.exit_code, 128 + 9);
+}
+
+TEST_F(Processes, OutputLargerThanAPipeOnBothStreamsDoesNotDeadlock)
+{
+    // Interleaved, so that a reader that drains one stream to the end first blocks the child.
+    const auto result
+        = platform_->run_process("sh",
+                                 {"-c",
+                                  "for i in 1 2 3 4 5 6 7 8; do head -c 262144 /dev/zero; "
+                                  "head -c 262144 /dev/zero >&2; done; exit 5"});
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.standard_output.size(), 8u * 262144u);
+    EXPECT_EQ(result.standard_error.size(), 8u * 262144u);
+    EXPECT_EQ(result.exit_code, 5);
+}
+
+TEST_F(Processes, ProgramsThatCannotStartAreReportedNotStarted)
+{
+    const fs::path not_executable = folder_ / "plain file";
+    std::ofstream(not_executable) << "data";
+    const fs::path bad_format = folder_ / "no interpreter";
+    std::ofstream(bad_format) << "\x7f"
+                                 "ELF garbage";
+    fs::permissions(bad_format, fs::perms::owner_all);
+
+    for (const auto &program : std::vector<std::string> {
+             "pictoriva-no-such-program", not_executable.string(), bad_format.string()}) {
+        SCOPED_TRACE(program);
+        const auto result = platform_->run_process(program, {});
+        EXPECT_FALSE(result.started);
+        EXPECT_FALSE(result.error.empty());
+        const auto detached = platform_->start_detached(program, {});
+        EXPECT_FALSE(detached.ok);
+        EXPECT_FALSE(detached.error.empty());
+    }
+}
+
+TEST_F(Processes, DetachedChildHasItsOwnSessionNullStdioAndLeavesNoZombie)
+{
+    const fs::path program = folder_ / "product with blanks";
+    const fs::path report = folder_ / "report";
+    // Reports its pid and then lives on for a while, as the product would.
+    write_script(program, "echo $$ \"$1\" > \"$2\"\nexec sleep 5\n");
+
+    ASSERT_TRUE(platform_->start_detached(program.string(), {"an argument", report.string()}).ok);
+
+    // start_detached has already reaped its only direct child.
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+
+    const std::string line = wait_for_file(report);
+    ASSERT_FALSE(line.empty());
+    std::istringstream fields(line);
+    pid_t child = 0;
+    std::string argument_word1, argument_word2;
+    fields >> child >> argument_word1 >> argument_word2;
+    EXPECT_EQ(argument_word1 + " " + argument_word2, "an argument");
+
+    // /proc/<pid>/stat: pid (comm) state ppid pgrp session ...; comm is "sleep" by now.
+    std::string stat = read_file("/proc/" + std::to_string(child) + "/stat");
+    ASSERT_FALSE(stat.empty());
+    std::istringstream after_comm(stat.substr(stat.rfind(')') + 2));
+    char state = 0;
+    pid_t parent = 0, group = 0, session = 0;
+    after_comm >> state >> parent >> group >> session;
+    // The session of the launching step, which has exited: none of ours, no terminal.
+    EXPECT_NE(session, ::getsid(0));
+    EXPECT_NE(group, ::getpgrp());
+    EXPECT_EQ(group, session);
+    EXPECT_NE(parent, ::getpid());
+    for (const int descriptor : {0, 1, 2})
+        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(child) + "/fd/"
+                                   + std::to_string(descriptor)),
+                  "/dev/null");
+    ::kill(child, SIGTERM);
+}
+
+TEST_F(Processes, FindProgramSearchesPathForExecutableFiles)
+{
+    const fs::path first = folder_ / "first";
+    const fs::path second = folder_ / "second dir";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    std::ofstream(first / "pictoriva-tool") << "not executable";
+    write_script(second / "pictoriva-tool", "exit 0\n");
+    fs::create_directories(first / "pictoriva-folder");
+
+    ::setenv("PATH", (first.string() + ":" + second.string()).c_str(), 1);
+    EXPECT_EQ(platform_->find_program("pictoriva-tool"), (second / "pictoriva-tool").string());
+    EXPECT_EQ(platform_->find_program("pictoriva-folder"), std::nullopt);
+    EXPECT_EQ(platform_->find_program("pictoriva-absent"), std::nullopt);
+    EXPECT_EQ(platform_->find_program(""), std::nullopt);
+    // A name with a slash is taken as a path, not searched.
+    EXPECT_EQ(platform_->find_program((second / "pictoriva-tool").string()),
+              (second / "pictoriva-tool").string());
+    EXPECT_EQ(platform_->find_program("sh"), std::nullopt) << "only PATH is searched";
+}
+
+TEST_F(Processes, ShellOpenHandsThePathToXdgOpen)
+{
+    const fs::path bin = folder_ / "bin";
+    const fs::path report = folder_ / "opened";
+    fs::create_directories(bin);
+    write_script(bin / "xdg-open", "printf '%s\\n' \"$@\" > '" + report.string() + "'\n");
+    ::setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
+
+    ASSERT_TRUE(platform_->shell_open("/opt/My Files/read me.txt").ok);
+    EXPECT_EQ(wait_for_file(report), "/opt/My Files/read me.txt\n");
+
+    // A relative name that looks like an option stays a file name.
+    fs::remove(report);
+    ASSERT_TRUE(platform_->shell_open("-help.txt").ok);
+    EXPECT_EQ(wait_for_file(report), "./-help.txt\n");
+}
