@@ -73,9 +73,10 @@ public slots:
     void exit_unsuccessful_install_worker(const QString &error_message);
 
 private:
-    InstallResult windows_sequence();
+    // Windows and Linux share one shape: registry entry and shell links on Windows, desktop
+    // entries on Linux.
+    InstallResult standard_sequence();
     InstallResult darwin_sequence();
-    InstallResult linux_sequence();
     bool create_application_folders(const DirectoryMap &directories);
     bool create_linux_desktop_entry(const QString &key);
     // The privileged step of macOS: success, or the error text.

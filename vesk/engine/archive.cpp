@@ -1,0 +1,573 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// Download and extraction routines of VeskBaseManager. Every archive is treated as hostile:
+// member names are confined to the destination, links are never created, and an archive
+// whose members collide or would not fit is refused before anything is written.
+
+#include "vesk/config/config.h"
+#include "vesk/engine/diagnostics.h"
+#include "vesk/engine/manager.h"
+#include "vesk/utilities/app_ops.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace vesk {
+
+using engine_detail::host_path;
+using engine_detail::last_path_component;
+using engine_detail::print_line;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Real archives of the product hold tens of thousands of members at most; the cap bounds the
+// memory of the pre-flight plan for a crafted central directory that claims billions.
+constexpr zip_int64_t kMaxMembers = 1'000'000;
+// Longer names cannot be created on any supported file system; refusing early gives a clear
+// message instead of an error in the middle of an extraction.
+constexpr std::size_t kMaxMemberNameLength = 4096;
+// Members are copied through a bounded buffer, never held in memory whole.
+constexpr std::size_t kCopyBufferSize = 256 * 1024;
+// Pause after every member and chunk so the GUI thread can draw the queued progress events.
+constexpr int kPerItemPauseMs = 1;
+constexpr int kAfterTaskPauseMs = 100;
+
+bool is_case_insensitive_os(const QString &os_name)
+{
+    return os_name == QLatin1String("Windows") || os_name == QLatin1String("Darwin");
+}
+
+class ZipArchive
+{
+public:
+    explicit ZipArchive(const QString &path)
+    {
+        int error_code = 0;
+        handle_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error_code);
+        if (!handle_) {
+            zip_error_t error;
+            zip_error_init_with_code(&error, error_code);
+            const std::string text = zip_error_strerror(&error);
+            zip_error_fini(&error);
+            throw std::runtime_error(text);
+        }
+    }
+    ~ZipArchive()
+    {
+        if (handle_)
+            zip_discard(handle_);
+    }
+    ZipArchive(const ZipArchive &) = delete;
+    ZipArchive &operator=(const ZipArchive &) = delete;
+
+    zip_t *get() const { return handle_; }
+    std::string error_text() const { return zip_strerror(handle_); }
+
+    zip_int64_t member_count() const
+    {
+        const zip_int64_t count = zip_get_num_entries(handle_, 0);
+        if (count < 0)
+            throw std::runtime_error(error_text());
+        return count;
+    }
+
+    std::string name(zip_uint64_t index) const
+    {
+        const char *raw = zip_get_name(handle_, index, ZIP_FL_ENC_GUESS);
+        if (!raw)
+            throw std::runtime_error(error_text());
+        return raw;
+    }
+
+private:
+    zip_t *handle_ = nullptr;
+};
+
+struct PlannedMember
+{
+    zip_uint64_t index = 0;
+    fs::path relative; // empty: nothing to create
+    bool is_directory = false;
+    bool is_symlink = false;
+    zip_uint64_t size = 0;
+    unsigned permissions = 0; // 0: leave the default
+};
+
+std::uintmax_t default_free_space(const QString &destination)
+{
+    fs::path probe = host_path(destination);
+    std::error_code error;
+    // The destination may not exist yet; its nearest existing ancestor is on the same volume.
+    while (!probe.empty() && !fs::exists(probe, error))
+        probe = probe.has_parent_path() && probe.parent_path() != probe ? probe.parent_path()
+                                                                        : fs::path();
+    if (probe.empty())
+        probe = fs::current_path();
+    return fs::space(probe).available;
+}
+
+// Reads the central directory and checks the whole archive before a byte is written.
+std::vector<PlannedMember> plan_extraction(const ZipArchive &archive, const QString &os_name,
+                                           std::uintmax_t free_space)
+{
+    const zip_int64_t count = archive.member_count();
+    if (count > kMaxMembers)
+        throw std::runtime_error("too many members (" + std::to_string(count) + ")");
+
+    const bool fold_case = is_case_insensitive_os(os_name);
+    auto key_of = [fold_case](const std::string &relative) {
+        return fold_case ? QString::fromStdString(relative).toLower().toStdString() : relative;
+    };
+
+    std::vector<PlannedMember> plan;
+    plan.reserve(static_cast<std::size_t>(count));
+    std::set<std::string> files;
+    std::set<std::string> directories;
+    std::uintmax_t declared_total = 0;
+
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const std::string name = archive.name(index);
+        if (name.size() > kMaxMemberNameLength)
+            throw std::runtime_error("member name too long");
+
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), index, 0, &stat) != 0)
+            throw std::runtime_error(archive.error_text());
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(archive.get(), index, 0, &opsys, &attributes);
+        const unsigned unix_mode = opsys == ZIP_OPSYS_UNIX ? (attributes >> 16) : 0;
+
+        PlannedMember member;
+        member.index = index;
+        member.is_directory = (!name.empty() && (name.back() == '/' || name.back() == '\\'))
+            || (unix_mode & S_IFMT) == S_IFDIR;
+        member.is_symlink = (unix_mode & S_IFMT) == S_IFLNK;
+        member.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+        member.permissions = unix_mode & 0777;
+
+        std::string joined;
+        for (const std::string &component : confined_path(name)) {
+            if (!joined.empty()) {
+                directories.insert(key_of(joined));
+                joined += '/';
+            }
+            joined += component;
+            member.relative /= component;
+        }
+        if (!joined.empty()) {
+            const std::string key = key_of(joined);
+            if (member.is_directory) {
+                directories.insert(key);
+            } else if (!files.insert(key).second) {
+                throw std::runtime_error("two members extract to " + joined);
+            }
+            if (!member.is_directory)
+                declared_total += member.size;
+        }
+        plan.push_back(std::move(member));
+    }
+    for (const std::string &file : files) {
+        if (directories.count(file))
+            throw std::runtime_error("member " + file + " is both a file and a directory");
+    }
+    if (declared_total > free_space)
+        throw std::runtime_error("the archive needs " + std::to_string(declared_total)
+                                 + " bytes, only " + std::to_string(free_space)
+                                 + " are free at the destination");
+    return plan;
+}
+
+void extract_member(const ZipArchive &archive, const PlannedMember &member,
+                    const fs::path &destination)
+{
+    if (member.relative.empty())
+        return;
+    const fs::path target = destination / member.relative;
+    if (member.is_directory) {
+        fs::create_directories(target);
+        return;
+    }
+    fs::create_directories(target.parent_path());
+    // A link already at the target would redirect the write outside the destination.
+    if (fs::is_symlink(fs::symlink_status(target)))
+        fs::remove(target);
+
+    zip_file_t *source = zip_fopen_index(archive.get(), member.index, 0);
+    if (!source)
+        throw std::runtime_error(archive.error_text());
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> source_guard(source, zip_fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> output(std::fopen(target.c_str(), "wb"),
+                                                            std::fclose);
+    if (!output)
+        throw std::system_error(errno, std::generic_category(), target.string());
+
+    std::vector<char> buffer(kCopyBufferSize);
+    zip_uint64_t written = 0;
+    for (;;) {
+        const zip_int64_t read = zip_fread(source, buffer.data(), buffer.size());
+        if (read < 0)
+            throw std::runtime_error(zip_file_strerror(source));
+        if (read == 0)
+            break;
+        written += static_cast<zip_uint64_t>(read);
+        // The free-space check trusted the declared size; a member may not outgrow it.
+        if (written > member.size)
+            throw std::runtime_error(member.relative.string() + " is larger than declared");
+        if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(read), output.get())
+            != static_cast<std::size_t>(read))
+            throw std::system_error(errno, std::generic_category(), target.string());
+    }
+    if (std::fclose(output.release()) != 0)
+        throw std::system_error(errno, std::generic_category(), target.string());
+    // A link member becomes a plain file holding the link text; only ordinary permission bits
+    // are carried over (executables of the product need theirs), never set-id bits.
+    if (member.permissions != 0 && !member.is_symlink)
+        fs::permissions(target, static_cast<fs::perms>(member.permissions | 0600),
+                        fs::perm_options::replace);
+}
+
+} // namespace
+
+std::vector<std::string> confined_path(const std::string &stored_name)
+{
+    std::vector<std::string> components;
+    std::string current;
+    auto finish_component = [&]() {
+        const bool only_dots_and_blanks = current.find_first_not_of(". ") == std::string::npos;
+        if (!only_dots_and_blanks)
+            components.push_back(current);
+        current.clear();
+    };
+    for (char character : stored_name) {
+        if (character == '/' || character == '\\')
+            finish_component();
+        else
+            current += character;
+    }
+    finish_component();
+    // A drive ("C:" or "C:name") only means something at the start.
+    if (!components.empty()) {
+        std::string &first = components.front();
+        const bool has_drive = first.size() >= 2 && first[1] == ':'
+            && ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z'));
+        if (has_drive) {
+            first.erase(0, 2);
+            if (first.find_first_not_of(". ") == std::string::npos)
+                components.erase(components.begin());
+        }
+    }
+    return components;
+}
+
+QString zip_listing_text(const ZipListing &listing)
+{
+    QStringList members;
+    for (const auto &[name, kind] : listing)
+        members << QStringLiteral("'%1': '%2'").arg(name, kind);
+    return QStringLiteral("{") + members.join(QStringLiteral(", ")) + QStringLiteral("}");
+}
+
+bool VeskBaseManager::download_archive(const QString &archive_type, const QString &version,
+                                       const QString &download_archive_path, qint64 packet_size)
+{
+    QString url;
+    if (archive_type == QLatin1String("application"))
+        url = VeskServer::BASE_URL + "/application/" + version + "/" + os_name + "/"
+            + VeskText::APP_ABBREVIATION + "_" + version + ".zip";
+    else if (archive_type == QLatin1String("models"))
+        url = VeskServer::BASE_URL + "/models/" + version + "/" + os_name + "/models_" + version
+            + ".zip";
+    else if (archive_type == QLatin1String("binaries"))
+        url = VeskServer::BASE_URL + "/binaries/" + version + "/" + os_name + "/binaries_" + version
+            + ".zip";
+    else
+        throw std::invalid_argument("Invalid archive_type: " + archive_type.toStdString());
+    if (packet_size <= 0)
+        throw std::invalid_argument("packet_size must be positive");
+
+    const QString file_name = last_path_component(download_archive_path);
+    auto session = create_request_session();
+    RequestOptions options;
+    options.connect_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
+    options.read_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
+
+    using clock = std::chrono::steady_clock;
+    QFile file(download_archive_path);
+    qint64 total_size = 0;
+    int total_chunks = 0;
+    qint64 downloaded_bytes = 0;
+    int chunk_number = 0;
+    clock::time_point start_time;
+    std::string chunk;
+    bool cancelled = false;
+    bool wrong_status = false;
+    long error_status = 0;
+    // Exceptions must not unwind through the HTTP library's C callbacks: kept and rethrown.
+    std::exception_ptr callback_error;
+
+    // Counted and reported before the cancel check, written after it.
+    auto handle_chunk = [&]() -> bool {
+        set_progress(++chunk_number, total_chunks);
+        downloaded_bytes += static_cast<qint64>(chunk.size());
+        const double elapsed = std::chrono::duration<double>(clock::now() - start_time).count();
+        const double downloaded_mb = static_cast<double>(downloaded_bytes) / 1048576.0;
+        const double total_mb = static_cast<double>(total_size) / 1048576.0;
+        const double speed = elapsed > 0 ? downloaded_mb / elapsed : 0.0;
+        const QString statistics = QString::number(downloaded_mb, 'f', 1) + " / "
+            + QString::number(total_mb, 'f', 1) + " MB - " + QString::number(speed, 'f', 1)
+            + " MB/s";
+        emit_update_task();
+        emit_statistics(statistics);
+        emit_update_total();
+        pause_engine_thread_ms(kPerItemPauseMs);
+        if (is_cancelled()) {
+            file.close();
+            cancelled = true;
+            return false;
+        }
+        if (!chunk.empty()
+            && file.write(chunk.data(), static_cast<qint64>(chunk.size()))
+                != static_cast<qint64>(chunk.size()))
+            throw std::runtime_error(file.errorString().toStdString());
+        chunk.clear();
+        return true;
+    };
+
+    auto on_head = [&](const HttpResponse &head) -> bool {
+        try {
+            if (head.is_error_status()) {
+                error_status = head.status;
+                return false;
+            }
+            if (head.status != 200) {
+                print_line("[ERROR]: Failed to Download " + file_name + " ["
+                           + QString::number(head.status) + "]");
+                wrong_status = true;
+                return false;
+            }
+            total_size = static_cast<qint64>(head.content_length.value_or(0));
+            total_chunks = static_cast<int>(total_size / packet_size);
+            set_progress(0, total_chunks);
+            start_time = clock::now();
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw std::runtime_error(file.errorString().toStdString() + ": "
+                                         + download_archive_path.toStdString());
+            print_line("[INFO]: Downloading " + file_name + "...");
+            chunk.reserve(static_cast<std::size_t>(packet_size));
+            return true;
+        } catch (...) {
+            callback_error = std::current_exception();
+            return false;
+        }
+    };
+
+    auto on_data = [&](std::string_view data) -> bool {
+        try {
+            while (!data.empty()) {
+                const std::size_t room = static_cast<std::size_t>(packet_size) - chunk.size();
+                const std::size_t taken = std::min(room, data.size());
+                chunk.append(data.data(), taken);
+                data.remove_prefix(taken);
+                if (chunk.size() == static_cast<std::size_t>(packet_size) && !handle_chunk())
+                    return false;
+            }
+            return true;
+        } catch (...) {
+            callback_error = std::current_exception();
+            return false;
+        }
+    };
+
+    const auto result = session->get_streamed(url.toStdString(), options, on_head, on_data);
+    if (callback_error)
+        std::rethrow_exception(callback_error);
+    if (error_status != 0 || result.head.is_error_status())
+        throw std::runtime_error(std::to_string(error_status ? error_status : result.head.status)
+                                 + " error for url " + url.toStdString());
+    if (wrong_status || cancelled)
+        return false;
+    if (result.aborted)
+        throw std::runtime_error("the download was stopped");
+    if (!chunk.empty() && !handle_chunk())
+        return false;
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(file.errorString().toStdString());
+
+    emit_increase_total_step_counter();
+    sleep_thread_for_ms(kAfterTaskPauseMs);
+    print_line("[INFO]: File " + file_name + " downloaded successfully.");
+    return true;
+}
+
+std::optional<ZipListing> VeskBaseManager::get_zip_contents(const QString &zip_path) const
+{
+    try {
+        ZipArchive archive(zip_path);
+        const zip_int64_t count = archive.member_count();
+        ZipListing listing;
+        auto put = [&listing](const QString &name, const QString &kind) {
+            for (auto &entry : listing) {
+                if (entry.first == name) {
+                    entry.second = kind;
+                    return;
+                }
+            }
+            listing.emplace_back(name, kind);
+        };
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const std::string name = archive.name(static_cast<zip_uint64_t>(i));
+            // Named as the extraction will create it, so that cleaning can never reach outside
+            // the destination (a member "/x" or "../x" names "x", not "" or "..").
+            const std::vector<std::string> components = confined_path(name);
+            if (components.empty())
+                continue;
+            const bool nested = components.size() > 1;
+            const bool is_directory = name.back() == '/' || name.back() == '\\';
+            put(QString::fromStdString(components.front()),
+                nested || is_directory ? QStringLiteral("dir") : QStringLiteral("file"));
+        }
+        return listing;
+    } catch (const std::exception &error) {
+        print_line(QStringLiteral("[ERROR]: An unexpected error occurred: ")
+                   + QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
+bool VeskBaseManager::clean_extract_path(const std::optional<ZipListing> &zip_json,
+                                         const QString &extract_path) const
+{
+    try {
+        if (!zip_json)
+            throw std::runtime_error("no listing of the archive");
+        for (const auto &[name, kind] : *zip_json) {
+            const fs::path path = host_path(extract_path) / name.toStdString();
+            const fs::file_status status = fs::symlink_status(path);
+            if (!fs::exists(status))
+                continue;
+            print_line("[INFO]: Deleting " + name + " from " + extract_path);
+            // remove_all never follows a link: a linked folder loses the link, not its target.
+            if (kind == QLatin1String("dir") && fs::is_directory(status))
+                fs::remove_all(path);
+            else
+                fs::remove(path);
+        }
+        return true;
+    } catch (const std::exception &error) {
+        print_line(QStringLiteral("[ERROR]: An error occurred while trying to delete ")
+                   + (zip_json ? zip_listing_text(*zip_json) : QStringLiteral("None")) + ": "
+                   + QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+bool VeskBaseManager::decompress_zip(const QString &zip_path, const QString &extract_path,
+                                     bool delete_archive)
+{
+    const auto zip_json = get_zip_contents(zip_path);
+    if (!zip_json)
+        print_line(QStringLiteral("[ERROR]: Failed to get the zip contents."));
+    if (!clean_extract_path(zip_json, extract_path))
+        print_line(QStringLiteral("[ERROR]: Failed to clean the extract path."));
+    if (os_name == QLatin1String("Darwin"))
+        return decompress_zip_ditto(zip_path, extract_path, delete_archive);
+    if (os_name == QLatin1String("Windows") || os_name == QLatin1String("Linux"))
+        return decompress_zip_zipfile(zip_path, extract_path, delete_archive);
+    print_line(QStringLiteral("[ERROR]: Unsupported operating system."));
+    return false;
+}
+
+bool VeskBaseManager::decompress_zip_zipfile(const QString &zip_path, const QString &extract_path,
+                                             bool delete_archive)
+{
+    try {
+        std::vector<PlannedMember> plan;
+        {
+            ZipArchive archive(zip_path);
+            const std::uintmax_t free_space = free_space_probe_ ? free_space_probe_(extract_path)
+                                                                : default_free_space(extract_path);
+            plan = plan_extraction(archive, os_name, free_space);
+            const int total_files = static_cast<int>(plan.size());
+            set_progress(0, total_files);
+            print_line("[INFO]: Extracting " + last_path_component(zip_path) + "...");
+            const fs::path destination = host_path(extract_path);
+            for (int i = 0; i < total_files; ++i) {
+                set_progress(i + 1, total_files);
+                extract_member(archive, plan[static_cast<std::size_t>(i)], destination);
+                emit_update_task();
+                emit_update_total();
+                pause_engine_thread_ms(kPerItemPauseMs);
+                if (is_cancelled())
+                    return false;
+            }
+        }
+        if (delete_archive)
+            fs::remove(host_path(zip_path));
+        emit_increase_total_step_counter();
+        sleep_thread_for_ms(kAfterTaskPauseMs);
+        return true;
+    } catch (const std::exception &error) {
+        print_line("[ERROR]: Error extracting " + last_path_component(zip_path) + ": "
+                   + QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+bool VeskBaseManager::decompress_zip_ditto(const QString &zip_path, const QString &extract_path,
+                                           bool delete_archive)
+{
+    try {
+        const auto ditto = platform_layer().find_program("ditto");
+        if (!ditto) {
+            print_line(QStringLiteral("[Error]: 'ditto' command-line utility not found. Cannot "
+                                      "extract properly for macOS app."));
+            return false;
+        }
+        print_line("[INFO]: Extracting " + last_path_component(zip_path) + "...");
+        const platform::ProcessResult result = platform_layer().run_process(
+            *ditto, {"-xk", "--rsrc", zip_path.toStdString(), extract_path.toStdString()});
+        if (!result.started)
+            throw std::runtime_error(result.error);
+        if (result.exit_code != 0) {
+            print_line("[ERROR]: " + QString::fromStdString(result.standard_output));
+            print_line("[ERROR]: " + QString::fromStdString(result.standard_error));
+            return false;
+        }
+        emit_update_task();
+        emit_update_total();
+        if (is_cancelled())
+            return false;
+        if (delete_archive)
+            fs::remove(host_path(zip_path));
+        emit_increase_total_step_counter();
+        const fs::path resource_forks = host_path(extract_path) / "__MACOSX";
+        if (fs::exists(fs::symlink_status(resource_forks)))
+            fs::remove_all(resource_forks);
+        return true;
+    } catch (const std::exception &error) {
+        print_line("[ERROR]: Error extracting " + last_path_component(zip_path) + ": "
+                   + QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+} // namespace vesk

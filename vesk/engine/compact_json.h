@@ -1,0 +1,23 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// The configuration file's one-line form: ", " between members and elements, ": " after keys,
+// no final line break, plain ASCII with every other character as a \u escape (UTF-16 surrogate
+// pairs beyond U+FFFF). The library's own dump has no such mode, hence this small writer.
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace vesk {
+
+std::string to_compact_ascii_json(const nlohmann::ordered_json &value);
+
+// Writes the compact form to a new file beside path and renames it over path in one step.
+// Throws std::runtime_error with the file system's reason.
+void write_configuration_file(const QString &path, const nlohmann::ordered_json &config);
+
+} // namespace vesk

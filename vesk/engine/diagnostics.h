@@ -1,0 +1,36 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// One diagnostic line on standard output ("[INFO]: ...", "[WARNING]: ...", "[ERROR]: ...").
+// Flushed at once so the lines of the engine thread and the GUI thread keep their order.
+
+#include <QString>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace vesk::engine_detail {
+
+inline void print_line(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The host file-system path of a text path.
+inline std::filesystem::path host_path(const QString &path)
+{
+    return std::filesystem::path(path.toStdString());
+}
+
+// The last component of a path written with either separator.
+inline QString last_path_component(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+} // namespace vesk::engine_detail

@@ -1,0 +1,294 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/engine/manager.h"
+
+#include "vesk/config/config.h"
+#include "vesk/engine/compact_json.h"
+#include "vesk/engine/diagnostics.h"
+#include "vesk/engine/threads.h"
+#include "vesk/utilities/app_ops.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+
+#include <yaml-cpp/yaml.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace vesk {
+namespace {
+
+using engine_detail::print_line;
+
+QString host_os_name()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("Darwin");
+#else
+    return QStringLiteral("Linux");
+#endif
+}
+
+// The versions file is outside input: plain mappings, sequences and scalars only. A tag that
+// asks for anything beyond YAML's own core types is refused rather than ignored.
+void require_plain_data(const YAML::Node &node, int depth = 0)
+{
+    const std::string &tag = node.Tag();
+    if (!tag.empty() && tag != "?" && tag != "!" && tag.rfind("tag:yaml.org,2002:", 0) != 0)
+        throw std::runtime_error("unsupported YAML tag " + tag);
+    if (node.IsMap()) {
+        for (const auto &member : node) {
+            require_plain_data(member.first, depth + 1);
+            require_plain_data(member.second, depth + 1);
+        }
+    } else if (node.IsSequence()) {
+        for (const auto &element : node)
+            require_plain_data(element, depth + 1);
+    }
+}
+
+QString config_file_path()
+{
+    return join_path({VeskPath::APP_USER_DATA_DIR, VeskPath::APP_CONFIG_FILENAME});
+}
+
+} // namespace
+
+std::optional<std::vector<QString>> VersionSection::versions(const QString &key) const
+{
+    for (const auto &[name, list] : lists) {
+        if (name == key)
+            return list;
+    }
+    return std::nullopt;
+}
+
+VeskBaseManager::VeskBaseManager(VeskLinker *linker_, QObject *parent)
+    : QObject(parent)
+    , linker(linker_)
+    , os_name(host_os_name())
+    , platform_(platform::create_host_platform())
+{ }
+
+VeskBaseManager::~VeskBaseManager()
+{
+    // An engine destroyed mid-run (window closed) must not leave its thread running against a
+    // dead object: ask it to stop and wait for the current chunk or member to end.
+    if (current_thread) {
+        terminate_thread();
+        current_thread->wait();
+        delete current_thread;
+    }
+}
+
+void VeskBaseManager::set_platform(std::shared_ptr<platform::Platform> platform)
+{
+    platform_ = std::move(platform);
+}
+
+VeskEngineWorker *VeskBaseManager::get_current_worker() const
+{
+    return current_thread ? current_thread->worker() : nullptr;
+}
+
+void VeskBaseManager::sleep_thread_for_ms(int ms) const
+{
+    if (current_thread)
+        QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void VeskBaseManager::pause_engine_thread_ms(int ms) const
+{
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void VeskBaseManager::set_progress(int current, int end)
+{
+    const auto packed = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(current)) << 32)
+        | static_cast<std::uint32_t>(end);
+    progress_.store(packed, std::memory_order_release);
+}
+
+std::pair<int, int> VeskBaseManager::progress_pair() const
+{
+    const std::uint64_t packed = progress_.load(std::memory_order_acquire);
+    return {static_cast<int>(static_cast<std::uint32_t>(packed >> 32)),
+            static_cast<int>(static_cast<std::uint32_t>(packed & 0xFFFFFFFFu))};
+}
+
+int VeskBaseManager::get_progress() const
+{
+    const auto [current, end] = progress_pair();
+    if (end <= 0)
+        return 0;
+    return static_cast<int>(static_cast<double>(current) / end * 100.0);
+}
+
+void VeskBaseManager::terminate_thread()
+{
+    cancel_operation_.store(true, std::memory_order_release);
+}
+
+QString VeskBaseManager::join(std::initializer_list<QString> parts) const
+{
+    return join_path(os_name, parts);
+}
+
+#define VESK_EMIT(signal_call) \
+    do { \
+        if (VeskEngineWorker *worker = get_current_worker()) \
+            emit worker->signal_call; \
+    } while (false)
+
+void VeskBaseManager::emit_status(const QString &text) const
+{
+    VESK_EMIT(status_signal(text));
+}
+void VeskBaseManager::emit_update_task() const
+{
+    VESK_EMIT(update_task_signal());
+}
+void VeskBaseManager::emit_update_total() const
+{
+    VESK_EMIT(update_total_signal());
+}
+void VeskBaseManager::emit_statistics(const QString &text) const
+{
+    VESK_EMIT(statistics_signal(text));
+}
+void VeskBaseManager::emit_increase_total_step_counter() const
+{
+    VESK_EMIT(increase_total_step_counter_signal());
+}
+void VeskBaseManager::emit_clear_bar() const
+{
+    VESK_EMIT(clear_bar_signal());
+}
+void VeskBaseManager::emit_show_spinner() const
+{
+    VESK_EMIT(show_spinner_signal());
+}
+void VeskBaseManager::emit_hide_spinner() const
+{
+    VESK_EMIT(hide_spinner_signal());
+}
+
+#undef VESK_EMIT
+
+std::optional<VersionSection> VeskBaseManager::get_available_versions()
+{
+    try {
+        auto session = create_request_session();
+        RequestOptions options;
+        options.connect_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
+        options.read_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
+        const HttpResponse response
+            = session->get(VeskServer::VERSION_FILE_URL.toStdString(), options);
+        if (response.is_error_status())
+            throw std::runtime_error(std::to_string(response.status) + " error for url "
+                                     + response.url);
+
+        const YAML::Node document = YAML::Load(response.body);
+        if (!document.IsDefined() || document.IsNull())
+            throw std::runtime_error("No data found in the response");
+        require_plain_data(document);
+        if (!document.IsMap())
+            throw std::runtime_error("the versions file is not a mapping");
+
+        const std::string key = os_name.toUpper().toStdString();
+        const YAML::Node section = document[key];
+        if (!section.IsDefined() || section.IsNull())
+            throw std::runtime_error("missing key '" + key + "'");
+        if (!section.IsMap())
+            throw std::runtime_error("section '" + key + "' is not a mapping");
+
+        VersionSection result;
+        for (const auto &member : section) {
+            std::vector<QString> versions;
+            if (member.second.IsSequence()) {
+                for (const auto &element : member.second) {
+                    if (!element.IsScalar())
+                        throw std::runtime_error("a version is not a plain value");
+                    versions.push_back(QString::fromStdString(element.Scalar()));
+                }
+            } else if (!member.second.IsNull()) {
+                throw std::runtime_error("'" + member.first.as<std::string>()
+                                         + "' is not a list of versions");
+            }
+            result.lists.emplace_back(QString::fromStdString(member.first.as<std::string>()),
+                                      std::move(versions));
+        }
+        return result;
+    } catch (const std::exception &error) {
+        print_line(QStringLiteral("[ERROR]: Error getting the latest version: ")
+                   + QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
+std::optional<nlohmann::ordered_json> VeskBaseManager::read_application_config()
+{
+    try {
+        QFile file(config_file_path());
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString() + ": "
+                                     + file.fileName().toStdString());
+        const QByteArray content = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw std::runtime_error(file.errorString().toStdString());
+        auto parsed = nlohmann::ordered_json::parse(content.constData(),
+                                                    content.constData() + content.size());
+        if (!parsed.is_object())
+            throw std::runtime_error("the configuration is not a JSON object");
+        return parsed;
+    } catch (const std::exception &error) {
+        print_line(QStringLiteral("[ERROR]: Error reading versions from file: ")
+                   + QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
+// Written beside the old file and renamed over it, so a crash or a full disk leaves either
+// the old or the new file, never a partial one.
+void write_configuration_file(const QString &path, const nlohmann::ordered_json &config)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(file.errorString().toStdString() + ": " + path.toStdString());
+    const std::string text = to_compact_ascii_json(config);
+    if (file.write(text.data(), static_cast<qint64>(text.size()))
+        != static_cast<qint64>(text.size()))
+        throw std::runtime_error(file.errorString().toStdString());
+    if (!file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
+}
+
+bool VeskBaseManager::update_application_config(const QString &new_app_version,
+                                                const QString &new_model_version,
+                                                const QString &new_binaries_version)
+{
+    try {
+        auto config = read_application_config();
+        if (!config || config->empty())
+            throw std::runtime_error("Current configuration is not available.");
+        if (!new_app_version.isEmpty())
+            (*config)["application_version"] = new_app_version.toStdString();
+        if (!new_model_version.isEmpty())
+            (*config)["model_version"] = new_model_version.toStdString();
+        if (!new_binaries_version.isEmpty())
+            (*config)["binaries_version"] = new_binaries_version.toStdString();
+        write_configuration_file(config_file_path(), *config);
+        print_line(QStringLiteral("[INFO]: Application configuration updated successfully."));
+        return true;
+    } catch (const std::exception &error) {
+        print_line(QStringLiteral("[ERROR]: Error updating application config: ")
+                   + QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+} // namespace vesk

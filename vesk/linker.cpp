@@ -1,0 +1,180 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/linker.h"
+
+#include "vesk/engine/installer.h"
+#include "vesk/mainwindow.h"
+#include "vesk/pageInstall/install_page.h"
+#include "vesk/pageInstall/page_manager.h"
+#include "vesk/pageUninstall/page_manager.h"
+#include "vesk/pageUninstall/uninstall_page.h"
+#include "vesk/pageUpdate/page_manager.h"
+#include "vesk/pageUpdate/update_page.h"
+#include "vesk/uiElementsBase/progressbar.h"
+
+namespace vesk {
+
+// Pages are looked up through the window on every call: the linker outlives no page and
+// caches none.
+namespace {
+
+pageInstall::InstallPage *install_page(MainWindow *window)
+{
+    return window->install_page_container->install_page;
+}
+
+pageUpdate::UpdatePage *update_page(MainWindow *window)
+{
+    return window->update_page_container->update_page;
+}
+
+pageUninstall::UninstallPage *uninstall_page(MainWindow *window)
+{
+    return window->uninstall_page_container->uninstall_page;
+}
+
+} // namespace
+
+VeskLinker::VeskLinker(MainWindow *mainwindow_) : mainwindow(mainwindow_) { }
+
+TitleBar *VeskLinker::titlebar() const
+{
+    return mainwindow->titlebar;
+}
+
+SideBar *VeskLinker::sidebar() const
+{
+    return mainwindow->sidebar;
+}
+
+Installer *VeskLinker::installer() const
+{
+    return install_page(mainwindow)->installer;
+}
+
+void VeskLinker::set_window_occupied_cursor()
+{
+    mainwindow->setCursor(Qt::BusyCursor);
+}
+
+void VeskLinker::set_window_arrow_cursor()
+{
+    mainwindow->setCursor(Qt::ArrowCursor);
+}
+
+void VeskLinker::show_install_page()
+{
+    mainwindow->show_install_page();
+}
+
+void VeskLinker::enable_home_page()
+{
+    mainwindow->home_container->setEnabled(true);
+}
+
+void VeskLinker::disable_home_page()
+{
+    mainwindow->home_container->setEnabled(false);
+}
+
+void VeskLinker::set_install_status_message(const QString &message)
+{
+    install_page(mainwindow)->update_task_status(message);
+}
+
+void VeskLinker::set_uninstall_status_message(const QString &message)
+{
+    uninstall_page(mainwindow)->set_status(message);
+}
+
+void VeskLinker::set_update_status_message(const QString &message)
+{
+    update_page(mainwindow)->set_update_status(message);
+}
+
+void VeskLinker::set_update_statistics_status(const QString &stats)
+{
+    update_page(mainwindow)->set_statistics_status(stats);
+}
+
+void VeskLinker::update_install_task_progressbar()
+{
+    install_page(mainwindow)->update_task_progressbar(installer()->get_progress());
+}
+
+void VeskLinker::set_install_statistics_status(const QString &stats)
+{
+    install_page(mainwindow)->update_statistics_status(stats);
+}
+
+void VeskLinker::update_install_total_progressbar()
+{
+    install_page(mainwindow)->update_total_progressbar(installer()->get_progress());
+}
+
+void VeskLinker::clear_install_task_progressbar()
+{
+    install_page(mainwindow)->clear_task_progressbar();
+}
+
+void VeskLinker::clear_install_total_progressbar()
+{
+    install_page(mainwindow)->clear_total_progressbar();
+}
+
+void VeskLinker::clear_update_progressbar()
+{
+    update_page(mainwindow)->progressbar->clear_bar();
+}
+
+void VeskLinker::show_install_finish_page()
+{
+    mainwindow->install_page_container->show_finish_page();
+}
+
+void VeskLinker::show_update_finish_page(const QString &success_message)
+{
+    mainwindow->update_page_container->show_finish_page(success_message);
+}
+
+void VeskLinker::show_update_error_page(const QString &error_message)
+{
+    mainwindow->update_page_container->show_error_page(error_message);
+}
+
+void VeskLinker::show_update_page_spinner()
+{
+    update_page(mainwindow)->show_spinner();
+}
+
+void VeskLinker::hide_update_page_spinner()
+{
+    update_page(mainwindow)->hide_spinner();
+}
+
+void VeskLinker::show_install_error_page(const QString &error_message)
+{
+    mainwindow->install_page_container->show_error_page(error_message);
+}
+
+void VeskLinker::increase_install_total_step_counter()
+{
+    install_page(mainwindow)->increase_total_step_counter();
+}
+
+void VeskLinker::show_install_page_spinner()
+{
+    install_page(mainwindow)->show_spinner();
+}
+
+void VeskLinker::hide_install_page_spinner()
+{
+    install_page(mainwindow)->hide_spinner();
+}
+
+void VeskLinker::show_finish_button_on_uninstall_page()
+{
+    uninstall_page(mainwindow)->show_finish_button();
+}
+
+} // namespace vesk
