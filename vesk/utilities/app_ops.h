@@ -37,9 +37,9 @@ struct RetryPolicy
     int total = 3; // retries after the first attempt, all causes counted together
     double backoff_factor = 0.2; // seconds
     double backoff_max = 120.0; // seconds
-    std::vector<int> status_forcelist{429, 500, 502, 503, 504};
-    std::vector<std::string> allowed_methods{"GET", "HEAD", "OPTIONS", "POST"};
-    std::vector<int> retry_after_statuses{413, 429, 503};
+    std::vector<int> status_forcelist {429, 500, 502, 503, 504};
+    std::vector<std::string> allowed_methods {"GET", "HEAD", "OPTIONS", "POST"};
+    std::vector<int> retry_after_statuses {413, 429, 503};
     std::string retrying_scheme_prefix = "https://";
 
     bool is_retryable(int status, std::string_view method) const;
@@ -50,8 +50,8 @@ struct RetryPolicy
 // Per call: the engines pass 3 s for both timeouts, the licence viewer 10 s.
 struct RequestOptions
 {
-    std::chrono::milliseconds connect_timeout{std::chrono::seconds(3)};
-    std::chrono::milliseconds read_timeout{std::chrono::seconds(3)}; // longest wait for data
+    std::chrono::milliseconds connect_timeout {std::chrono::seconds(3)};
+    std::chrono::milliseconds read_timeout {std::chrono::seconds(3)}; // longest wait for data
     std::string method = "GET";
 };
 
@@ -73,7 +73,7 @@ class HttpError : public std::runtime_error
 {
 public:
     enum class Kind { Connection, Timeout, Tls, TooManyRetries, Redirect, Read, Other };
-    HttpError(Kind kind, const std::string &message) : std::runtime_error(message), kind_(kind) {}
+    HttpError(Kind kind, const std::string &message) : std::runtime_error(message), kind_(kind) { }
     Kind kind() const { return kind_; }
 
 private:

@@ -1,0 +1,155 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/config/config.h"
+#include "vesk/utilities/app_ops.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+using namespace vesk;
+
+namespace {
+
+// Collects what a call writes to standard output.
+class CapturedOutput
+{
+public:
+    CapturedOutput() : previous_(std::cout.rdbuf(buffer_.rdbuf())) { }
+    ~CapturedOutput() { std::cout.rdbuf(previous_); }
+    std::string text() const { return buffer_.str(); }
+
+private:
+    std::ostringstream buffer_;
+    std::streambuf *previous_;
+};
+
+void write_file(const QString &path, std::size_t size)
+{
+    std::ofstream(path.toStdString(), std::ios::binary) << std::string(size, 'x');
+}
+
+TEST(AppOps, FolderSizeInWholeKilobytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("a/b"));
+    write_file(dir.filePath("one"), 1000);
+    write_file(dir.filePath("a/b/two"), 1100);
+    // A link to a directory is not followed, so the tree is not counted twice.
+    ASSERT_EQ(::symlink(dir.filePath("a").toLocal8Bit().constData(),
+                        dir.filePath("loop").toLocal8Bit().constData()),
+              0);
+    CapturedOutput output;
+    EXPECT_EQ(get_folder_size_kb(dir.path()), 2); // 2100 / 1024 = 2.05
+    EXPECT_EQ(get_folder_size_kb(dir.filePath("missing")), 0);
+    EXPECT_EQ(output.text(), "");
+}
+
+TEST(AppOps, CreateDirectoryReports)
+{
+    QTemporaryDir dir;
+    const QString nested = dir.filePath("x/y/z");
+    {
+        CapturedOutput output;
+        EXPECT_TRUE(create_directory(nested));
+        EXPECT_EQ(output.text(), "[INFO]: Created folder " + nested.toStdString() + "\n");
+    }
+    EXPECT_TRUE(QFileInfo(nested).isDir());
+    {
+        CapturedOutput output;
+        EXPECT_TRUE(create_directory(nested));
+        EXPECT_EQ(output.text(), "[INFO]: Folder " + nested.toStdString() + " already exists.\n");
+    }
+    // A file in the way is a failure, not "already exists".
+    write_file(dir.filePath("file"), 1);
+    CapturedOutput output;
+    EXPECT_FALSE(create_directory(dir.filePath("file")));
+    EXPECT_EQ(output.text().rfind("[ERROR]: Error creating the folder "
+                                      + dir.filePath("file").toStdString() + ": ",
+                                  0),
+              0u)
+        << output.text();
+}
+
+TEST(AppOps, DeleteDirectory)
+{
+    QTemporaryDir dir;
+    const QString tree = dir.filePath("tree");
+    ASSERT_TRUE(QDir(tree).mkpath("a/b/c"));
+    write_file(tree + "/a/b/c/file", 10);
+    write_file(tree + "/top", 10);
+    {
+        CapturedOutput output;
+        EXPECT_TRUE(delete_directory(tree));
+        EXPECT_EQ(output.text(),
+                  "[INFO]: Successfully removed directory: " + tree.toStdString() + "\n");
+    }
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    CapturedOutput output;
+    EXPECT_TRUE(delete_directory(dir.filePath("missing")));
+    EXPECT_EQ(output.text(), "");
+}
+
+TEST(AppOps, ColoredPixmapKeepsTheShape)
+{
+    QTemporaryDir dir;
+    QImage glyph(16, 16, QImage::Format_ARGB32);
+    glyph.fill(Qt::transparent);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x)
+            glyph.setPixelColor(x, y, QColor(0, 0, 0, x < 8 ? 255 : 128));
+    const QString path = dir.filePath("glyph.png");
+    ASSERT_TRUE(glyph.save(path));
+
+    const QImage tinted
+        = create_colored_pixmap(path, "#FFFFFF").toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(tinted.size(), glyph.size());
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const QColor source = glyph.pixelColor(x, y);
+            const QColor result = tinted.pixelColor(x, y);
+            EXPECT_NEAR(result.alpha(), source.alpha(), 1) << x << "," << y;
+            if (source.alpha() > 0) {
+                EXPECT_EQ(result.rgb() & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(create_colored_pixmap(dir.filePath("missing.png"), "#FFFFFF").isNull());
+}
+
+TEST(AppOps, KillMainAppWithNothingRunningIsQuietAndPauses)
+{
+    ConfigurationInputs inputs;
+    inputs.os_name = "Linux";
+    inputs.environment = [](const QString &) {
+        return std::nullopt;
+    };
+    inputs.home_directory = "/home/tester";
+    inputs.vesk_home = "/opt/installer/vesk";
+    load_configuration(inputs);
+    CapturedOutput output;
+    QElapsedTimer timer;
+    timer.start();
+    kill_main_app();
+    EXPECT_GE(timer.elapsed(), 450);
+    EXPECT_EQ(output.text(), "");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    VeskApplicationBevaviours::enable_high_dpi_scaling(); // before the application, as in start-up
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,297 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "support/https_server.h"
+#include "vesk/config/config.h"
+#include "vesk/utilities/app_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+using namespace vesk;
+using vesk::test::HttpsTestServer;
+using vesk::test::Reply;
+using vesk::test::ServerCertificate;
+using vesk::test::TestCertificates;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string pattern_body(std::size_t size)
+{
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>('a' + (i * 7) % 26);
+    return body;
+}
+
+class RequestSession : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        root_ = std::filesystem::temp_directory_path()
+            / ("pictoriva-session-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root_);
+        std::ofstream(root_ / "versions.yaml") << "LINUX:\n  APPLICATION: [\"1.0.0\"]\n";
+        std::ofstream(root_ / "archive.bin", std::ios::binary) << pattern_body(300 * 1024);
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(root_); }
+
+    // A session built the way start-up builds it: through the configuration.
+    std::unique_ptr<VeskRequestSession> session(const std::string &ca_file, int retries = 3)
+    {
+        ConfigurationInputs inputs;
+        inputs.os_name = "Linux";
+        inputs.environment = [](const QString &) {
+            return std::nullopt;
+        };
+        inputs.home_directory = "/home/tester";
+        inputs.vesk_home = "/opt/installer/vesk";
+        inputs.build.base_url = QString::fromStdString(server_.base_url());
+        inputs.build.ca_bundle_file_name = QString::fromStdString(ca_file);
+        load_configuration(inputs);
+        return create_request_session(retries);
+    }
+    std::unique_ptr<VeskRequestSession> session()
+    {
+        return session(TestCertificates::get().ca_file);
+    }
+    std::string url(const std::string &path) const { return server_.base_url() + path; }
+
+    static inline std::filesystem::path root_;
+    HttpsTestServer server_ {root_};
+};
+
+TEST_F(RequestSession, ServesAFileAndReusesTheConnection)
+{
+    auto client = session();
+    const HttpResponse first = client->get(url("/versions.yaml"));
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.body, "LINUX:\n  APPLICATION: [\"1.0.0\"]\n");
+    EXPECT_EQ(first.content_length, first.body.size());
+    EXPECT_EQ(first.header("content-type"), "text/yaml");
+    EXPECT_EQ(client->get(url("/archive.bin")).body, pattern_body(300 * 1024));
+    EXPECT_EQ(server_.hits("/versions.yaml"), 1);
+}
+
+TEST_F(RequestSession, FourUnavailableRepliesFailAfterFourAttemptsWithBackoff)
+{
+    server_.script(
+        "/versions.yaml",
+        {Reply::status(503), Reply::status(503), Reply::status(503), Reply::status(503)});
+    auto client = session();
+    const auto start = Clock::now();
+    try {
+        client->get(url("/versions.yaml"));
+        FAIL() << "expected too many retries";
+    } catch (const HttpError &error) {
+        EXPECT_EQ(error.kind(), HttpError::Kind::TooManyRetries) << error.what();
+    }
+    const double waited = seconds_since(start);
+    EXPECT_EQ(server_.hits("/versions.yaml"), 4);
+    EXPECT_GT(waited, 1.0); // 0 + 0.4 + 0.8 s
+    EXPECT_LT(waited, 5.0);
+}
+
+TEST_F(RequestSession, RecoversFromRetryableStatusesAndPassesOthersAtOnce)
+{
+    server_.script("/versions.yaml", {Reply::status(503), Reply::status(502)});
+    auto client = session();
+    EXPECT_EQ(client->get(url("/versions.yaml")).status, 200);
+    EXPECT_EQ(server_.hits("/versions.yaml"), 3);
+
+    const auto start = Clock::now();
+    const HttpResponse missing = client->get(url("/no-such-file"));
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_TRUE(missing.is_error_status());
+    EXPECT_EQ(server_.hits("/no-such-file"), 1);
+    EXPECT_LT(seconds_since(start), 0.5);
+}
+
+TEST_F(RequestSession, HonoursRetryAfter)
+{
+    server_.script("/versions.yaml", {Reply::status(503).header("Retry-After", "1")});
+    auto client = session();
+    const auto start = Clock::now();
+    EXPECT_EQ(client->get(url("/versions.yaml")).status, 200);
+    // Without the header the first retry would follow at once.
+    EXPECT_GT(seconds_since(start), 0.9);
+    EXPECT_EQ(server_.hits("/versions.yaml"), 2);
+}
+
+TEST_F(RequestSession, RetriesAConnectionLostMidBody)
+{
+    server_.script("/archive.bin", {Reply::reset_mid_body()});
+    auto client = session();
+    const HttpResponse response = client->get(url("/archive.bin"));
+    EXPECT_EQ(response.body, pattern_body(300 * 1024));
+    EXPECT_EQ(server_.hits("/archive.bin"), 2);
+}
+
+TEST_F(RequestSession, StreamsChunkedBodiesWithoutLength)
+{
+    server_.script("/archive.bin", {Reply::chunked()});
+    auto client = session();
+    std::string received;
+    std::optional<std::uint64_t> announced {1};
+    const auto result = client->get_streamed(
+        url("/archive.bin"), {},
+        [&](const HttpResponse &head) {
+            announced = head.content_length;
+            return head.status == 200;
+        },
+        [&](std::string_view data) {
+            received.append(data);
+            return true;
+        });
+    EXPECT_FALSE(result.aborted);
+    EXPECT_FALSE(announced.has_value());
+    EXPECT_EQ(received, pattern_body(300 * 1024));
+}
+
+TEST_F(RequestSession, StreamedBodyLostMidwayIsNotRetriedAndCallerCanStop)
+{
+    server_.script("/archive.bin", {Reply::reset_mid_body()});
+    auto client = session();
+    std::size_t received = 0;
+    const auto count = [&](std::string_view data) {
+        received += data.size();
+        return true;
+    };
+    EXPECT_THROW(client->get_streamed(url("/archive.bin"), {}, {}, count), HttpError);
+    EXPECT_EQ(server_.hits("/archive.bin"), 1);
+    EXPECT_GT(received, 0u);
+
+    const auto stop_at_once = [](std::string_view) {
+        return false;
+    };
+    EXPECT_TRUE(client->get_streamed(url("/archive.bin"), {}, {}, stop_at_once).aborted);
+}
+
+TEST_F(RequestSession, StallsHitTheReadTimeout)
+{
+    server_.script("/versions.yaml", {Reply::stall_before_headers(std::chrono::seconds(20))});
+    server_.script("/archive.bin", {Reply::stall_mid_body(std::chrono::seconds(20))});
+    auto client = session(TestCertificates::get().ca_file, 0);
+    RequestOptions options;
+    options.read_timeout = std::chrono::seconds(1);
+    for (const char *path : {"/versions.yaml", "/archive.bin"}) {
+        const auto start = Clock::now();
+        try {
+            client->get(url(path), options);
+            ADD_FAILURE() << path << ": expected a timeout";
+        } catch (const HttpError &error) {
+            EXPECT_EQ(error.kind(), HttpError::Kind::Timeout) << path << ": " << error.what();
+        }
+        EXPECT_LT(seconds_since(start), 5.0) << path;
+    }
+}
+
+TEST_F(RequestSession, PlainHttpIsNeverRetried)
+{
+    // A port with nothing listening: the refused connection is not retried for http.
+    auto client = session();
+    const std::string plain
+        = "http://127.0.0.1:" + std::to_string(server_.port()) + "/versions.yaml";
+    server_.stop();
+    const auto start = Clock::now();
+    try {
+        client->get(plain);
+        FAIL() << "expected a connection error";
+    } catch (const HttpError &error) {
+        EXPECT_EQ(error.kind(), HttpError::Kind::Connection) << error.what();
+    }
+    EXPECT_LT(seconds_since(start), 0.3);
+}
+
+struct TrustRow
+{
+    const char *name;
+    ServerCertificate certificate;
+    bool trust_other_ca;
+};
+
+class Trust : public testing::TestWithParam<TrustRow>
+{ };
+
+TEST_P(Trust, UntrustedServersAreRefused)
+{
+    const TrustRow &row = GetParam();
+    HttpsTestServer server(std::filesystem::temp_directory_path(), row.certificate);
+    const auto &certificates = TestCertificates::get();
+    VeskRequestSession client(
+        RetryPolicy {}, row.trust_other_ca ? certificates.other_ca_file : certificates.ca_file);
+    try {
+        client.get(server.base_url() + "/anything");
+        FAIL() << "the server must not be trusted";
+    } catch (const HttpError &error) {
+        EXPECT_EQ(error.kind(), HttpError::Kind::Tls) << error.what();
+    }
+    EXPECT_EQ(server.hits("/anything"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RequestSession, Trust,
+                         testing::Values(TrustRow {"wrong_ca", ServerCertificate::Valid, true},
+                                         TrustRow {"wrong_host", ServerCertificate::WrongHost,
+                                                   false},
+                                         TrustRow {"expired", ServerCertificate::Expired, false}),
+                         [](const auto &row_info) { return std::string(row_info.param.name); });
+
+TEST_F(RequestSession, RedirectsAreFollowedOnlyToHttps)
+{
+    server_.script("/moved", {Reply::redirect(url("/versions.yaml"))});
+    server_.script(
+        "/downgrade",
+        {Reply::redirect("http://localhost:" + std::to_string(server_.port()) + "/versions.yaml")});
+    auto client = session();
+    const HttpResponse moved = client->get(url("/moved"));
+    EXPECT_EQ(moved.status, 200);
+    EXPECT_EQ(moved.url, url("/versions.yaml"));
+    try {
+        client->get(url("/downgrade"));
+        FAIL() << "a redirect to http must fail";
+    } catch (const HttpError &error) {
+        EXPECT_EQ(error.kind(), HttpError::Kind::Redirect) << error.what();
+    }
+    EXPECT_EQ(server_.hits("/versions.yaml"), 1);
+}
+
+TEST(RetryPolicy, IsRetryableBoundaries)
+{
+    const RetryPolicy policy;
+    struct Row
+    {
+        int status;
+        const char *method;
+        bool expected;
+    };
+    const Row rows[] = {
+        {429, "GET", true},    {500, "GET", true},      {502, "HEAD", true}, {503, "OPTIONS", true},
+        {504, "POST", true},   {503, "get", true},      {428, "GET", false}, {430, "GET", false},
+        {499, "GET", false},   {501, "GET", false},     {505, "GET", false}, {413, "GET", false},
+        {404, "GET", false},   {200, "GET", false},     {503, "PUT", false}, {503, "DELETE", false},
+        {503, "PATCH", false}, {429, "CONNECT", false},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(policy.is_retryable(row.status, row.method), row.expected)
+            << row.status << " " << row.method;
+}
+
+TEST(RetryPolicy, BackoffDoublesFromTheSecondFailureAndIsCapped)
+{
+    RetryPolicy policy;
+    EXPECT_DOUBLE_EQ(policy.backoff_for(1).count(), 0.0);
+    EXPECT_DOUBLE_EQ(policy.backoff_for(2).count(), 0.4);
+    EXPECT_DOUBLE_EQ(policy.backoff_for(3).count(), 0.8);
+    EXPECT_DOUBLE_EQ(policy.backoff_for(12).count(), 120.0);
+}
+
+} // namespace

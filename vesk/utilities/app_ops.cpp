@@ -1,0 +1,179 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The Qt Core half of the shared operations (the engine links only this half).
+
+#include "vesk/utilities/app_ops.h"
+
+#include "vesk/config/config.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+
+#include <filesystem>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
+namespace vesk {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double bytes_per_kilobyte = 1024.0;
+constexpr std::chrono::duration<double> deletion_time_limit {10.0};
+constexpr std::chrono::milliseconds deletion_retry_interval {100};
+constexpr std::chrono::milliseconds pause_after_stopping {500};
+
+fs::path to_fs_path(const QString &path)
+{
+#if defined(Q_OS_WIN)
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+void report(const std::string &line)
+{
+    std::cout << line << std::endl;
+}
+
+bool path_exists(const fs::path &path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+} // namespace
+
+long long get_folder_size_kb(const QString &folder)
+{
+    try {
+        std::uintmax_t total = 0;
+        std::vector<fs::path> pending {to_fs_path(folder)};
+        while (!pending.empty()) {
+            const fs::path directory = pending.back();
+            pending.pop_back();
+            std::error_code error;
+            fs::directory_iterator entries(directory, error);
+            if (error)
+                continue; // a directory that cannot be listed (or does not exist) is skipped
+            for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
+                if (error)
+                    break;
+                const fs::directory_entry &entry = *it;
+                std::error_code status_error;
+                // Links to directories are neither entered nor counted; links to files count.
+                if (entry.is_directory(status_error) && !entry.is_symlink(status_error)) {
+                    pending.push_back(entry.path());
+                } else if (fs::is_regular_file(entry.path(), status_error)) {
+                    total += fs::file_size(entry.path());
+                }
+            }
+        }
+        return static_cast<long long>(static_cast<double>(total) / bytes_per_kilobyte);
+    } catch (const std::exception &error) {
+        report(std::string("[ERROR]: Error getting folder size: ") + error.what());
+        return 0;
+    }
+}
+
+bool delete_directory(const QString &directory_path)
+{
+    try {
+        const fs::path path = to_fs_path(directory_path);
+        if (!path_exists(path))
+            return true;
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+
+        // Files still held open by a closing process (virus scanners, the product itself)
+        // usually disappear within seconds: keep trying, and keep a UI on this thread alive.
+        const auto start = std::chrono::steady_clock::now();
+        while (path_exists(path)
+               && std::chrono::steady_clock::now() - start < deletion_time_limit) {
+            try {
+                if (path_exists(path))
+                    fs::remove_all(path, ignored);
+            } catch (const std::exception &error) {
+                report(std::string("[WARNING]: Retry deletion attempt failed: ") + error.what());
+            }
+            std::this_thread::sleep_for(deletion_retry_interval);
+            QCoreApplication::processEvents();
+        }
+        if (path_exists(path))
+            return false;
+        report("[INFO]: Successfully removed directory: " + directory_path.toStdString());
+        return true;
+    } catch (const std::exception &error) {
+        report("[ERROR]: Error removing directory " + directory_path.toStdString() + ": "
+               + error.what());
+        return false;
+    }
+}
+
+bool create_directory(const QString &path)
+{
+    try {
+        const fs::path target = to_fs_path(path);
+        if (!path_exists(target)) {
+            fs::create_directories(target);
+            report("[INFO]: Created folder " + path.toStdString());
+        } else if (!fs::is_directory(target)) {
+            // Reporting success here would only move the failure to the first file written.
+            throw fs::filesystem_error("a file is in the way", target,
+                                       std::make_error_code(std::errc::not_a_directory));
+        } else {
+            report("[INFO]: Folder " + path.toStdString() + " already exists.");
+        }
+        return true;
+    } catch (const std::exception &error) {
+        report("[ERROR]: Error creating the folder " + path.toStdString() + ": " + error.what());
+        return false;
+    }
+}
+
+void kill_main_app()
+{
+    const QString os = configured_os_name();
+    const QString name = VeskText::APP_ABBREVIATION.toLower();
+    QString program;
+    QStringList arguments;
+    if (os == QLatin1String("Windows")) {
+        program = QStringLiteral("taskkill");
+        arguments = {QStringLiteral("/F"), QStringLiteral("/IM"), name + QStringLiteral(".exe")};
+    } else if (os == QLatin1String("Darwin")) {
+        program = QStringLiteral("pkill");
+        arguments = {QStringLiteral("-f"), VeskText::APP_ABBREVIATION};
+    } else if (os == QLatin1String("Linux")) {
+        program = QStringLiteral("pkill");
+        arguments = {QStringLiteral("-x"), name};
+    } else {
+        return;
+    }
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+#if defined(Q_OS_WIN)
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NO_WINDOW; });
+#endif
+    process.start(program, arguments);
+    if (!process.waitForStarted()) {
+        report("[ERROR]: Error killing main app: " + process.errorString().toStdString());
+        return;
+    }
+    // The exit status is not tested: "no such process" is the usual, harmless answer.
+    process.waitForFinished(-1);
+    process.readAll();
+    std::this_thread::sleep_for(pause_after_stopping);
+}
+
+} // namespace vesk

@@ -1,0 +1,432 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The HTTPS session of the engines: one libcurl easy handle per session, so connections, TLS
+// sessions and DNS answers are reused between calls; the retry policy is ours and kept as data.
+
+#include "vesk/config/config.h"
+#include "vesk/utilities/app_ops.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+namespace vesk {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Large enough that a fast link is not throttled by per-callback overhead.
+constexpr long receive_buffer_bytes = 512L * 1024L;
+constexpr long max_redirects = 10;
+
+void initialise_curl_once()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool iequals(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x))
+                   == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Retry-After holds either delay seconds or an HTTP date; nullopt when it is neither.
+std::optional<double> parse_retry_after(std::string_view value)
+{
+    value = trim(value);
+    if (value.empty())
+        return std::nullopt;
+    if (std::all_of(value.begin(), value.end(),
+                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        if (value.size() > 9)
+            return 1e9;
+        return std::stod(std::string(value));
+    }
+    const time_t when = curl_getdate(std::string(value).c_str(), nullptr);
+    if (when == -1)
+        return std::nullopt;
+    return std::max(0.0, std::difftime(when, std::time(nullptr)));
+}
+
+bool is_retryable_curl_error(HttpError::Kind kind)
+{
+    return kind == HttpError::Kind::Connection || kind == HttpError::Kind::Timeout
+        || kind == HttpError::Kind::Read;
+}
+
+HttpError::Kind classify(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR: // includes a connection dropped during the handshake
+        return HttpError::Kind::Connection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpError::Kind::Timeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+        return HttpError::Kind::Tls;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return HttpError::Kind::Redirect;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return HttpError::Kind::Read;
+    default:
+        return HttpError::Kind::Other;
+    }
+}
+
+// State of one attempt, shared with the libcurl callbacks.
+struct Attempt
+{
+    CURL *curl = nullptr;
+    const RetryPolicy *policy = nullptr;
+    std::string method;
+    bool policy_applies = false; // the URL's scheme is the retrying one
+    std::chrono::milliseconds read_timeout {};
+    const std::function<bool(const HttpResponse &)> *on_head = nullptr;
+    const std::function<bool(std::string_view)> *on_data = nullptr;
+
+    HttpResponse head;
+    bool head_taken = false; // status and headers of the final response are known
+    bool body_started = false; // at least one body byte went to on_data
+    bool stop_for_status = false; // a retryable status: its body is not wanted
+    bool stopped_by_caller = false;
+    bool stalled = false;
+    std::optional<Clock::time_point> last_activity; // set once the connection is up
+
+    void touch() { last_activity = Clock::now(); }
+
+    // Called once, before the first body byte or at the end of a body-less response.
+    // Returns false when the transfer must stop.
+    bool take_head()
+    {
+        head_taken = true;
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        head.status = status;
+        curl_off_t length = -1;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length >= 0)
+            head.content_length = static_cast<std::uint64_t>(length);
+        char *effective = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+        if (effective)
+            head.url = effective;
+        if (policy_applies && policy->is_retryable(static_cast<int>(status), method)) {
+            stop_for_status = true;
+            return false;
+        }
+        if (on_head && *on_head && !(*on_head)(head)) {
+            stopped_by_caller = true;
+            return false;
+        }
+        return true;
+    }
+
+    static size_t on_header(char *buffer, size_t size, size_t count, void *user)
+    {
+        auto *self = static_cast<Attempt *>(user);
+        self->touch();
+        const std::string_view line(buffer, size * count);
+        if (line.rfind("HTTP/", 0) == 0) {
+            // Every response of a redirect chain starts here; keep only the last one's headers.
+            self->head.headers.clear();
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+            self->head.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                            std::string(trim(line.substr(colon + 1))));
+        }
+        return size * count;
+    }
+
+    static size_t on_body(char *buffer, size_t size, size_t count, void *user)
+    {
+        auto *self = static_cast<Attempt *>(user);
+        self->touch();
+        if (!self->head_taken && !self->take_head())
+            return 0;
+        const std::string_view data(buffer, size * count);
+        if (data.empty())
+            return 0;
+        self->body_started = true;
+        if (*self->on_data && !(*self->on_data)(data)) {
+            self->stopped_by_caller = true;
+            return 0;
+        }
+        return size * count;
+    }
+
+    // libcurl calls this at least once a second, also while nothing arrives: the read-stall
+    // timeout is the time since the last header line or body byte.
+    static int on_progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto *self = static_cast<Attempt *>(user);
+        if (self->last_activity && Clock::now() - *self->last_activity > self->read_timeout) {
+            self->stalled = true;
+            return 1;
+        }
+        return 0;
+    }
+
+    // Called once the connection (with TLS) is up, before the request is sent.
+    static int on_connected(void *user, char *, char *, int, int)
+    {
+        static_cast<Attempt *>(user)->touch();
+        return CURL_PREREQFUNC_OK;
+    }
+};
+
+} // namespace
+
+bool RetryPolicy::is_retryable(int status, std::string_view method) const
+{
+    const bool method_allowed
+        = std::any_of(allowed_methods.begin(), allowed_methods.end(),
+                      [&](const std::string &m) { return iequals(m, method); });
+    return method_allowed
+        && std::find(status_forcelist.begin(), status_forcelist.end(), status)
+        != status_forcelist.end();
+}
+
+std::chrono::duration<double> RetryPolicy::backoff_for(int consecutive_failures) const
+{
+    if (consecutive_failures <= 1)
+        return std::chrono::duration<double>(0.0);
+    const double wait = backoff_factor * std::pow(2.0, consecutive_failures - 1);
+    return std::chrono::duration<double>(std::min(backoff_max, wait));
+}
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (iequals(key, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+struct VeskRequestSession::Private
+{
+    RetryPolicy policy;
+    std::string ca_bundle_path;
+    CURL *curl = nullptr;
+    std::mutex mutex; // one transfer at a time on the shared handle
+
+    StreamResult perform(const std::string &url, const RequestOptions &options,
+                         const std::function<bool(const HttpResponse &)> &on_head,
+                         const std::function<bool(std::string_view)> &on_data, bool buffered);
+    void configure(Attempt &attempt, const std::string &url, const RequestOptions &options);
+};
+
+void VeskRequestSession::Private::configure(Attempt &attempt, const std::string &url,
+                                            const RequestOptions &options)
+{
+    curl_easy_reset(curl); // keeps the connection cache, TLS sessions and DNS answers
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Pictoriva-Installer/1.7.0");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+
+    // Trust the build's CA bundle and nothing else: no CA directory, no system store.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca_bundle_path.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, 0L);
+    curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+
+    // A redirect may never downgrade to plain http or leave for another scheme.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, max_redirects);
+
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, receive_buffer_bytes);
+
+    if (iequals(options.method, "HEAD")) {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (!iequals(options.method, "GET")) {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, options.method.c_str());
+    }
+
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Attempt::on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &attempt);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Attempt::on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &attempt);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Attempt::on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &attempt);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Attempt::on_connected);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &attempt);
+}
+
+VeskRequestSession::StreamResult VeskRequestSession::Private::perform(
+    const std::string &url, const RequestOptions &options,
+    const std::function<bool(const HttpResponse &)> &on_head,
+    const std::function<bool(std::string_view)> &on_data, bool buffered)
+{
+    const std::lock_guard lock(mutex);
+    // Other schemes keep the plain behaviour of no retries at all.
+    const bool retrying = url.rfind(policy.retrying_scheme_prefix, 0) == 0;
+    const int allowed_retries = retrying ? std::max(0, policy.total) : 0;
+
+    int retries_done = 0;
+    int consecutive_failures = 0;
+    while (true) {
+        Attempt attempt;
+        attempt.curl = curl;
+        attempt.policy = &policy;
+        attempt.method = options.method;
+        attempt.policy_applies = retrying;
+        attempt.read_timeout = options.read_timeout;
+        attempt.on_head = &on_head;
+        attempt.on_data = &on_data;
+        configure(attempt, url, options);
+
+        char error_text[CURL_ERROR_SIZE] = {};
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+        const CURLcode code = curl_easy_perform(curl);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+
+        if (code == CURLE_OK && !attempt.head_taken)
+            attempt.take_head(); // a response without body
+        if (attempt.stopped_by_caller)
+            return {attempt.head, true};
+
+        std::optional<double> wait_override;
+        if (attempt.stop_for_status) {
+            ++consecutive_failures;
+            const long status = attempt.head.status;
+            if (retries_done >= allowed_retries)
+                throw HttpError(HttpError::Kind::TooManyRetries,
+                                "Max retries exceeded with url: " + url + " (too many "
+                                    + std::to_string(status) + " error responses)");
+            const auto &honoured = policy.retry_after_statuses;
+            if (std::find(honoured.begin(), honoured.end(), status) != honoured.end()) {
+                if (const auto value = attempt.head.header("Retry-After"))
+                    wait_override = parse_retry_after(*value);
+            }
+        } else if (code != CURLE_OK) {
+            const HttpError::Kind kind
+                = attempt.stalled ? HttpError::Kind::Timeout : classify(code);
+            std::string message = error_text[0] ? error_text : curl_easy_strerror(code);
+            if (attempt.stalled)
+                message = "Read timed out: no data for "
+                    + std::to_string(options.read_timeout.count()) + " ms from " + url;
+            if (kind == HttpError::Kind::Redirect) {
+                char *target = nullptr;
+                curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
+                message = "Redirect refused (only https is followed): " + message
+                    + (target ? std::string(" -> ") + target : std::string());
+            }
+            ++consecutive_failures;
+            // A streamed body already handed over cannot be taken back, so only a buffered
+            // call retries once the body has begun.
+            const bool can_retry = is_retryable_curl_error(kind) && retries_done < allowed_retries
+                && (buffered || !attempt.body_started);
+            if (!can_retry)
+                throw HttpError(kind, message);
+        } else {
+            return {attempt.head, false};
+        }
+
+        // Retry-After is the server's word, but an hour-long hold must not freeze an engine.
+        const double wait = std::clamp(
+            wait_override ? *wait_override : policy.backoff_for(consecutive_failures).count(), 0.0,
+            policy.backoff_max);
+        ++retries_done;
+        if (wait > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        if (buffered)
+            on_data(std::string_view()); // the buffering wrapper starts over
+    }
+}
+
+VeskRequestSession::VeskRequestSession(RetryPolicy policy, std::string ca_bundle_path)
+    : d(std::make_unique<Private>())
+{
+    initialise_curl_once();
+    d->policy = std::move(policy);
+    d->ca_bundle_path = std::move(ca_bundle_path);
+    d->curl = curl_easy_init();
+    if (!d->curl)
+        throw HttpError(HttpError::Kind::Other, "The HTTP client could not be created");
+}
+
+VeskRequestSession::~VeskRequestSession()
+{
+    if (d && d->curl)
+        curl_easy_cleanup(d->curl);
+}
+
+const RetryPolicy &VeskRequestSession::policy() const
+{
+    return d->policy;
+}
+
+HttpResponse VeskRequestSession::get(const std::string &url, const RequestOptions &options)
+{
+    std::string body;
+    const std::function<bool(const HttpResponse &)> no_head;
+    const std::function<bool(std::string_view)> collect = [&body](std::string_view data) {
+        if (data.empty())
+            body.clear(); // a retry starts the body again
+        else
+            body.append(data);
+        return true;
+    };
+    StreamResult result = d->perform(url, options, no_head, collect, true);
+    result.head.body = std::move(body);
+    return result.head;
+}
+
+VeskRequestSession::StreamResult VeskRequestSession::get_streamed(
+    const std::string &url, const RequestOptions &options,
+    const std::function<bool(const HttpResponse &head)> &on_head,
+    const std::function<bool(std::string_view data)> &on_data)
+{
+    return d->perform(url, options, on_head, on_data, false);
+}
+
+std::unique_ptr<VeskRequestSession> create_request_session(int retries)
+{
+    RetryPolicy policy;
+    policy.total = retries;
+    return std::make_unique<VeskRequestSession>(policy, VeskServer::CA_BUNDLE.toStdString());
+}
+
+} // namespace vesk
