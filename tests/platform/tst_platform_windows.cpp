@@ -1,0 +1,449 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/platform/host_operations.h"
+#include "vesk/platform/platform.h"
+#include "vesk/platform/windows_text.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+// One executable for the whole Win32 layer, so that the Wine prefix starts few processes. The
+// same executable also serves as the child program of the process tests (see main).
+
+namespace fs = std::filesystem;
+using vesk::platform::RegistryValue;
+using vesk::platform::host::utf8_from_wide;
+using vesk::platform::host::wide_from_utf8;
+
+namespace {
+
+constexpr std::size_t flood_size = 1024 * 1024; // far beyond a pipe's buffer
+constexpr int flood_exit_code = 7;
+
+std::vector<std::wstring> own_arguments()
+{
+    int count = 0;
+    wchar_t **arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::wstring> result(arguments, arguments + count);
+    ::LocalFree(arguments);
+    return result;
+}
+
+fs::path own_path()
+{
+    std::wstring path(32768, L'\0');
+    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path;
+}
+
+void write_to(DWORD which, const std::string &data)
+{
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(which), data.data(), static_cast<DWORD>(data.size()), &written,
+                nullptr);
+}
+
+// The child modes: the process tests run this executable with one of these first arguments.
+std::optional<int> run_child_mode()
+{
+    const auto arguments = own_arguments();
+    if (arguments.size() < 2)
+        return std::nullopt;
+    if (arguments[1] == L"--echo-arguments") {
+        std::string echoed;
+        for (std::size_t index = 2; index < arguments.size(); ++index)
+            echoed += utf8_from_wide(arguments[index]) + '\0';
+        write_to(STD_OUTPUT_HANDLE, echoed);
+        return 0;
+    }
+    if (arguments[1] == L"--flood") {
+        // Alternating, so that a parent that reads one pipe to its end first blocks us.
+        const std::string chunk(64 * 1024, 'o'), error_chunk(64 * 1024, 'e');
+        for (std::size_t sent = 0; sent < flood_size; sent += chunk.size()) {
+            write_to(STD_OUTPUT_HANDLE, chunk);
+            write_to(STD_ERROR_HANDLE, error_chunk);
+        }
+        return flood_exit_code;
+    }
+    if (arguments[1] == L"--touch" && arguments.size() == 3) {
+        std::ofstream(fs::path(arguments[2])) << "started";
+        return 0;
+    }
+    return std::nullopt;
+}
+
+fs::path make_test_folder(const std::wstring &name)
+{
+    const fs::path folder = fs::temp_directory_path() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+class ComThread
+{
+public:
+    ComThread() { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComThread() { ::CoUninitialize(); }
+};
+
+struct LinkProperties
+{
+    std::wstring target, description, icon_path, working_directory;
+    int icon_index = -1;
+};
+
+// Reads a .lnk back through the shell's own interface, independently of the writer.
+LinkProperties read_link(const fs::path &link)
+{
+    const ComThread com;
+    LinkProperties properties;
+    IShellLinkW *shell_link = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  reinterpret_cast<void **>(&shell_link))))
+        return properties;
+    IPersistFile *file = nullptr;
+    if (SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)))
+        && SUCCEEDED(file->Load(link.c_str(), STGM_READ))) {
+        wchar_t buffer[MAX_PATH * 2] = {};
+        if (SUCCEEDED(shell_link->GetPath(buffer, MAX_PATH * 2, nullptr, SLGP_RAWPATH)))
+            properties.target = buffer;
+        buffer[0] = 0;
+        if (SUCCEEDED(shell_link->GetDescription(buffer, MAX_PATH * 2)))
+            properties.description = buffer;
+        buffer[0] = 0;
+        if (SUCCEEDED(shell_link->GetIconLocation(buffer, MAX_PATH * 2, &properties.icon_index)))
+            properties.icon_path = buffer;
+        buffer[0] = 0;
+        if (SUCCEEDED(shell_link->GetWorkingDirectory(buffer, MAX_PATH * 2)))
+            properties.working_directory = buffer;
+    }
+    if (file)
+        file->Release();
+    shell_link->Release();
+    return properties;
+}
+
+std::vector<std::string> split_at_nul(const std::string &text)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    return parts;
+}
+
+class WindowsPlatform : public ::testing::Test
+{
+protected:
+    std::unique_ptr<vesk::platform::Platform> platform_ = vesk::platform::create_host_platform();
+};
+
+const std::string uninstall_key
+    = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pictoriva Platform Test";
+
+// The uninstall entry as the installer writes it, for an install folder with blanks and a
+// character outside ASCII.
+std::vector<RegistryValue> uninstall_entry(const std::string &version)
+{
+    const std::string installer = "C:\\ProgramData\\Quorvantis\\Pictoriva\\binaries\\installer.exe";
+    const std::string executable_dir = "C:\\Program Files\\Qu\xC3\xB6rvantis\\Pictoriva";
+    return {
+        RegistryValue::string("DisplayName", "Pictoriva"),
+        RegistryValue::string("DisplayVersion", version),
+        RegistryValue::string("InstallLocation", executable_dir),
+        RegistryValue::string("Publisher", "Quorvantis"),
+        RegistryValue::string("UninstallString", "\"" + installer + "\""),
+        RegistryValue::string("QuietUninstallString", "\"" + installer + "\" /quiet"),
+        RegistryValue::string("DisplayIcon",
+                              executable_dir + "\\vesk\\assets\\ui\\icons\\qilm.ico"),
+        RegistryValue::dword("IconIndex", 0),
+        RegistryValue::dword("EstimatedSize", 1234567),
+        RegistryValue::dword("NoModify", 1),
+        RegistryValue::dword("NoRepair", 1),
+        RegistryValue::string("InstallDate", "20260103"),
+        RegistryValue::string("URLInfoAbout", "https://www.quorvantis.com/pictoriva"),
+    };
+}
+
+std::vector<std::string> names_of(const std::vector<RegistryValue> &values)
+{
+    std::vector<std::string> names;
+    for (const auto &value : values)
+        names.push_back(value.name);
+    return names;
+}
+
+} // namespace
+
+TEST_F(WindowsPlatform, UninstallEntryIsWrittenInOrderAndReadsBackWithTypes)
+{
+    platform_->delete_registry_key(uninstall_key);
+    const auto first = uninstall_entry("1.0.0");
+    ASSERT_TRUE(platform_->write_registry_values(uninstall_key, first).ok);
+    // The update flow writes the entry again over the existing key.
+    const auto values = uninstall_entry("1.1.0");
+    const auto rewritten = platform_->write_registry_values(uninstall_key, values);
+    ASSERT_TRUE(rewritten.ok) << rewritten.error;
+
+    const auto read = platform_->read_registry_values(uninstall_key, names_of(values));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, values);
+
+    // Independently of our reader: RegGetValueW in the 64-bit view, with the type enforced.
+    const std::wstring key = wide_from_utf8(uninstall_key);
+    for (const auto &value : values) {
+        SCOPED_TRACE(value.name);
+        const std::wstring name = wide_from_utf8(value.name);
+        DWORD type = 0;
+        if (value.type == RegistryValue::Type::Dword) {
+            DWORD number = 0, size = sizeof number;
+            ASSERT_EQ(::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name.c_str(),
+                                     RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY, &type, &number,
+                                     &size),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+            EXPECT_EQ(number, value.number);
+        } else {
+            wchar_t text[1024] = {};
+            DWORD size = sizeof text;
+            ASSERT_EQ(::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name.c_str(),
+                                     RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, &type, text, &size),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+            EXPECT_EQ(utf8_from_wide(text), value.text);
+        }
+    }
+
+    // Exactly these values and nothing else. (Wine lists values sorted by name, so the order
+    // of writing is not observable here.)
+    HKEY opened = nullptr;
+    ASSERT_EQ(
+        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &opened),
+        ERROR_SUCCESS);
+    DWORD value_count = 0, subkey_count = 0;
+    ASSERT_EQ(::RegQueryInfoKeyW(opened, nullptr, nullptr, nullptr, &subkey_count, nullptr, nullptr,
+                                 &value_count, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    ::RegCloseKey(opened);
+    EXPECT_EQ(value_count, 13u);
+    EXPECT_EQ(subkey_count, 0u);
+
+    // The 64-bit view, not the WOW6432Node one that 32-bit readers see.
+    EXPECT_NE(
+        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &opened),
+        ERROR_SUCCESS);
+
+    const auto deleted = platform_->delete_registry_key(uninstall_key);
+    EXPECT_TRUE(deleted.ok) << deleted.error;
+    EXPECT_FALSE(deleted.not_found);
+    EXPECT_EQ(platform_->read_registry_values(uninstall_key, {"DisplayName"}), std::nullopt);
+    EXPECT_NE(
+        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &opened),
+        ERROR_SUCCESS);
+}
+
+TEST_F(WindowsPlatform, MissingKeysAndRefusedDeletions)
+{
+    const std::string missing = uninstall_key + " Missing";
+    EXPECT_EQ(platform_->read_registry_values(missing, {"DisplayName"}), std::nullopt);
+    const auto again = platform_->delete_registry_key(missing);
+    EXPECT_TRUE(again.ok);
+    EXPECT_TRUE(again.not_found);
+
+    // Values that are absent are left out; the key itself exists.
+    ASSERT_TRUE(
+        platform_->write_registry_values(missing, {RegistryValue::dword("NoModify", 1)}).ok);
+    EXPECT_EQ(platform_->read_registry_values(missing, {"Absent", "NoModify"}),
+              (std::vector<RegistryValue> {RegistryValue::dword("NoModify", 1)}));
+    EXPECT_TRUE(platform_->delete_registry_key(missing).ok);
+
+    for (const std::string root : {"", "\\"}) {
+        const auto refused = platform_->delete_registry_key(root);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_FALSE(refused.error.empty());
+    }
+    HKEY software = nullptr;
+    EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft", 0,
+                              KEY_READ | KEY_WOW64_64KEY, &software),
+              ERROR_SUCCESS);
+    ::RegCloseKey(software);
+}
+
+TEST_F(WindowsPlatform, ShellLinkCarriesItsFourPropertiesAndIsOverwritten)
+{
+    const fs::path folder = make_test_folder(L"Pictoriva links test");
+    const fs::path executable_dir = folder / "Program Files" / "Pictoriva";
+    const fs::path start_menu = folder / "Start Menu" / "Programs" / "Pictoriva";
+    fs::create_directories(executable_dir);
+    fs::create_directories(start_menu);
+    fs::copy_file(own_path(), executable_dir / "qilm.exe");
+    const fs::path link_path = start_menu / "Pictoriva.lnk";
+
+    auto link = vesk::platform::ShellLink {
+        utf8_from_wide(link_path.wstring()),
+        utf8_from_wide((executable_dir / "qilm.exe").wstring()), "Pictoriva",
+        utf8_from_wide((executable_dir / "vesk" / "assets" / "ui" / "icons" / "qilm.ico").wstring())
+            + ",0",
+        utf8_from_wide(executable_dir.wstring())};
+    const auto created = platform_->create_shell_link(link);
+    ASSERT_TRUE(created.ok) << created.error;
+
+    auto properties = read_link(link_path);
+    EXPECT_EQ(utf8_from_wide(properties.target), link.target_path);
+    EXPECT_EQ(utf8_from_wide(properties.description), "Pictoriva");
+    EXPECT_EQ(utf8_from_wide(properties.icon_path) + "," + std::to_string(properties.icon_index),
+              link.icon_location);
+    EXPECT_EQ(utf8_from_wide(properties.working_directory), link.working_directory);
+
+    // Saved again over the existing file, as a repeated installation or an update does.
+    fs::create_directories(folder / "Other Place");
+    fs::copy_file(own_path(), folder / "Other Place" / "qilm.exe");
+    link.target_path = utf8_from_wide((folder / "Other Place" / "qilm.exe").wstring());
+    link.description = "Pictoriva again";
+    link.working_directory = utf8_from_wide((folder / "Other Place").wstring());
+    ASSERT_TRUE(platform_->create_shell_link(link).ok);
+    properties = read_link(link_path);
+    EXPECT_EQ(utf8_from_wide(properties.target), link.target_path);
+    EXPECT_EQ(utf8_from_wide(properties.description), "Pictoriva again");
+    EXPECT_EQ(utf8_from_wide(properties.working_directory), link.working_directory);
+    EXPECT_EQ(properties.icon_index, 0);
+
+    // A folder that does not exist is a reported failure, not a silent success.
+    link.link_path = utf8_from_wide((folder / "missing folder" / "Pictoriva.lnk").wstring());
+    const auto failed = platform_->create_shell_link(link);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.error.empty());
+    fs::remove_all(folder);
+}
+
+TEST_F(WindowsPlatform, CommandLinesParseBackToTheSameArguments)
+{
+    const std::vector<std::string> arguments {"plain",
+                                              "with blank",
+                                              "",
+                                              "quote\"inside",
+                                              "trailing\\",
+                                              "C:\\Program Files\\Quorvantis\\",
+                                              "back\\\\\"slash",
+                                              "tab\there",
+                                              "\\\\server\\share",
+                                              "*S-1-5-32-545:(OI)(CI)(RX)",
+                                              "\xC3\xBCml\xC3\xA4ut",
+                                              "\"\"",
+                                              " ",
+                                              "a\\b c\\\\"};
+    const std::string program = "C:\\Program Files\\Quorvantis\\tool.exe";
+    const auto command_line = vesk::platform::host::windows_command_line(program, arguments);
+    int count = 0;
+    wchar_t **parsed = ::CommandLineToArgvW(wide_from_utf8(command_line).c_str(), &count);
+    ASSERT_NE(parsed, nullptr);
+    std::vector<std::string> round_trip;
+    for (int index = 0; index < count; ++index)
+        round_trip.push_back(utf8_from_wide(parsed[index]));
+    ::LocalFree(parsed);
+    ASSERT_FALSE(round_trip.empty());
+    EXPECT_EQ(round_trip.front(), program);
+    EXPECT_EQ(std::vector<std::string>(round_trip.begin() + 1, round_trip.end()), arguments)
+        << command_line;
+}
+
+TEST_F(WindowsPlatform, ProgramInAFolderWithBlanksGetsItsArgumentsAndStartsDetached)
+{
+    const fs::path folder = make_test_folder(L"Pictoriva process test");
+    const fs::path helper = folder / "dir with blanks" / "echo helper.exe";
+    fs::create_directories(helper.parent_path());
+    fs::copy_file(own_path(), helper);
+    const std::string helper_path = utf8_from_wide(helper.wstring());
+
+    const std::vector<std::string> arguments {"with blank", "", "quote\"d", "C:\\dir with\\",
+                                              "\xC3\xBC"};
+    std::vector<std::string> call {"--echo-arguments"};
+    call.insert(call.end(), arguments.begin(), arguments.end());
+    const auto echoed = platform_->run_process(helper_path, call);
+    ASSERT_TRUE(echoed.started) << echoed.error;
+    EXPECT_EQ(echoed.exit_code, 0);
+    EXPECT_EQ(split_at_nul(echoed.standard_output), arguments);
+
+    const fs::path marker = folder / "marker dir" / "started.txt";
+    fs::create_directories(marker.parent_path());
+    const auto detached
+        = platform_->start_detached(helper_path, {"--touch", utf8_from_wide(marker.wstring())});
+    ASSERT_TRUE(detached.ok) << detached.error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(fs::exists(marker));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    fs::remove_all(folder);
+}
+
+TEST_F(WindowsPlatform, BothOutputsBeyondAPipeBufferAreCapturedWithoutDeadlock)
+{
+    const auto result = platform_->run_process(utf8_from_wide(own_path().wstring()), {"--flood"});
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.exit_code, flood_exit_code);
+    EXPECT_EQ(result.standard_output, std::string(flood_size, 'o'));
+    EXPECT_EQ(result.standard_error, std::string(flood_size, 'e'));
+}
+
+TEST_F(WindowsPlatform, SystemProgramsTheEnginesRun)
+{
+    const auto taskkill = platform_->find_program("taskkill");
+    ASSERT_TRUE(taskkill);
+    EXPECT_TRUE(fs::path(*taskkill).filename() == "taskkill.exe") << *taskkill;
+    EXPECT_EQ(platform_->find_program("pictoriva-no-such-program"), std::nullopt);
+
+    const auto missing = platform_->run_process("pictoriva-no-such-program", {});
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(missing.error.empty());
+    EXPECT_FALSE(platform_->start_detached("pictoriva-no-such-program", {}).ok);
+
+    // Stopping the product when it does not run: Wine's taskkill fails with 128 and names it.
+    const auto not_running = platform_->run_process("taskkill", {"/F", "/IM", "qilm.exe"});
+    ASSERT_TRUE(not_running.started) << not_running.error;
+    EXPECT_EQ(not_running.exit_code, 128);
+    EXPECT_NE((not_running.standard_output + not_running.standard_error).find("qilm.exe"),
+              std::string::npos);
+    const auto bad_option = platform_->run_process("taskkill", {"/bogus"});
+    EXPECT_EQ(bad_option.exit_code, 1);
+    EXPECT_NE((bad_option.standard_output + bad_option.standard_error).find("Usage"),
+              std::string::npos);
+
+    // The installer's grant on a folder with blanks. Wine's icacls is a stub that accepts any
+    // command line with status 0 and prints nothing, a bad option included; the engines'
+    // failure path for icacls is therefore covered by their own tests, not here.
+    const fs::path folder = make_test_folder(L"Pictoriva icacls test");
+    for (const auto &arguments : std::vector<std::vector<std::string>> {
+             {utf8_from_wide(folder.wstring()), "/grant", "*S-1-5-32-545:(OI)(CI)(RX)", "/T"},
+             {"/bogus"}}) {
+        const auto icacls = platform_->run_process("icacls", arguments);
+        ASSERT_TRUE(icacls.started) << icacls.error;
+        EXPECT_EQ(icacls.exit_code, 0);
+        EXPECT_EQ(icacls.standard_output + icacls.standard_error, "");
+    }
+    fs::remove_all(folder);
+
+    const auto desktop_entry = platform_->write_desktop_entry({});
+    EXPECT_FALSE(desktop_entry.ok);
+    EXPECT_NE(desktop_entry.error.find("not supported"), std::string::npos);
+}
+
+int main(int argc, char **argv)
+{
+    if (const auto exit_code = run_child_mode())
+        return *exit_code;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
