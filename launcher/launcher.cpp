@@ -1,0 +1,123 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The self-extracting launcher. The process the user starts (the parent) unpacks the payload
+// into a per-user directory, starts its own executable again and waits; that second process
+// (the child) loads the application library from the unpacked files and runs it in-process.
+// The parent passes the child's exit status on and deletes the unpacked files.
+#include "launcher.h"
+
+#include "os.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vesk::launcher {
+
+namespace {
+
+#if defined(_WIN32)
+constexpr os_string_view unpack_spec = L"{TEMP}\\Quorvantis\\temp";
+#else
+constexpr os_string_view unpack_spec = "{TEMP}/Quorvantis/temp";
+#endif
+
+// Shared with the interrupt handler, which may run on a thread of its own.
+os_string unpack_directory;
+std::atomic<std::intptr_t> child_process {no_child};
+std::atomic<bool> cleanup_armed {false};
+
+void cleanup()
+{
+    cleanup_unpack_dir(child_process, cleanup_armed, unpack_directory, os::cleanup_actions());
+}
+
+std::vector<PayloadEntry> check_payload(std::span<const unsigned char> payload)
+{
+    auto entries = read_payload(payload);
+    if (!entries)
+        os::fail_plain("Error, couldn't find attached data header.");
+    cleanup_armed = true;
+    return std::move(*entries);
+}
+
+void write_entry(KnownDirectories &directories, const os_string &target, const PayloadEntry &entry)
+{
+    directories.create_containing_dirs(target); // a missing directory shows in the open below
+    os::OutputFile file(os::open_for_writing(target));
+    if (!file.is_open())
+        os::fail_to_open_for_writing(target);
+    std::uint64_t written = 0;
+    while (written < entry.size) {
+        const auto chunk = static_cast<std::size_t>(
+            std::min<std::uint64_t>(entry.size - written, write_chunk_size));
+        long error_code = 0;
+        if (!file.write(entry.data + written, chunk, error_code))
+            os::fail_with_system_error("Error, couldn't unpack file to target path.", error_code);
+        written += chunk;
+    }
+}
+
+void unpack(const std::vector<PayloadEntry> &entries, const SystemAccess &system)
+{
+    os::secure_unpack_directory(unpack_directory, true);
+    KnownDirectories directories(
+        [&system] {
+            os_string home;
+            if (!expand_path_spec(home, LAUNCHER_TEXT("{HOME}"), path_capacity, system))
+                os::abort_with_spec(LAUNCHER_TEXT("{HOME}"));
+            return home;
+        },
+        os::create_directory);
+    directories.create_directory_cached(unpack_directory);
+    for (const PayloadEntry &entry : entries)
+        write_entry(directories, make_target_path(unpack_directory, entry.name), entry);
+}
+
+int launch_and_wait(int argc, os_char **argv)
+{
+    os::StartedChild child = os::start_child(argc, argv);
+    child_process = child.cleanup_handle;
+    const int status = os::wait_for_child(child.wait_handle);
+    cleanup();
+    os::finish_interrupt_if_any();
+    return status;
+}
+
+} // namespace
+
+int run_launcher(int argc, os_char **argv)
+{
+    os::harden_process();
+    const SystemAccess system = os::system_access(argc, argv);
+
+    // locate
+    const RunMode mode = decide_run_mode(system);
+    const bool expanded = expand_path_spec(unpack_directory, unpack_spec, path_capacity, system);
+    const std::span<const unsigned char> payload = os::locate_payload();
+    if (!expanded)
+        os::abort_with_spec(os_string(unpack_spec));
+    if (mode == RunMode::parent && !os::install_interrupt_handler(cleanup))
+        os::fail_plain("Error, failed to register signal handler.");
+
+    // check
+    const std::vector<PayloadEntry> entries = check_payload(payload);
+    const os_string library_path = make_target_path(unpack_directory, entries.front().name);
+    if (mode == RunMode::child) {
+        os::secure_unpack_directory(unpack_directory, false);
+        os::load_and_run(library_path, unpack_directory, argc, argv);
+    }
+
+    // unpack
+    unpack(entries, system);
+
+    // launch, wait, clean up
+    system.set_env(directory_variable, os::launcher_directory());
+    if (argc < 1 || argv[0] == nullptr)
+        stop_on_limit();
+    system.set_env(argv0_variable, argv[0]);
+    return launch_and_wait(argc, argv);
+}
+
+} // namespace vesk::launcher

@@ -1,0 +1,170 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The launcher's platform-neutral logic: payload reader, path-spec expansion, known-directory
+// list, run-mode decision, argument quoting and clean-up sequencing. Everything the operating
+// system provides reaches it through SystemAccess or CleanupActions, so it runs under tests
+// with fakes.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(_WIN32)
+#define LAUNCHER_TEXT(text) L##text
+#else
+#define LAUNCHER_TEXT(text) text
+#endif
+
+namespace vesk::launcher {
+
+#if defined(_WIN32)
+using os_char = wchar_t;
+inline constexpr os_char path_separator = L'\\';
+#else
+using os_char = char;
+inline constexpr os_char path_separator = '/';
+#endif
+using os_string = std::basic_string<os_char>;
+using os_string_view = std::basic_string_view<os_char>;
+
+// Capacities in characters including the terminator; they bound every path the launcher builds.
+inline constexpr std::size_t path_capacity = 4096;
+inline constexpr std::size_t module_path_capacity = 4097;
+inline constexpr std::size_t other_process_path_capacity = 2048;
+inline constexpr std::size_t entry_name_capacity = 1024;
+inline constexpr std::size_t token_capacity = 1024;
+inline constexpr std::size_t command_line_capacity = 32768;
+inline constexpr std::size_t write_chunk_size = 32768;
+inline constexpr std::size_t max_known_directories = 1024;
+
+inline constexpr const char *parent_variable = "ZARVEX_ONEFILE_PARENT";
+inline constexpr const char *start_variable = "ZARVEX_ONEFILE_START";
+inline constexpr const char *directory_variable = "ZARVEX_ONEFILE_DIRECTORY";
+inline constexpr const char *argv0_variable = "ZARVEX_ORIGINAL_ARGV0";
+
+inline constexpr std::intptr_t no_child = -1;
+
+// A bounded copy that would overflow: a launcher limit, ended without a message of our own.
+[[noreturn]] void stop_on_limit();
+
+template<class Char>
+void append_bounded(std::basic_string<Char> &output, std::basic_string_view<Char> text,
+                    std::size_t capacity)
+{
+    if (output.size() + text.size() + 1 > capacity)
+        stop_on_limit();
+    output.append(text);
+}
+
+// The operating system as the shared logic sees it. Paths and values are in the platform's
+// text form (UTF-16 on Windows, UTF-8 elsewhere).
+struct SystemAccess
+{
+    std::function<std::optional<os_string>(const char *name)> get_env;
+    std::function<void(const char *name, const os_string &value)> set_env;
+    std::function<void(const char *name)> unset_env;
+    std::function<unsigned long()> process_id;
+    // The executable of another process, in the same normalised form as own_identity_path;
+    // none when the process cannot be opened or its image cannot be resolved.
+    std::function<std::optional<os_string>(unsigned long pid)> identity_path_of_process;
+    std::function<os_string()> own_identity_path;
+    std::function<std::optional<os_string>()> argument0;
+    std::function<std::optional<os_string>()> temp_directory;
+    std::function<std::optional<os_string>()> home_folder;
+    std::function<std::optional<os_string>()> cache_folder;
+    // 100-nanosecond intervals since 1601-01-01, the unit of the {TIME} token.
+    std::function<long long()> current_time;
+};
+
+// --- payload container ---------------------------------------------------------------------
+
+struct PayloadEntry
+{
+    os_string name; // separators already in the platform's form
+    std::uint64_t size = 0;
+    const unsigned char *data = nullptr;
+};
+
+// Reads the whole container and checks every field against the payload's size before anything
+// is written: magic, names (1 to 1023 units), sizes, the end marker and at least one entry.
+// None when any check fails.
+std::optional<std::vector<PayloadEntry>> read_payload(std::span<const unsigned char> payload);
+
+// Unpack directory, separator, entry name; a result over path_capacity ends the process.
+os_string make_target_path(const os_string &unpack_directory, const os_string &entry_name);
+
+// --- path specs ------------------------------------------------------------------------------
+
+// Expands {TOKEN} parts of a spec. False when a literal character does not fit, a token is
+// unknown, a folder lookup fails or an inner expansion fails; output then holds the part done.
+bool expand_path_spec(os_string &output, os_string_view spec, std::size_t capacity,
+                      const SystemAccess &system);
+
+// --- run mode ------------------------------------------------------------------------------
+
+enum class RunMode { parent, child };
+
+// Child only when ZARVEX_ONEFILE_PARENT names a live process of the very same executable.
+// A parent leaves with ZARVEX_ONEFILE_PARENT set to its own process id.
+RunMode decide_run_mode(const SystemAccess &system);
+
+// --- directories -----------------------------------------------------------------------------
+
+enum class DirectoryResult { created, existed, failed };
+
+// Directories known to exist, so a payload of a few dozen folders asks the file system once
+// per folder. Seeded with the user's profile folder, where directory creation climbs no higher.
+class KnownDirectories
+{
+public:
+    KnownDirectories(std::function<os_string()> seed,
+                     std::function<DirectoryResult(const os_string &)> create_directory);
+
+    bool create_containing_dirs(const os_string &file_path);
+    bool create_directory_cached(const os_string &directory);
+    std::size_t size() const { return known_.size(); }
+
+private:
+    std::function<os_string()> seed_;
+    std::function<DirectoryResult(const os_string &)> create_directory_;
+    std::vector<os_string> known_;
+};
+
+// --- command line --------------------------------------------------------------------------
+
+// Appends one argument so that CommandLineToArgvW and the C runtime split it back unchanged
+// (an empty argument appends nothing and is lost). Ends the process beyond the command line's
+// capacity.
+void append_quoted_argument(std::wstring &command_line, std::wstring_view argument);
+
+// --- clean-up ------------------------------------------------------------------------------
+
+struct CleanupActions
+{
+    std::function<bool(std::intptr_t child, unsigned milliseconds)> wait_for_exit;
+    std::function<void(std::intptr_t child)> terminate;
+    std::function<void(std::intptr_t child)> release;
+    std::function<void(const os_string &directory)> delete_tree;
+    std::function<bool(const os_string &directory)> is_directory;
+    std::function<void(unsigned milliseconds)> sleep;
+};
+
+inline constexpr unsigned child_grace_milliseconds = 5000;
+inline constexpr int delete_retries = 20;
+inline constexpr unsigned delete_retry_pause_milliseconds = 100;
+
+// Stops a child that still runs and deletes the unpack directory with retries. Safe to run on
+// two threads at once: the child is taken with an atomic exchange, so exactly one caller
+// waits on it, ends it if needed and releases it.
+void cleanup_unpack_dir(std::atomic<std::intptr_t> &child, const std::atomic<bool> &armed,
+                        const os_string &unpack_directory, const CleanupActions &actions);
+
+} // namespace vesk::launcher

@@ -1,0 +1,88 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The narrow operating-system layer under the launcher: one implementation per platform
+// (os_windows.cpp, os_posix.cpp).
+#pragma once
+
+#include "launcher_core.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace vesk::launcher::os {
+
+// Narrows where libraries may be loaded from before anything else runs.
+void harden_process();
+
+// The real system behind the shared logic; argument0 comes from the given vector.
+SystemAccess system_access(int argc, os_char **argv);
+
+// The payload linked into the executable; empty when it is missing.
+std::span<const unsigned char> locate_payload();
+
+// Calls on_interrupt on the console event or signal that ends the parent; false when the
+// handler cannot be installed.
+bool install_interrupt_handler(std::function<void()> on_interrupt);
+
+// Ends the process the way the recorded interrupt would have, when one arrived.
+void finish_interrupt_if_any();
+
+// Makes the unpack directory and its parent safe to write and load through: not links, and
+// reachable only by this user (POSIX) or by SYSTEM and Administrators (Windows). With create
+// off they must already exist. Ends the process with an "Error, ..." line and status 2.
+void secure_unpack_directory(const os_string &directory, bool create);
+
+DirectoryResult create_directory(const os_string &directory);
+
+// RAII over an open output file.
+class OutputFile
+{
+public:
+    explicit OutputFile(std::intptr_t handle) : handle_(handle) { }
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+    ~OutputFile();
+
+    bool is_open() const;
+    // Writes every byte; false with the system's error code in error_code.
+    bool write(const unsigned char *bytes, std::size_t count, long &error_code);
+
+private:
+    std::intptr_t handle_;
+};
+
+// Creates or truncates the file for writing.
+std::intptr_t open_for_writing(const os_string &path);
+
+[[noreturn]] void fail_plain(const char *message);
+[[noreturn]] void fail_with_system_error(const char *message, long code);
+[[noreturn]] void fail_to_open_for_writing(const os_string &path);
+[[noreturn]] void abort_with_spec(const os_string &spec);
+long last_error();
+
+// Directory that holds the launcher executable, in short form where the platform has one.
+os_string launcher_directory();
+
+struct StartedChild
+{
+    std::intptr_t cleanup_handle; // taken by whoever cleans up first
+    std::intptr_t wait_handle; // owned by the waiting main thread
+};
+
+// Starts the own executable again with the given arguments (argument 0 becomes its full
+// path). Ends the process with "Error, couldn't launch child" when that fails.
+StartedChild start_child(int argc, os_char **argv);
+
+// Waits without a limit, releases the wait handle and returns the exit status (1 when it
+// cannot be read).
+int wait_for_child(std::intptr_t wait_handle);
+
+CleanupActions cleanup_actions();
+
+// Loads the application library and runs its run_code; never returns.
+[[noreturn]] void load_and_run(const os_string &library_path, const os_string &unpack_directory,
+                               int argc, os_char **argv);
+
+} // namespace vesk::launcher::os

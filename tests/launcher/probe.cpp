@@ -1,0 +1,173 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// Probe application library for launcher tests: stands in for the installer application.
+// Prints "argc=N", one "argv[i]=<text>" line per argument and one "NAME=<value>" or
+// "NAME=<unset>" line per launcher variable. Arguments steer it:
+//   exit=N        end with status N (else 0)
+//   show-pid      print "pid=<own process id>" after the variables
+//   sleep=S       sleep S seconds before ending (stands for a running application)
+//   spawn=<path>  start <path> with the single argument "nested", wait, print "spawn-exit=N"
+//   stat=<name>   print "stat:<name>=<size>" (or "=missing") for a file beside this library
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+using probe_char = wchar_t;
+#define PROBE_EXPORT extern "C" __declspec(dllexport)
+#define PROBE_CALL __stdcall
+#else
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char **environ;
+using probe_char = char;
+#define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
+#define PROBE_CALL
+#endif
+
+namespace {
+
+std::string to_utf8(const probe_char *text)
+{
+#if defined(_WIN32)
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+#else
+    return text;
+#endif
+}
+
+void print_variable(const char *name)
+{
+#if defined(_WIN32)
+    wchar_t wide_name[64];
+    std::mbstowcs(wide_name, name, 64);
+    wchar_t value[32768];
+    const DWORD length = GetEnvironmentVariableW(wide_name, value, 32768);
+    if (length == 0 || length >= 32768)
+        std::printf("%s=<unset>\n", name);
+    else
+        std::printf("%s=%s\n", name, to_utf8(value).c_str());
+#else
+    const char *value = std::getenv(name);
+    std::printf("%s=%s\n", name, value != nullptr ? value : "<unset>");
+#endif
+}
+
+int spawn_nested(const std::string &path)
+{
+#if defined(_WIN32)
+    const int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), size);
+    wide.resize(wide.size() - 1);
+    std::wstring command_line = L"\"" + wide + L"\" nested";
+    STARTUPINFOW startup {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process {};
+    if (!CreateProcessW(wide.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &process))
+        return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+#else
+    char nested[] = "nested";
+    std::string program = path;
+    char *arguments[] = {program.data(), nested, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+std::string file_size_beside_library(const std::string &name)
+{
+#if defined(_WIN32)
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS
+                           | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&file_size_beside_library), &self);
+    wchar_t path[32768];
+    const DWORD length = GetModuleFileNameW(self, path, 32768);
+    std::wstring file(path, length);
+    file.resize(file.find_last_of(L'\\') + 1);
+    for (const char c : name)
+        file.push_back(static_cast<wchar_t>(c));
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data))
+        return "missing";
+    return std::to_string((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32)
+                          | data.nFileSizeLow);
+#else
+    Dl_info info {};
+    dladdr(reinterpret_cast<void *>(&file_size_beside_library), &info);
+    std::string file = info.dli_fname;
+    file.resize(file.find_last_of('/') + 1);
+    file += name;
+    struct stat status
+    { };
+    if (stat(file.c_str(), &status) != 0)
+        return "missing";
+    return std::to_string(status.st_size);
+#endif
+}
+
+} // namespace
+
+PROBE_EXPORT int PROBE_CALL run_code(int argc, probe_char **argv)
+{
+    std::printf("argc=%d\n", argc);
+    for (int i = 0; i < argc; ++i)
+        std::printf("argv[%d]=%s\n", i, to_utf8(argv[i]).c_str());
+    for (const char *name : {"ZARVEX_ONEFILE_PARENT", "ZARVEX_ONEFILE_START",
+                             "ZARVEX_ONEFILE_DIRECTORY", "ZARVEX_ORIGINAL_ARGV0"})
+        print_variable(name);
+
+    int status = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = to_utf8(argv[i]);
+        if (argument.rfind("exit=", 0) == 0) {
+            status = std::atoi(argument.c_str() + 5);
+        } else if (argument == "show-pid") {
+#if defined(_WIN32)
+            std::printf("pid=%lu\n", GetCurrentProcessId());
+#else
+            std::printf("pid=%ld\n", static_cast<long>(getpid()));
+#endif
+        } else if (argument.rfind("sleep=", 0) == 0) {
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::seconds(std::atoi(argument.c_str() + 6)));
+        } else if (argument.rfind("stat=", 0) == 0) {
+            const std::string name = argument.substr(5);
+            std::printf("stat:%s=%s\n", name.c_str(), file_size_beside_library(name).c_str());
+        } else if (argument.rfind("spawn=", 0) == 0) {
+            std::fflush(stdout);
+            const int nested_status = spawn_nested(argument.substr(6));
+            std::printf("spawn-exit=%d\n", nested_status);
+        }
+    }
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,380 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The launcher as a whole process, wrapping the probe application library: run modes, payload
+// extraction, the child's command line, exit status and clean-up. The same cases run on Linux
+// and, built in the cross tree, under Wine.
+#include "launcher/process_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vesk::launcher::testing {
+namespace {
+
+#if defined(_WIN32)
+constexpr char separator = '\\';
+constexpr const char *library_entry = "main.dll";
+#else
+constexpr char separator = '/';
+constexpr const char *library_entry = "main.so";
+#endif
+
+const std::string launcher = native_path(PROBE_LAUNCHER);
+const std::string launcher_directory = launcher.substr(0, launcher.find_last_of(separator));
+
+std::string variant_launcher(const std::string &variant)
+{
+#if defined(_WIN32)
+    return native_path(std::string(VARIANT_DIRECTORY) + "/launcher-" + variant + ".exe");
+#else
+    return std::string(VARIANT_DIRECTORY) + "/launcher-" + variant;
+#endif
+}
+
+// What one probe printed: its arguments and the launcher variables it saw.
+struct Probe
+{
+    std::vector<std::string> argv;
+    std::map<std::string, std::string> values;
+};
+
+std::vector<Probe> parse_probes(const std::string &out)
+{
+    std::vector<Probe> probes;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        std::string line = out.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        start = end + 1;
+        if (line.rfind("argc=", 0) == 0)
+            probes.emplace_back();
+        if (probes.empty())
+            continue;
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        if (key.rfind("argv[", 0) == 0)
+            probes.back().argv.push_back(value);
+        else
+            probes.back().values.emplace(key, value);
+    }
+    return probes;
+}
+
+// The text after the first "<key>=" at the start of a line; the outer probe prints spawn-exit
+// after everything the nested start printed.
+std::string line_value(const std::string &out, const std::string &key)
+{
+    const std::string needle = key + "=";
+    std::size_t at = out.rfind("\n" + needle);
+    at = at == std::string::npos ? (out.rfind(needle, 0) == 0 ? 0 : std::string::npos) : at + 1;
+    if (at == std::string::npos)
+        return "<none>";
+    const std::size_t end = out.find_first_of("\r\n", at);
+    return out.substr(at + needle.size(),
+                      end == std::string::npos ? end : end - at - needle.size());
+}
+
+bool all_digits(const std::string &text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+class LauncherProcess : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        temp_ = use_fresh_temp_directory();
+        unpack_ = temp_ + separator + "Quorvantis" + separator + "temp";
+    }
+
+    void SetUp() override
+    {
+        for (const char *name : {"ZARVEX_ONEFILE_PARENT", "ZARVEX_ONEFILE_START",
+                                 "ZARVEX_ONEFILE_DIRECTORY", "ZARVEX_ORIGINAL_ARGV0"})
+            set_variable(name, std::nullopt);
+        remove_tree(temp_ + separator + "Quorvantis");
+    }
+
+    static inline std::string temp_;
+    static inline std::string unpack_;
+};
+
+TEST_F(LauncherProcess, PassesTheChildsExitStatusOnAndRemovesTheUnpackDirectory)
+{
+    for (const int status : {0, 3, 7}) {
+        SCOPED_TRACE(status);
+        const RunResult result = run_program(launcher, {"exit=" + std::to_string(status)});
+        EXPECT_EQ(result.status, status) << result.out << result.err;
+        const auto probes = parse_probes(result.out);
+        ASSERT_EQ(probes.size(), 1u) << result.out;
+        EXPECT_EQ(probes[0].values.at("ZARVEX_ONEFILE_DIRECTORY"), launcher_directory);
+        EXPECT_TRUE(all_digits(probes[0].values.at("ZARVEX_ONEFILE_PARENT")));
+        EXPECT_FALSE(exists(unpack_));
+    }
+}
+
+TEST_F(LauncherProcess, ArgumentZeroBecomesTheFullPath)
+{
+#if defined(_WIN32)
+    const std::string typed = "installer.exe";
+#else
+    const std::string typed = "installer-probe";
+#endif
+    const RunResult result = run_program(launcher, {"exit=0"}, typed);
+    const auto probes = parse_probes(result.out);
+    ASSERT_EQ(probes.size(), 1u) << result.out << result.err;
+    EXPECT_EQ(probes[0].argv.at(0), launcher);
+    EXPECT_EQ(probes[0].values.at("ZARVEX_ORIGINAL_ARGV0"), typed);
+}
+
+TEST_F(LauncherProcess, ArgumentsReachTheApplicationUnchanged)
+{
+    struct Case
+    {
+        std::string typed; // Windows: as written on the command line
+        std::string expected; // as the application receives it; empty: lost on the way
+    };
+    const std::vector<Case> cases = {
+        {"plain", "plain"},
+        {"\"with space\"", "with space"},
+        {"\"with\ttab\"", "with\ttab"},
+        {"\"x\\\"y\"", "x\"y"},
+        {"C:\\dir\\", "C:\\dir\\"},
+        {"\"C:\\my dir\\\\\"", "C:\\my dir\\"},
+        {"\"two\\\\\\\\\\\"quote\"", "two\\\\\"quote"},
+        {"\"\"", ""},
+        {"\"gr\xc3\xbc\xc3\x9f"
+         "e\"",
+         "gr\xc3\xbc\xc3\x9f"
+         "e"},
+        {"last", "last"},
+    };
+    std::vector<std::string> arguments;
+    std::vector<std::string> expected = {launcher};
+    for (const Case &entry : cases) {
+#if defined(_WIN32)
+        arguments.push_back(entry.typed);
+        if (!entry.expected.empty()) // an empty argument does not survive the command line
+            expected.push_back(entry.expected);
+#else
+        arguments.push_back(entry.expected); // no command line to re-split: kept as they are
+        expected.push_back(entry.expected);
+#endif
+    }
+    const RunResult result = run_program(launcher, arguments);
+    const auto probes = parse_probes(result.out);
+    ASSERT_EQ(probes.size(), 1u) << result.out << result.err;
+    EXPECT_EQ(probes[0].argv, expected);
+}
+
+TEST_F(LauncherProcess, WritesEveryEntryAndRewritesAnEarlierUnpack)
+{
+    // A stale, shorter file from an earlier run must be replaced, not kept.
+    const std::string deep = unpack_ + separator + "data" + separator + "deep";
+    make_directory(temp_ + separator + "Quorvantis");
+    make_directory(deep);
+    write_file(deep + separator + "chunk.bin", "stale");
+
+    const std::string empty = std::string("data") + separator + "empty.bin";
+    const std::string chunk = std::string("data") + separator + "deep" + separator + "chunk.bin";
+    const std::string chunk_plus_one = std::string("data") + separator + "deep" + separator + "er"
+        + separator + "chunk_plus_one.bin";
+    const RunResult result
+        = run_program(launcher, {"stat=" + empty, "stat=" + chunk, "stat=" + chunk_plus_one});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto probes = parse_probes(result.out);
+    ASSERT_EQ(probes.size(), 1u) << result.out;
+    EXPECT_EQ(probes[0].values.at("stat:" + empty), "0");
+    EXPECT_EQ(probes[0].values.at("stat:" + chunk), "32768");
+    EXPECT_EQ(probes[0].values.at("stat:" + chunk_plus_one), "32769");
+    EXPECT_FALSE(exists(unpack_));
+}
+
+TEST_F(LauncherProcess, DamagedPayloadStopsBeforeAnythingIsWrittenOrStarted)
+{
+    for (const char *variant : {"magic0", "magic1", "magic2", "end_marker_only", "truncated",
+                                "no_end_marker", "name_too_long"}) {
+        SCOPED_TRACE(variant);
+        const RunResult result = run_program(variant_launcher(variant), {"exit=5"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out.substr(0, result.out.find_first_of("\r\n")),
+                  "Error, couldn't find attached data header.");
+        EXPECT_EQ(result.out.find("argc="), std::string::npos);
+        EXPECT_FALSE(exists(unpack_));
+    }
+}
+
+TEST_F(LauncherProcess, InvalidParentVariableMakesAParent)
+{
+    struct Case
+    {
+        const char *label;
+        std::optional<std::string> parent;
+        bool start_kept; // absent and empty values remove nothing
+    };
+    const std::vector<Case> cases = {
+        {"absent", std::nullopt, true},
+        {"empty", std::string(), true},
+        {"digits then a letter", std::string("12a"), false},
+        {"out of range", std::string("99999999999999999999999"), false},
+        {"process of another image", std::to_string(current_process_id()), false},
+        {"ended process", std::to_string(ended_process_id()), false},
+    };
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.label);
+        set_variable("ZARVEX_ONEFILE_PARENT", entry.parent);
+        set_variable("ZARVEX_ONEFILE_START", "4711");
+        const RunResult result = run_program(launcher, {});
+        EXPECT_EQ(result.status, 0) << result.err;
+        const auto probes = parse_probes(result.out);
+        ASSERT_EQ(probes.size(), 1u) << result.out;
+        // A parent unpacked and started the probe: it set its own id and the directory.
+        const std::string parent = probes[0].values.at("ZARVEX_ONEFILE_PARENT");
+        EXPECT_TRUE(all_digits(parent));
+        EXPECT_NE(parent, entry.parent.value_or(""));
+        EXPECT_EQ(probes[0].values.at("ZARVEX_ONEFILE_DIRECTORY"), launcher_directory);
+        EXPECT_EQ(probes[0].values.at("ZARVEX_ONEFILE_START"),
+                  entry.start_kept ? "4711" : "<unset>");
+    }
+}
+
+TEST_F(LauncherProcess, NestedStartFindsItsGrandparentOnlyThroughTheSameExecutable)
+{
+    const std::string copy = temp_ + separator + "copy-of-launcher"
+#if defined(_WIN32)
+        + ".exe"
+#endif
+        ;
+    copy_file(launcher, copy);
+    struct Case
+    {
+        const char *label;
+        std::string path;
+        bool child_mode;
+    };
+    const std::vector<Case> cases = {
+        {"same path", launcher, true},
+        {"other form of the same path", other_path_form(launcher, temp_), true},
+        {"copy at another path", copy, false},
+    };
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.label);
+        const RunResult result = run_program(launcher, {"spawn=" + entry.path});
+        EXPECT_EQ(result.status, 0) << result.err;
+        const auto probes = parse_probes(result.out);
+        ASSERT_GE(probes.size(), 1u) << result.out;
+        const std::string outer = probes[0].values.at("ZARVEX_ONEFILE_PARENT");
+        if (entry.child_mode) {
+            // The nested start ran the application at once from the existing unpack directory.
+            ASSERT_EQ(probes.size(), 2u) << result.out << result.err;
+            EXPECT_EQ(probes[1].argv.at(1), "nested");
+            EXPECT_EQ(probes[1].values.at("ZARVEX_ONEFILE_PARENT"), outer);
+            EXPECT_EQ(line_value(result.out, "spawn-exit"), "0");
+            continue;
+        }
+#if defined(_WIN32)
+        // A second parent cannot rewrite the library that the first child has loaded.
+        EXPECT_EQ(line_value(result.out, "spawn-exit"), "2") << result.out << result.err;
+        EXPECT_NE(result.err.find("Error, failed to open '"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("main.dll' for writing."), std::string::npos) << result.err;
+#else
+        // A second parent unpacks afresh beside the running child and starts its own.
+        ASSERT_EQ(probes.size(), 2u) << result.out << result.err;
+        EXPECT_NE(probes[1].values.at("ZARVEX_ONEFILE_PARENT"), outer);
+        EXPECT_EQ(line_value(result.out, "spawn-exit"), "0");
+#endif
+    }
+}
+
+TEST_F(LauncherProcess, ExtractionFailureKeepsWhatWasWritten)
+{
+    // A directory where an entry's file belongs makes its open fail.
+    const std::string blocked
+        = unpack_ + separator + "data" + separator + "deep" + separator + "chunk.bin";
+    make_directory(temp_ + separator + "Quorvantis");
+    make_directory(blocked);
+    const RunResult result = run_program(launcher, {});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out.find("argc="), std::string::npos);
+    EXPECT_EQ(result.err, "Error, failed to open '" + blocked + "' for writing.\n");
+    EXPECT_TRUE(exists(unpack_ + separator + library_entry));
+    EXPECT_TRUE(exists(unpack_ + separator + "data" + separator + "empty.bin"));
+    remove_tree(unpack_);
+}
+
+#if !defined(_WIN32)
+TEST_F(LauncherProcess, InterruptWhileTheChildRunsEndsItAndRemovesTheUnpackDirectory)
+{
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        // The probe ignores nothing, but the signal goes to the parent alone: the parent must
+        // end the child itself after its grace period.
+        const RunResult result
+            = run_and_interrupt(launcher, {"show-pid", "sleep=120"}, "pid=", signal_number);
+        EXPECT_EQ(result.signal, signal_number) << result.out << result.err;
+        const auto probes = parse_probes(result.out);
+        ASSERT_EQ(probes.size(), 1u) << result.out;
+        EXPECT_FALSE(process_alive(std::stoul(probes[0].values.at("pid"))));
+        EXPECT_FALSE(exists(unpack_));
+    }
+}
+
+TEST_F(LauncherProcess, RefusesAnUnpackDirectoryThatOthersCouldControl)
+{
+    const std::string parent = temp_ + "/Quorvantis";
+    struct Case
+    {
+        const char *label;
+        std::function<void()> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"parent readable by others",
+         [&] {
+             make_directory(parent);
+             chmod(parent.c_str(), 0755);
+         }},
+        {"unpack directory writable by the group",
+         [&] {
+             make_directory(unpack_);
+             chmod(unpack_.c_str(), 0770);
+         }},
+        {"unpack directory a link",
+         [&] {
+             make_directory(parent);
+             make_directory(temp_ + "/elsewhere");
+             symlink((temp_ + "/elsewhere").c_str(), unpack_.c_str());
+         }},
+    };
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.label);
+        entry.prepare();
+        const RunResult result = run_program(launcher, {});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.rfind("Error, unpack directory '", 0), 0u) << result.err;
+        EXPECT_EQ(result.out.find("argc="), std::string::npos);
+        remove_tree(parent);
+        remove_tree(temp_ + "/elsewhere");
+    }
+}
+#endif
+
+} // namespace
+} // namespace vesk::launcher::testing
