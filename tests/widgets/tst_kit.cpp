@@ -1,0 +1,248 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "support/https_server.h"
+#include "vesk/config/config.h"
+#include "vesk/config/styles.h"
+#include "vesk/uiElementsBase/buttons.h"
+#include "vesk/uiElementsBase/containers.h"
+#include "vesk/uiElementsBase/icons.h"
+#include "vesk/uiElementsBase/labels.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+
+using namespace vesk;
+
+namespace {
+
+// A black disc on transparent ground, like the kit's glyphs.
+QPixmap glyph(int size = 32)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(4, 4, size - 8, size - 8);
+    return pixmap;
+}
+
+QStringList colour_declarations(const QString &style)
+{
+    QStringList found;
+    for (const QString &piece : style.split(QLatin1Char(';')))
+        if (piece.trimmed().startsWith(QLatin1String("color")))
+            found << piece.trimmed();
+    return found;
+}
+
+} // namespace
+
+class TestKit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void label_takes_its_own_colour_and_keeps_the_rest()
+    {
+        VeskLabel label(QStringLiteral("x"), VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
+        const QString style = label.label->styleSheet();
+        QCOMPARE(colour_declarations(style), QStringList {QStringLiteral("color: #B9A1D6")});
+        QVERIFY(style.contains(QLatin1String("background-color: transparent")));
+        QVERIFY(style.contains(QLatin1String("font-size: 11px")));
+        QVERIFY(style.contains(QLatin1String("font-weight: 500")));
+
+        label.update_color(VeskColor::RED_1);
+        QCOMPARE(colour_declarations(label.label->styleSheet()),
+                 QStringList {QStringLiteral("color: #cf0c30")});
+        QVERIFY(label.label->styleSheet().contains(QLatin1String("background-color: transparent")));
+    }
+
+    void label_colour_reaches_the_pixels()
+    {
+        VeskLabel label(QStringLiteral("MMMM"), VeskStyles::LABEL_SIZE_3,
+                        QStringLiteral("#00ff00"));
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        const QImage image = label.label->grab().toImage();
+        bool found_green = false;
+        for (int y = 0; y < image.height() && !found_green; ++y)
+            for (int x = 0; x < image.width() && !found_green; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                found_green = c.green() > 200 && c.red() < 60 && c.blue() < 60;
+            }
+        QVERIFY(found_green);
+    }
+
+    void update_color_without_a_colour_declaration_adds_none()
+    {
+        VeskLabel label(QStringLiteral("x"), QStringLiteral("font-size: 11px;"));
+        QVERIFY(colour_declarations(label.label->styleSheet()).isEmpty());
+        label.update_color(VeskColor::WHITE);
+        QVERIFY(colour_declarations(label.label->styleSheet()).isEmpty());
+        QVERIFY(label.label->styleSheet().contains(QLatin1String("font-size: 11px")));
+    }
+
+    void button_title_case_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("lower") << "accept"
+                               << "Accept";
+        QTest::newRow("capitals keep only initials") << "INSTALL NOW"
+                                                     << "Install Now";
+        QTest::newRow("after apostrophe") << "don't"
+                                          << "Don'T";
+        QTest::newRow("after digit and dash") << "v2beta re-run"
+                                              << "V2Beta Re-Run";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void button_title_case()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(ActionButton(text).text(), expected);
+        QCOMPARE(ActionButton(text, nullptr, {}, false).text(), text);
+    }
+
+    void button_icon_adds_a_space_and_is_one_text_line_tall()
+    {
+        ActionButton button(QStringLiteral("accept"));
+        QVERIFY(!button.has_icon);
+        button.set_icon(glyph());
+        QVERIFY(button.has_icon);
+        QCOMPARE(button.text(), QStringLiteral(" Accept"));
+        button.resize(200, 60);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        const int line = QFontMetrics(button.font()).height();
+        QCOMPARE(button.iconSize(), QSize(line, line));
+        button.set_icon(glyph());
+        QCOMPARE(button.text(), QStringLiteral("  Accept"));
+    }
+
+    void icon_tint_keeps_alpha()
+    {
+        Icon plain(glyph());
+        QCOMPARE(plain.image.toImage().pixelColor(16, 16), QColor(Qt::black));
+
+        Icon tinted(glyph(), nullptr, QStringLiteral("#0073ad"));
+        const QImage image = tinted.image.toImage();
+        QCOMPARE(image.pixelColor(16, 16), QColor(QStringLiteral("#0073ad")));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(image.size(), QSize(32, 32));
+    }
+
+    void icon_without_size_stays_empty()
+    {
+        HContainer holder;
+        auto *icon = new Icon(glyph(64));
+        holder.layout()->addWidget(icon);
+        holder.resize(300, 300);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QCOMPARE(icon->size(), QSize(0, 0));
+
+        icon->setFixedSize(40, 40);
+        QTRY_COMPARE(icon->size(), QSize(40, 40));
+    }
+
+    void icon_missing_file_shows_nothing()
+    {
+        Icon icon(QStringLiteral("/nonexistent/picture.png"), nullptr, VeskColor::WHITE);
+        QVERIFY(icon.image.isNull());
+    }
+
+    void rounded_box_border_data()
+    {
+        QTest::addColumn<int>("thickness");
+        QTest::addColumn<QString>("edge");
+        QTest::newRow("thickness 0: no border, fill to the edge") << 0 << "#30273B";
+        QTest::newRow("thickness 2: border inside the edge") << 2 << "#ff0000";
+    }
+    void rounded_box_border()
+    {
+        QFETCH(int, thickness);
+        QFETCH(QString, edge);
+        VRoundedRectContainer box(VeskColor::SHADE_1, 0, {}, 0, QStringLiteral("#ff0000"),
+                                  thickness);
+        box.resize(100, 60);
+        const QImage image = box.grab().toImage();
+        // Left edge, half-way down: the first column for the fill, the pen's column otherwise.
+        QCOMPARE(image.pixelColor(qMax(thickness, 0), 30), QColor(edge));
+        QCOMPARE(image.pixelColor(50, 30), QColor(VeskColor::SHADE_1));
+    }
+
+    void hover_with_only_an_enter_border_colour()
+    {
+        VRoundedRectContainer box(VeskColor::SHADE_1, 0, {}, 0, QStringLiteral("#ff0000"), 2,
+                                  std::nullopt, QStringLiteral("#00ff00"));
+        box.resize(100, 60);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&box, &enter);
+        QCOMPARE(box.current_color(), VeskColor::SHADE_1);
+        QCOMPARE(box.current_border_color(), std::optional<QString>(QStringLiteral("#00ff00")));
+        QCOMPARE(box.grab().toImage().pixelColor(2, 30), QColor(QStringLiteral("#00ff00")));
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&box, &leave);
+        QCOMPARE(box.current_border_color(), std::optional<QString>(QStringLiteral("#ff0000")));
+    }
+
+    void hover_without_enter_colours_changes_nothing()
+    {
+        VRoundedRectContainer box(VeskColor::SHADE_1);
+        box.set_color(VeskColor::SHADE_2);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&box, &enter);
+        QCOMPARE(box.current_color(), VeskColor::SHADE_2);
+        QVERIFY(!box.current_border_color());
+    }
+
+    void markdown_viewer_fetch()
+    {
+        QTemporaryDir root;
+        {
+            std::ofstream file(root.filePath(QStringLiteral("licence.md")).toStdString());
+            file << "# Licence Terms\n\nYou may **use** it.\n";
+        }
+        test::HttpsTestServer server(root.path().toStdString());
+        VeskServer::CA_BUNDLE = QString::fromStdString(test::TestCertificates::get().ca_file);
+        const QString base = QString::fromStdString(server.base_url());
+
+        VeskMDTextViewer viewer;
+        QVERIFY(viewer.load_md_url(base + QStringLiteral("/licence.md")));
+        QCOMPARE(viewer.text_viewer->toPlainText(),
+                 QStringLiteral("Licence Terms\nYou may use it."));
+
+        server.script("/licence.md", {test::Reply::status(404)});
+        QVERIFY(!viewer.load_md_url(base + QStringLiteral("/licence.md")));
+        QCOMPARE(viewer.text_viewer->toPlainText(), VeskMDTextViewer::FETCH_FAILED_TEXT);
+
+        // Retried statuses end as failures too, not as the error page's body.
+        server.script("/licence.md",
+                      {test::Reply::status(503), test::Reply::status(503), test::Reply::status(503),
+                       test::Reply::status(503)});
+        QVERIFY(!viewer.load_md_url(base + QStringLiteral("/licence.md")));
+        QCOMPARE(viewer.text_viewer->toPlainText(), VeskMDTextViewer::FETCH_FAILED_TEXT);
+    }
+
+    void stacked_container_switches_pages()
+    {
+        SContainer stack;
+        auto *first = new QWidget;
+        auto *second = new QWidget;
+        stack.layout()->addWidget(first);
+        stack.layout()->addWidget(second);
+        stack.show_widget(1);
+        QCOMPARE(stack.current_widget(), second);
+    }
+};
+
+QTEST_MAIN(TestKit)
+#include "tst_kit.moc"
