@@ -435,6 +435,11 @@ TEST_F(WindowsPlatform, SystemProgramsTheEnginesRun)
     }
     fs::remove_all(folder);
 
+    // The shell's open action reports a file that is not there instead of succeeding.
+    const auto not_opened = platform_->shell_open("C:\\pictoriva-missing\\read me.txt");
+    EXPECT_FALSE(not_opened.ok);
+    EXPECT_NE(not_opened.error.find("read me.txt"), std::string::npos) << not_opened.error;
+
     const auto desktop_entry = platform_->write_desktop_entry({});
     EXPECT_FALSE(desktop_entry.ok);
     EXPECT_NE(desktop_entry.error.find("not supported"), std::string::npos);
