@@ -47,6 +47,9 @@ void copy_file(const std::string &from, const std::string &to);
 // Another name for the same file (POSIX: a symbolic link; Windows: the 8.3 short form).
 std::string other_path_form(const std::string &path, const std::string &scratch_directory);
 
+// The short (8.3) form of a path where the file system has one; the path itself elsewhere.
+std::string short_path_form(const std::string &path);
+
 unsigned long current_process_id();
 // The id of a process that has already ended.
 unsigned long ended_process_id();

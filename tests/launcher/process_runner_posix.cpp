@@ -193,6 +193,11 @@ std::string other_path_form(const std::string &path, const std::string &scratch_
     return link;
 }
 
+std::string short_path_form(const std::string &path)
+{
+    return path;
+}
+
 unsigned long current_process_id()
 {
     return static_cast<unsigned long>(getpid());

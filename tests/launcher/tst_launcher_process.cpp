@@ -30,7 +30,9 @@ constexpr const char *library_entry = "main.so";
 #endif
 
 const std::string launcher = native_path(PROBE_LAUNCHER);
-const std::string launcher_directory = launcher.substr(0, launcher.find_last_of(separator));
+// ZARVEX_ONEFILE_DIRECTORY holds the short form where the file system has one.
+const std::string launcher_directory
+    = short_path_form(launcher.substr(0, launcher.find_last_of(separator)));
 
 std::string variant_launcher(const std::string &variant)
 {
