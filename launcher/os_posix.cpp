@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +119,61 @@ void check_private_directory(const std::string &path)
                      path.c_str());
         std::exit(2);
     }
+}
+
+// Where the payload lies in the executable file, so entries are copied file to file inside the
+// kernel (as cp does) instead of faulting every page of the mapping in and writing it out.
+struct PayloadSource
+{
+    int file = -1;
+    std::uintptr_t start = 0; // address of the payload's first byte
+    off_t offset = 0; // its offset in the file
+    std::size_t size = 0;
+};
+
+PayloadSource find_payload_source()
+{
+    PayloadSource source;
+    const auto start = reinterpret_cast<std::uintptr_t>(pictoriva_payload_start);
+    const auto end = reinterpret_cast<std::uintptr_t>(pictoriva_payload_end);
+    const int file = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    struct stat own
+    { };
+    if (file < 0 || fstat(file, &own) != 0)
+        return source;
+    std::FILE *maps = std::fopen("/proc/self/maps", "re");
+    if (maps == nullptr) {
+        close(file);
+        return source;
+    }
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long from = 0, to = 0, offset = 0, inode = 0;
+        unsigned int major = 0, minor = 0;
+        char permissions[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s %lx %x:%x %lu", &from, &to, permissions, &offset, &major,
+                        &minor, &inode)
+            != 7)
+            continue;
+        if (start >= from && end <= to && inode == own.st_ino
+            && makedev(major, minor) == own.st_dev) {
+            source.file = file;
+            source.start = start;
+            source.offset = static_cast<off_t>(offset + (start - from));
+            source.size = end - start;
+            break;
+        }
+    }
+    std::fclose(maps);
+    if (source.file < 0)
+        close(file);
+    return source;
+}
+
+const PayloadSource &payload_source()
+{
+    static const PayloadSource source = find_payload_source();
+    return source;
 }
 
 int remove_entry(const char *path, const struct stat *, int, FTW *)
@@ -246,6 +302,23 @@ bool OutputFile::is_open() const
 
 bool OutputFile::write(const unsigned char *bytes, std::size_t count, long &error_code)
 {
+    const PayloadSource &source = payload_source();
+    const auto address = reinterpret_cast<std::uintptr_t>(bytes);
+    if (source.file >= 0 && address >= source.start
+        && address + count <= source.start + source.size) {
+        off_t offset = source.offset + static_cast<off_t>(address - source.start);
+        while (count > 0) {
+            const ssize_t copied = copy_file_range(source.file, &offset, static_cast<int>(handle_),
+                                                   nullptr, count, 0);
+            if (copied <= 0) {
+                if (copied < 0 && errno == EINTR)
+                    continue;
+                break; // not supported here: the plain write below does the rest
+            }
+            bytes += copied;
+            count -= static_cast<std::size_t>(copied);
+        }
+    }
     while (count > 0) {
         const ssize_t written = ::write(static_cast<int>(handle_), bytes, count);
         if (written < 0) {
