@@ -18,6 +18,11 @@ void set_up_line(QFrame *frame, QFrame::Shape shape, const QString &color, QMarg
     frame->setContentsMargins(margins);
     if (line_width > 1)
         frame->setLineWidth(line_width);
+    // QFrame reserves three pixels for a line of one; the window's separators are the line.
+    if (shape == QFrame::HLine)
+        frame->setFixedHeight(line_width + margins.top() + margins.bottom());
+    else
+        frame->setFixedWidth(line_width + margins.left() + margins.right());
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// Renders every page of the window to PNG for review: home, licence (loaded and failed), install
+// before, during and after a download, finish, error. The licence comes from a local HTTPS test
+// server; the install page is driven with set texts and values.
+//
+//   render_pages <output directory>
+
+#include "install_sandbox.h"
+#include "vesk/config/config.h"
+#include "vesk/mainwindow.h"
+#include "vesk/pageInstall/error_page.h"
+#include "vesk/pageInstall/install_page.h"
+#include "vesk/pageInstall/license_page.h"
+#include "vesk/pageInstall/page_manager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFontDatabase>
+#include <QSignalSpy>
+
+#include <cstdio>
+
+using namespace vesk;
+
+namespace {
+
+void settle(int ms = 300)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool save(MainWindow &window, const QString &directory, const QString &name)
+{
+    settle();
+    const QString file = directory + QLatin1Char('/') + name + QStringLiteral(".png");
+    const bool saved = window.grab().save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
+    return saved;
+}
+
+bool wait_for_license(pageInstall::LicensePage *page)
+{
+    QSignalSpy loaded(page, &pageInstall::LicensePage::license_loaded_signal);
+    return loaded.wait(15000);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: render_pages <output directory>\n");
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    test::InstallSandbox sandbox(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME));
+
+    const int font_id = QFontDatabase::addApplicationFont(VeskFont::CUSTOM_FONT);
+    if (font_id < 0) {
+        std::fprintf(stderr, "cannot register %s\n", qPrintable(VeskFont::CUSTOM_FONT));
+        return 1;
+    }
+    QFont font(QFontDatabase::applicationFontFamilies(font_id).value(0));
+    font.setPointSize(11);
+    QApplication::setFont(font);
+
+    bool ok = true;
+    {
+        MainWindow window(nullptr);
+        window.show();
+        ok &= save(window, output, QStringLiteral("01-home"));
+
+        window.show_install_page();
+        auto *manager = window.install_page_container;
+        ok &= wait_for_license(manager->license_page);
+        ok &= save(window, output, QStringLiteral("02-license-loaded"));
+
+        manager->license_page->accept_button->click();
+        ok &= save(window, output, QStringLiteral("04-install-before"));
+
+        auto *page = manager->install_page;
+        page->install_button->hide();
+        page->browse_button->setEnabled(false);
+        page->update_task_status(QStringLiteral("Downloading Pictoriva - 2.0.1"));
+        page->update_statistics_status(QStringLiteral("21.4 / 48.0 MB - 8.3 MB/s"));
+        page->show_spinner();
+        page->update_task_progressbar(44);
+        page->increase_total_step_counter();
+        page->update_total_progressbar(44);
+        ok &= save(window, output, QStringLiteral("05-install-during"));
+
+        page->hide_spinner();
+        page->update_statistics_status(QStringLiteral("48.0 / 48.0 MB - 8.1 MB/s"));
+        page->update_task_progressbar(100);
+        page->update_total_progressbar(100);
+        page->update_task_status(QStringLiteral("Installing Pictoriva - 2.0.1"));
+        ok &= save(window, output, QStringLiteral("06-install-after-download"));
+
+        manager->show_finish_page();
+        ok &= save(window, output, QStringLiteral("07-finish"));
+
+        manager->show_error_page(
+            QStringLiteral("Unable to download the models, please check your internet "
+                           "connection and try again."));
+        ok &= save(window, output, QStringLiteral("08-error"));
+    }
+    {
+        sandbox.server.script(test::InstallSandbox::LICENSE, {test::Reply::status(404)});
+        MainWindow window(nullptr);
+        window.show();
+        window.show_install_page();
+        ok &= wait_for_license(window.install_page_container->license_page);
+        ok &= save(window, output, QStringLiteral("03-license-failed"));
+    }
+    {
+        MainWindow window(nullptr);
+        window.show();
+        window.launch_updater();
+        ok &= save(window, output, QStringLiteral("09-update-unavailable"));
+        window.launch_uninstaller();
+        ok &= save(window, output, QStringLiteral("10-uninstall-unavailable"));
+    }
+    return ok ? 0 : 1;
+}

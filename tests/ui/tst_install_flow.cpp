@@ -1,0 +1,232 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "install_sandbox.h"
+#include "vesk/engine/installer.h"
+#include "vesk/mainwindow.h"
+#include "vesk/pageInstall/error_page.h"
+#include "vesk/pageInstall/finish_page.h"
+#include "vesk/pageInstall/install_page.h"
+#include "vesk/pageInstall/license_page.h"
+#include "vesk/pageInstall/page_manager.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vesk;
+using pageInstall::InstallPage;
+
+namespace {
+
+// The window opened on the install flow, with the licence fetched.
+struct Flow
+{
+    Flow()
+    {
+        window.show();
+        window.show_install_page();
+        QSignalSpy spy(manager->license_page, &pageInstall::LicensePage::license_loaded_signal);
+        // The fetch retries failures for a while before it gives up.
+        license_loaded = spy.wait(30000) ? spy.takeFirst().at(0).toBool() : false;
+    }
+
+    void accept() { manager->license_page->accept_button->click(); }
+
+    MainWindow window {nullptr};
+    pageInstall::InstallPageManager *manager = window.install_page_container;
+    InstallPage *page = manager->install_page;
+    bool license_loaded = false;
+};
+
+} // namespace
+
+class TestInstallFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        sandbox
+            = std::make_unique<test::InstallSandbox>(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME));
+        InstallPage::folder_dialog = nullptr;
+    }
+
+    void overall_bar_value_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("progress");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("2 steps + 50 %") << 2 << 50 << 41;
+        QTest::newRow("3 steps + 100 %") << 3 << 100 << 66;
+        QTest::newRow("nothing yet") << 0 << 0 << 0;
+        QTest::newRow("5 steps + 100 %") << 5 << 100 << 99;
+        QTest::newRow("all 6 steps") << 6 << 0 << 100;
+    }
+    void overall_bar_value()
+    {
+        QFETCH(int, steps);
+        QFETCH(int, progress);
+        QFETCH(int, expected);
+        QCOMPARE(pageInstall::total_progress_value(steps, progress), expected);
+
+        Flow flow;
+        for (int i = 0; i < steps; ++i)
+            flow.page->increase_total_step_counter();
+        flow.page->update_total_progressbar(progress);
+        QCOMPARE(flow.page->total_progressbar->value(), expected);
+    }
+
+    void engine_progress_above_100_stays_on_the_bar()
+    {
+        Flow flow;
+        for (int i = 0; i < 6; ++i)
+            flow.page->increase_total_step_counter();
+        flow.page->update_total_progressbar(150);
+        // The last refresh comes before the sixth step is counted: 5 steps + 100 %.
+        QVERIFY(flow.page->total_progressbar->value() >= 99);
+    }
+
+    void license_loaded_offers_accept_and_decline()
+    {
+        Flow flow;
+        auto *license = flow.manager->license_page;
+        QVERIFY(flow.license_loaded);
+        QVERIFY(license->text_viewer->text_viewer->toPlainText().contains(
+            QStringLiteral("Pictoriva Licence Agreement")));
+        QVERIFY(license->accept_button->isVisible());
+        QVERIFY(license->decline_button->isVisible());
+        QVERIFY(!license->cancel_button->isVisible());
+
+        QCOMPARE(test::exec_until_exit([license] { license->decline_button->click(); }), 0);
+    }
+
+    void license_unreachable_leaves_only_cancel()
+    {
+        sandbox->server.stop();
+        Flow flow;
+        auto *license = flow.manager->license_page;
+        QVERIFY(!flow.license_loaded);
+        QCOMPARE(license->text_viewer->text_viewer->toPlainText(),
+                 VeskMDTextViewer::FETCH_FAILED_TEXT);
+        QVERIFY(!license->accept_button->isVisible());
+        QVERIFY(!license->decline_button->isVisible());
+        QVERIFY(license->cancel_button->isVisible());
+
+        QCOMPARE(test::exec_until_exit([license] { license->cancel_button->click(); }), 0);
+    }
+
+    void accept_shows_empty_bars_and_current()
+    {
+        Flow flow;
+        flow.page->update_task_progressbar(70); // left over from nothing: the page clears it
+        flow.accept();
+        QCOMPARE(flow.manager->current_widget(), flow.page);
+        QCOMPARE(flow.page->task_progressbar->value(), 0);
+        QCOMPARE(flow.page->total_progressbar->value(), 0);
+        QCOMPARE(flow.page->task_progress_label->text(), QStringLiteral("Current:"));
+        QCOMPARE(flow.page->install_location_label->text(), VeskPath::APP_DEFAULT_INSTALL_DIR);
+        // Browse sits in the path row.
+        QCOMPARE(flow.page->browse_button->parentWidget(), flow.page->input_container);
+    }
+
+    void cancel_before_install_exits_at_once()
+    {
+        Flow flow;
+        flow.accept();
+        QVERIFY(!flow.page->installer->get_current_thread());
+        QCOMPARE(test::exec_until_exit([&flow] { flow.page->cancel_button->click(); }, 2000), 0);
+    }
+
+    void browse_then_install_reaches_the_finish_page_in_the_chosen_folder()
+    {
+        Flow flow;
+        flow.accept();
+        const QString chosen = sandbox->path(QStringLiteral("chosen place"));
+        QString caption;
+        QFileDialog::Options options;
+        InstallPage::folder_dialog = [&](QWidget *parent, const QString &title, const QString &,
+                                         QFileDialog::Options asked) {
+            caption = title;
+            options = asked;
+            return parent == flow.page ? chosen : QString();
+        };
+        flow.page->browse_button->click();
+        QCOMPARE(caption, QStringLiteral("Select Folder"));
+        QVERIFY(options.testFlag(QFileDialog::ShowDirsOnly));
+        QCOMPARE(flow.page->install_location_label->text(), chosen);
+
+        // A cancelled dialog changes nothing.
+        InstallPage::folder_dialog
+            = [](QWidget *, const QString &, const QString &, QFileDialog::Options) {
+                  return QString();
+              };
+        flow.page->browse_button->click();
+        QCOMPARE(flow.page->install_location_label->text(), chosen);
+
+        flow.page->install_button->click();
+        QVERIFY(flow.page->install_button->isHidden());
+        QVERIFY(!flow.page->browse_button->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(flow.manager->current_widget(),
+                                  static_cast<QWidget *>(flow.manager->finish_page), 30000);
+        QVERIFY(QFileInfo::exists(chosen + QStringLiteral("/Pictoriva/qilm")));
+        QCOMPARE(flow.page->total_bar_current_step, 6);
+        // The last refresh comes before the sixth step is counted: 5 steps + 100 %.
+        QVERIFY(flow.page->total_progressbar->value() >= 99);
+        QVERIFY(!flow.page->animation->is_running());
+        QVERIFY(flow.page->task_progress_label->text() != QStringLiteral("Current:"));
+
+        auto *finish = flow.manager->finish_page;
+        QCOMPARE(finish->status_panel->text(), QStringLiteral("Pictoriva Installed Successfully!"));
+        QCOMPARE(test::exec_until_exit([finish] { finish->accept_button->click(); }), 0);
+    }
+
+    void failing_step_shows_its_message_and_both_buttons_exit()
+    {
+        sandbox->server.script(test::InstallSandbox::MODELS_ZIP, {test::Reply::status(404)});
+        Flow flow;
+        flow.accept();
+        flow.page->install_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(flow.manager->current_widget(),
+                                  static_cast<QWidget *>(flow.manager->error_page), 30000);
+        auto *error = flow.manager->error_page;
+        QVERIFY2(
+            error->status_panel->text().startsWith(QStringLiteral("Unable to download the models")),
+            qPrintable(error->status_panel->text()));
+        QCOMPARE(error->title_label->text(), QStringLiteral("Installation Failed"));
+        QCOMPARE(test::exec_until_exit([error] { error->accept_button->click(); }), 0);
+        QCOMPARE(test::exec_until_exit([error] { error->decline_button->click(); }), 0);
+    }
+
+    void cancel_during_download_stops_within_a_chunk_and_exits()
+    {
+        const std::size_t payload = 64u << 20;
+        sandbox = std::make_unique<test::InstallSandbox>(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME),
+                                                         payload);
+        Flow flow;
+        flow.accept();
+        flow.page->install_button->click();
+        // The first chunks have arrived: the bar moved.
+        QTRY_VERIFY_WITH_TIMEOUT(flow.page->task_progressbar->value() > 0, 30000);
+        QCOMPARE(test::exec_until_exit([&flow] { flow.page->cancel_button->click(); }, 10000), 0);
+        QVERIFY(!flow.page->installer->get_current_thread());
+        QVERIFY(flow.manager->current_widget() == flow.page);
+
+        // The partial archive stays, well short of the whole.
+        const QString archive
+            = flow.page->installer
+                  ->application_directories()[QStringLiteral("app_download_zip_path")];
+        const qint64 kept = QFileInfo(archive).size();
+        QVERIFY2(kept > 0 && kept < qint64(payload) / 2,
+                 qPrintable(QStringLiteral("kept %1 of %2").arg(kept).arg(payload)));
+        QVERIFY(!QFileInfo::exists(
+            sandbox->path(QStringLiteral("home/.local/opt/Quorvantis/Pictoriva/qilm"))));
+    }
+
+private:
+    std::unique_ptr<test::InstallSandbox> sandbox;
+};
+
+QTEST_MAIN(TestInstallFlow)
+#include "tst_install_flow.moc"
