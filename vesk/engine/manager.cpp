@@ -15,6 +15,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 
 namespace vesk {
@@ -35,19 +36,29 @@ QString host_os_name()
 
 // The versions file is outside input: plain mappings, sequences and scalars only. A tag that
 // asks for anything beyond YAML's own core types is refused rather than ignored.
-void require_plain_data(const YAML::Node &node, int depth = 0)
+void require_plain_data(const YAML::Node &node)
 {
+    static const std::set<std::string> core_tags {"?",
+                                                  "!",
+                                                  "tag:yaml.org,2002:str",
+                                                  "tag:yaml.org,2002:int",
+                                                  "tag:yaml.org,2002:float",
+                                                  "tag:yaml.org,2002:bool",
+                                                  "tag:yaml.org,2002:null",
+                                                  "tag:yaml.org,2002:map",
+                                                  "tag:yaml.org,2002:seq",
+                                                  "tag:yaml.org,2002:timestamp"};
     const std::string &tag = node.Tag();
-    if (!tag.empty() && tag != "?" && tag != "!" && tag.rfind("tag:yaml.org,2002:", 0) != 0)
+    if (!tag.empty() && !core_tags.count(tag))
         throw std::runtime_error("unsupported YAML tag " + tag);
     if (node.IsMap()) {
         for (const auto &member : node) {
-            require_plain_data(member.first, depth + 1);
-            require_plain_data(member.second, depth + 1);
+            require_plain_data(member.first);
+            require_plain_data(member.second);
         }
     } else if (node.IsSequence()) {
         for (const auto &element : node)
-            require_plain_data(element, depth + 1);
+            require_plain_data(element);
     }
 }
 
@@ -257,7 +268,8 @@ std::optional<nlohmann::ordered_json> VeskBaseManager::read_application_config()
 void write_configuration_file(const QString &path, const nlohmann::ordered_json &config)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a failing write must be seen here, not lost in a flush at commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw std::runtime_error(file.errorString().toStdString() + ": " + path.toStdString());
     const std::string text = to_compact_ascii_json(config);
     if (file.write(text.data(), static_cast<qint64>(text.size()))

@@ -1,0 +1,375 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// Downloads over real HTTPS and extraction of archives made on the fly, hostile ones included.
+
+#include "engine_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+
+using namespace vesk;
+using namespace vesk::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Archives : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        root = fs::path(temp.path().toStdString());
+        destination = root / "destination";
+        fs::create_directories(destination);
+        configure("Linux", temp.path(), {}, QString::fromStdString(server.base_url()));
+        engine.set_os_name("Linux");
+    }
+
+    // Every path below root other than the archive itself, relative to root.
+    std::set<std::string> tree() const
+    {
+        std::set<std::string> paths;
+        for (const auto &entry : fs::recursive_directory_iterator(root)) {
+            if (entry.path().extension() != ".zip")
+                paths.insert(fs::relative(entry.path(), root).generic_string());
+        }
+        return paths;
+    }
+
+    QTemporaryDir temp;
+    QTemporaryDir served;
+    fs::path root;
+    fs::path destination;
+    HttpsTestServer server {served.path().toStdString()};
+    EngineUnderTest engine {nullptr};
+};
+
+TEST_F(Archives, ListingNamesTopLevelEntriesAndCleaningRemovesOnlyThose)
+{
+    const fs::path zip = root / "a.zip";
+    make_zip(zip,
+             {directory_member("app/"),
+              {"app/main.exe", "new"},
+              {"readme.txt", "r"},
+              {"app/sub/x", "x"},
+              {"", ""}});
+    const auto listing = engine.get_zip_contents(QString::fromStdString(zip.string()));
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(*listing, (ZipListing {{"app", "dir"}, {"readme.txt", "file"}}));
+    EXPECT_EQ(zip_listing_text(*listing), "{'app': 'dir', 'readme.txt': 'file'}");
+
+    write_file(destination / "app/old.exe", "old");
+    write_file(destination / "readme.txt", "old");
+    write_file(destination / "keep.txt", "mine");
+    ASSERT_TRUE(engine.clean_extract_path(listing, QString::fromStdString(destination.string())));
+    EXPECT_EQ(tree(), (std::set<std::string> {"destination", "destination/keep.txt"}));
+
+    ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
+                                      QString::fromStdString(destination.string()), false));
+    EXPECT_TRUE(fs::exists(zip)) << "kept when asked";
+    EXPECT_EQ(read_file(destination / "app/main.exe"), "new");
+    EXPECT_FALSE(fs::exists(destination / "app/old.exe"));
+    EXPECT_EQ(read_file(destination / "keep.txt"), "mine");
+
+    ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
+                                      QString::fromStdString(destination.string())));
+    EXPECT_FALSE(fs::exists(zip)) << "deleted by default";
+}
+
+TEST_F(Archives, HostileNamesLandInsideTheDestination)
+{
+    const struct
+    {
+        std::string stored;
+        std::string lands_at; // relative to the destination
+    } rows[] = {
+        {"../x1", "x1"},          {"..\\x2", "x2"},
+        {"/abs3", "abs3"},        {"C:\\abs4", "abs4"},
+        {"C:foo5", "foo5"},       {"\\\\server\\share\\x6", "server/share/x6"},
+        {"a/../../x7", "a/x7"},   {"b/.. /x8", "b/x8"},
+        {"c/ .../ ./x9", "c/x9"}, {"d/e./x10", "d/e./x10"},
+        {"//./../x11", "x11"},
+    };
+    std::vector<ZipMember> members;
+    for (const auto &row : rows)
+        members.push_back({row.stored, row.stored});
+    const fs::path zip = root / "hostile.zip";
+    make_zip(zip, members);
+
+    // The listing names what the extraction creates, so cleaning can never leave the
+    // destination either.
+    const auto listing = engine.get_zip_contents(QString::fromStdString(zip.string()));
+    ASSERT_TRUE(listing.has_value());
+    for (const auto &[name, kind] : *listing)
+        EXPECT_TRUE(!name.isEmpty() && name != ".." && !name.contains('/')) << name.toStdString();
+
+    ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
+                                      QString::fromStdString(destination.string())));
+    for (const auto &row : rows)
+        EXPECT_EQ(read_file(destination / row.lands_at), row.stored) << row.stored;
+    for (const std::string &path : tree())
+        EXPECT_EQ(path.rfind("destination", 0), 0u) << path << " escaped";
+}
+
+TEST_F(Archives, LinkMemberBecomesAPlainFileAndModesAreKept)
+{
+    const fs::path zip = root / "links.zip";
+    make_zip(zip,
+             {{"link", "/etc/passwd", S_IFLNK | 0777},
+              {"bin/run", "#!/bin/sh\n", S_IFREG | 0755},
+              {"data", "d", S_IFREG | 04644}});
+    ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
+                                      QString::fromStdString(destination.string())));
+    EXPECT_FALSE(fs::is_symlink(destination / "link"));
+    EXPECT_EQ(read_file(destination / "link"), "/etc/passwd");
+    const auto run_perms = fs::status(destination / "bin/run").permissions();
+    EXPECT_NE(run_perms & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(fs::status(destination / "data").permissions() & fs::perms::set_uid, fs::perms::none);
+}
+
+TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
+{
+    const struct
+    {
+        const char *label;
+        QString os_name;
+        std::vector<ZipMember> members;
+        std::uintmax_t free_space;
+    } rows[] = {
+        {"same path twice", "Linux", {{"a/x", "1"}, {"a/./x", "2"}}, UINTMAX_MAX},
+        {"file where a directory is needed", "Linux", {{"a", "1"}, {"a/b", "2"}}, UINTMAX_MAX},
+        {"directory entry over a file", "Linux", {{"z", "1"}, directory_member("z/")}, UINTMAX_MAX},
+        {"names equal ignoring case on Windows",
+         "Windows",
+         {{"A.txt", "1"}, {"a.TXT", "2"}},
+         UINTMAX_MAX},
+        {"larger than the free space", "Linux", {{"big", std::string(4096, 'b')}}, 4095},
+    };
+    for (const auto &row : rows) {
+        const fs::path zip = root / "unsafe.zip";
+        make_zip(zip, row.members);
+        engine.set_os_name(row.os_name);
+        engine.set_free_space_probe([&row](const QString &) { return row.free_space; });
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(engine.decompress_zip_zipfile(QString::fromStdString(zip.string()),
+                                                   QString::fromStdString(destination.string())))
+            << row.label;
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find("[ERROR]: Error extracting unsafe.zip: "), std::string::npos)
+            << row.label << ": " << output;
+        EXPECT_TRUE(fs::is_empty(destination)) << row.label;
+        EXPECT_TRUE(fs::exists(zip)) << row.label;
+    }
+    // Distinct case is two files where the file system is case-sensitive.
+    const fs::path zip = root / "case.zip";
+    make_zip(zip, {{"A.txt", "1"}, {"a.TXT", "2"}});
+    engine.set_os_name("Linux");
+    engine.set_free_space_probe({});
+    EXPECT_TRUE(engine.decompress_zip_zipfile(QString::fromStdString(zip.string()),
+                                              QString::fromStdString(destination.string())));
+}
+
+TEST_F(Archives, UnreadableArchiveReportsEveryStage)
+{
+    const fs::path zip = root / "broken.zip";
+    std::vector<ZipMember> members;
+    std::mt19937 random(7);
+    std::string noise(300000, '\0');
+    for (char &c : noise)
+        c = static_cast<char>(random());
+    make_zip(zip, {{"one", noise}, {"two", noise}});
+    fs::resize_file(zip, fs::file_size(zip) / 2);
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(engine.decompress_zip(QString::fromStdString(zip.string()),
+                                       QString::fromStdString(destination.string())));
+    const std::string output = testing::internal::GetCapturedStdout();
+    for (const char *line :
+         {"[ERROR]: An unexpected error occurred: ", "[ERROR]: Failed to get the zip contents.",
+          "[ERROR]: An error occurred while trying to delete None: ",
+          "[ERROR]: Failed to clean the extract path.", "[ERROR]: Error extracting broken.zip: "})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+}
+
+TEST_F(Archives, CancelDuringExtractionStopsWithinOneMemberAndKeepsTheArchive)
+{
+    std::vector<ZipMember> members;
+    for (int i = 0; i < 40; ++i)
+        members.push_back({"m/" + std::to_string(i), "x"});
+    const fs::path zip = root / "many.zip";
+    make_zip(zip, members);
+
+    int extracted_when_cancelled = -1;
+    const bool ok = engine.run_on_engine_thread(
+        [&] {
+            return engine.decompress_zip(QString::fromStdString(zip.string()),
+                                         QString::fromStdString(destination.string()));
+        },
+        [&](VeskEngineWorker *worker) {
+            QObject::connect(
+                worker, &VeskEngineWorker::update_task_signal, worker,
+                [&] {
+                    if (engine.progress_pair().first == 3 && extracted_when_cancelled < 0) {
+                        extracted_when_cancelled = 3;
+                        engine.terminate_thread();
+                    }
+                },
+                Qt::DirectConnection);
+        });
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(fs::exists(zip));
+    int files = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(destination / "m"))
+        ++files;
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(engine.progress_pair(), std::make_pair(3, 40));
+}
+
+// Runs a download on an engine thread, recording each signal with the progress pair at the
+// moment it was emitted.
+struct DownloadRun
+{
+    bool ok = false;
+    std::string error;
+    QStringList signal_names;
+    std::vector<std::pair<int, int>> pairs_at_task_signal;
+    QStringList statistics;
+};
+
+class Downloads : public Archives
+{
+protected:
+    void serve(const std::string &url_path, const std::string &content)
+    {
+        write_file(server.root() / url_path.substr(1), content);
+    }
+
+    DownloadRun download(const QString &version, const fs::path &target,
+                         const std::function<void(int chunk)> &on_chunk = {})
+    {
+        DownloadRun run;
+        run.ok = engine.run_on_engine_thread(
+            [&] {
+                try {
+                    return engine.download_archive("application", version,
+                                                   QString::fromStdString(target.string()));
+                } catch (const std::exception &error) {
+                    run.error = error.what();
+                    return false;
+                }
+            },
+            [&](VeskEngineWorker *worker) {
+                auto direct = Qt::DirectConnection;
+                QObject::connect(
+                    worker, &VeskEngineWorker::update_task_signal, worker,
+                    [&] {
+                        run.signal_names << "task";
+                        run.pairs_at_task_signal.push_back(engine.progress_pair());
+                        if (on_chunk)
+                            on_chunk(static_cast<int>(run.pairs_at_task_signal.size()));
+                    },
+                    direct);
+                QObject::connect(
+                    worker, &VeskEngineWorker::statistics_signal, worker,
+                    [&](const QString &line) {
+                        run.signal_names << "statistics";
+                        run.statistics << line;
+                    },
+                    direct);
+                QObject::connect(
+                    worker, &VeskEngineWorker::update_total_signal, worker,
+                    [&] { run.signal_names << "total"; }, direct);
+                QObject::connect(
+                    worker, &VeskEngineWorker::increase_total_step_counter_signal, worker,
+                    [&] { run.signal_names << "step"; }, direct);
+            });
+        return run;
+    }
+};
+
+TEST_F(Downloads, ChunksProgressAndStatistics)
+{
+    const std::string content(5 * 1048576 + 524288, 'p');
+    serve("/application/5.5/Linux/qilm_5.5.zip", content);
+    const fs::path target = root / "qilm_5.5.zip";
+    testing::internal::CaptureStdout();
+    const DownloadRun run = download("5.5", target);
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(read_file(target), content);
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 1; i <= 6; ++i)
+        expected.emplace_back(i, 5);
+    EXPECT_EQ(run.pairs_at_task_signal, expected);
+    EXPECT_EQ(engine.get_progress(), 120);
+    QStringList names;
+    for (int i = 0; i < 6; ++i)
+        names << "task"
+              << "statistics"
+              << "total";
+    names << "step";
+    EXPECT_EQ(run.signal_names, names);
+    ASSERT_EQ(run.statistics.size(), 6);
+    EXPECT_TRUE(run.statistics.first().startsWith("1.0 / 5.5 MB - "))
+        << run.statistics.first().toStdString();
+    EXPECT_TRUE(run.statistics.last().startsWith("5.5 / 5.5 MB - "));
+    EXPECT_TRUE(run.statistics.last().endsWith(" MB/s"));
+    EXPECT_NE(output.find("[INFO]: Downloading qilm_5.5.zip..."), std::string::npos);
+    EXPECT_NE(output.find("[INFO]: File qilm_5.5.zip downloaded successfully."), std::string::npos);
+}
+
+TEST_F(Downloads, WithoutContentLengthTotalIsZero)
+{
+    serve("/application/c/Linux/qilm_c.zip", std::string(2 * 1048576 + 10, 'c'));
+    server.script("/application/c/Linux/qilm_c.zip", {Reply::chunked()});
+    const DownloadRun run = download("c", root / "qilm_c.zip");
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_EQ(run.statistics.size(), 3);
+    for (const QString &line : run.statistics)
+        EXPECT_TRUE(line.contains(" / 0.0 MB - ")) << line.toStdString();
+    for (const auto &pair : run.pairs_at_task_signal)
+        EXPECT_EQ(pair.second, 0);
+    EXPECT_EQ(engine.get_progress(), 0);
+    EXPECT_EQ(fs::file_size(root / "qilm_c.zip"), 2u * 1048576 + 10);
+}
+
+TEST_F(Downloads, CancelStopsWithinOneChunkAndKeepsThePartialFile)
+{
+    serve("/application/big/Linux/qilm_big.zip", std::string(12 * 1048576, 'b'));
+    const fs::path target = root / "qilm_big.zip";
+    const DownloadRun run = download("big", target, [&](int chunk) {
+        if (chunk == 3)
+            engine.terminate_thread();
+    });
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(run.pairs_at_task_signal.size(), 3u) << "no chunk after the cancelled one";
+    // The third chunk was counted but not written.
+    EXPECT_EQ(fs::file_size(target), 2u * 1048576);
+}
+
+TEST_F(Downloads, StatusesOutsideTwoHundred)
+{
+    serve("/application/s/Linux/qilm_s.zip", "zip");
+    server.script("/application/s/Linux/qilm_s.zip", {Reply::body("partial", 203)});
+    testing::internal::CaptureStdout();
+    DownloadRun run = download("s", root / "qilm_s.zip");
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.error.empty());
+    EXPECT_NE(
+        testing::internal::GetCapturedStdout().find("[ERROR]: Failed to Download qilm_s.zip [203]"),
+        std::string::npos);
+
+    run = download("missing", root / "qilm_missing.zip");
+    EXPECT_FALSE(run.ok);
+    EXPECT_NE(run.error.find("404"), std::string::npos) << run.error;
+    EXPECT_EQ(server.hits("/application/missing/Linux/qilm_missing.zip"), 1);
+
+    EXPECT_THROW(engine.download_archive("docs", "1", "x.zip"), std::invalid_argument);
+}
+
+} // namespace

@@ -1,0 +1,611 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The install sequences end to end on an engine thread, against the HTTPS test server: the
+// Windows sequence with a recording platform, the Linux sequence for real, the macOS sequence
+// with stand-in osascript/ditto/chown programs that record their arguments.
+
+#include "engine_fixture.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kSuccess = QStringLiteral("Pictoriva - 2.0.1 installed successfully.");
+
+// Sets a process environment variable for the life of the object.
+class ScopedEnvironment
+{
+public:
+    void set(const char *name, const QString &value)
+    {
+        if (!saved_.count(name))
+            saved_[name] = qEnvironmentVariableIsSet(name)
+                ? std::optional<QByteArray>(qgetenv(name))
+                : std::nullopt;
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto &[name, value] : saved_) {
+            if (value)
+                qputenv(name.c_str(), *value);
+            else
+                qunsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<QByteArray>> saved_;
+};
+
+QStringList lines_starting(const QStringList &journal, const QString &prefix)
+{
+    QStringList found;
+    for (const QString &line : journal) {
+        if (line.startsWith(prefix))
+            found << line.mid(prefix.size());
+    }
+    return found;
+}
+
+// One installation in a fresh temporary root: server, platform, window and engine.
+class InstallRun
+{
+public:
+    explicit InstallRun(const QString &os_name) : os(os_name)
+    {
+        root = fs::path(temp.path().toStdString());
+        const QString r = temp.path();
+        env.set("HOME", r + "/home");
+        if (os == "Windows") {
+            env.set("ProgramData", r + "/ProgramData");
+            env.set("PUBLIC", r + "/Public");
+            configure(os, r + "/home",
+                      {{"ProgramFiles", r + "/Program Files"},
+                       {"LOCALAPPDATA", r + "/LocalAppData"},
+                       {"ProgramData", r + "/ProgramData"},
+                       {"TEMP", r + "/Temp"}},
+                      QString::fromStdString(server.base_url()));
+        } else if (os == "Linux") {
+            const std::map<QString, QString> xdg {{"XDG_CONFIG_HOME", r + "/home/.config"},
+                                                  {"XDG_DATA_HOME", r + "/home/.local/share"},
+                                                  {"XDG_CACHE_HOME", r + "/home/.cache"},
+                                                  {"XDG_DESKTOP_DIR", r + "/home/Desktop"}};
+            for (const auto &[name, value] : xdg)
+                env.set(name.toUtf8().constData(), value);
+            configure(os, r + "/home", xdg, QString::fromStdString(server.base_url()));
+        } else {
+            configure(os, r + "/home", {}, QString::fromStdString(server.base_url()));
+            // The macOS component directory is a system folder; keep it in the sandbox.
+            VeskPath::APP_COMPONENT_DIR = r
+                + "/Library/Application Support/Quorvantis/Pictoriva"
+                  "/components";
+        }
+        installer.set_os_name(os);
+        installer.set_platform(platform);
+        window.install_page.installer = &installer;
+        serve_versions("APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b3]");
+        serve_release();
+    }
+
+    void serve_versions(const std::string &section)
+    {
+        write_file(server.root() / "versions.yaml",
+                   "DARWIN:\n  " + section + "\nWINDOWS:\n  " + section + "\nLINUX:\n  " + section
+                       + "\n");
+    }
+
+    std::string archive_url(const std::string &kind) const
+    {
+        const std::string o = os.toStdString();
+        if (kind == "application")
+            return "/application/2.0.1/" + o + "/qilm_2.0.1.zip";
+        if (kind == "models")
+            return "/models/m2/" + o + "/models_m2.zip";
+        return "/binaries/b3/" + o + "/binaries_b3.zip";
+    }
+
+    void serve_release()
+    {
+        const fs::path served = server.root();
+        if (os == "Windows") {
+            make_zip(
+                served / archive_url("application").substr(1),
+                {{"Pictoriva/qilm.exe", "MZ"}, {"Pictoriva/vesk/assets/ui/icons/qilm.ico", "i"}});
+            make_zip(served / archive_url("binaries").substr(1), {{"installer.exe", "MZ"}});
+        } else if (os == "Linux") {
+            make_zip(served / archive_url("application").substr(1),
+                     {{"Pictoriva/qilm", "#!/bin/sh\nexit 0\n", S_IFREG | 0755},
+                      {"Pictoriva/vesk/assets/ui/icons/qilm.png", "png"}});
+            make_zip(served / archive_url("binaries").substr(1),
+                     {{"installer", "#!/bin/sh\n", S_IFREG | 0755}});
+        } else {
+            make_zip(served / archive_url("application").substr(1),
+                     {{"Pictoriva.app/Contents/MacOS/qilm", "#!/bin/sh\n"}});
+            make_zip(served / archive_url("binaries").substr(1),
+                     {{"installer.app/Contents/MacOS/installer", "#!/bin/sh\n"}});
+        }
+        make_zip(served / archive_url("models").substr(1), {{"models/model.bin", "weights"}});
+    }
+
+    void corrupt(const std::string &kind)
+    {
+        write_file(server.root() / archive_url(kind).substr(1), "this is not a zip archive");
+    }
+
+    // Starts the run like the install page does and waits for an exit receiver to end it.
+    QStringList run()
+    {
+        testing::internal::CaptureStdout();
+        installer.start_install_worker();
+        const bool ended = process_events_until([&] { return !installer.get_current_thread(); });
+        output = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ended) << "the run did not end";
+        return Journal::get().take();
+    }
+
+    QString path(const QString &key) const { return installer.application_directories()[key]; }
+
+    QTemporaryDir temp;
+    QTemporaryDir served_dir;
+    fs::path root;
+    QString os;
+    ScopedEnvironment env;
+    HttpsTestServer server {served_dir.path().toStdString()};
+    std::shared_ptr<RecordingPlatform> platform = std::make_shared<RecordingPlatform>();
+    RecordingWindow window;
+    Installer installer {&window.linker};
+    std::string output;
+};
+
+TEST(WindowsSequence, SuccessPath)
+{
+    InstallRun install("Windows");
+    const QStringList journal = install.run();
+    ASSERT_EQ(journal.last(), "install.show_finish_page")
+        << journal.join('\n').toStdString() << install.output;
+    EXPECT_EQ(journal.mid(0, 2), (QStringList {"clear_task", "clear_total"}));
+    EXPECT_EQ(lines_starting(journal, "status "),
+              (QStringList {"Fetching latest versions...", "Downloading Pictoriva - 2.0.1",
+                            "Installing Pictoriva - 2.0.1", "Downloading AI Models [m2]",
+                            "Installing AI Models [m2]", "Downloading Application Binaries [b3]",
+                            "Installing Application Binaries", "Writing Application Configuration",
+                            "Setting User Permissions", "Creating registry entries",
+                            "Creating Start Menu shortcut", "Creating Desktop shortcut",
+                            "Finalizing installation", kSuccess}));
+    EXPECT_EQ(journal.count("step"), 6);
+    EXPECT_EQ(journal.count("install.show_finish_page"), 1);
+    EXPECT_NE(install.output.find("[INFO]: Pictoriva installed successfully."), std::string::npos);
+    EXPECT_TRUE(Journal::get().calls_off_gui_thread().isEmpty());
+
+    const QString r = install.temp.path();
+    const QString install_dir = r + "/Program Files\\Quorvantis";
+    const QString executable_dir = install_dir + "\\Pictoriva";
+    const QString binaries = r + "/ProgramData\\Quorvantis\\Pictoriva\\binaries";
+    const QString icon = executable_dir + "\\vesk\\assets\\ui\\icons\\qilm.ico";
+
+    // The registry entry: thirteen values, in order, with their types.
+    ASSERT_EQ(install.platform->registry_writes.size(), 1u);
+    const auto &[key, values] = install.platform->registry_writes.front();
+    EXPECT_EQ(key, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pictoriva");
+    using platform::RegistryValue;
+    const std::string installer_path = (binaries + "\\installer.exe").toStdString();
+    ASSERT_EQ(values.size(), 13u);
+    const std::vector<RegistryValue> expected_head {
+        RegistryValue::string("DisplayName", "Pictoriva"),
+        RegistryValue::string("DisplayVersion", "2.0.1"),
+        RegistryValue::string("InstallLocation", executable_dir.toStdString()),
+        RegistryValue::string("Publisher", "Quorvantis"),
+        RegistryValue::string("UninstallString", "\"" + installer_path + "\""),
+        RegistryValue::string("QuietUninstallString", "\"" + installer_path + "\" /quiet"),
+        RegistryValue::string("DisplayIcon", icon.toStdString()),
+        RegistryValue::dword("IconIndex", 0)};
+    EXPECT_EQ(std::vector<RegistryValue>(values.begin(), values.begin() + 8), expected_head);
+    EXPECT_EQ(values[8].name, "EstimatedSize");
+    EXPECT_EQ(values[8].type, RegistryValue::Type::Dword);
+    const std::vector<RegistryValue> expected_tail {
+        RegistryValue::dword("NoModify", 1), RegistryValue::dword("NoRepair", 1),
+        RegistryValue::string("InstallDate", Installer::get_install_date().toStdString()),
+        RegistryValue::string("URLInfoAbout", "https://www.quorvantis.test/pictoriva")};
+    EXPECT_EQ(std::vector<RegistryValue>(values.begin() + 9, values.end()), expected_tail);
+    EXPECT_EQ(Installer::get_install_date(), QDate::currentDate().toString("yyyyMMdd"));
+
+    // Both all-users links with their four properties.
+    ASSERT_EQ(install.platform->links.size(), 2u);
+    const std::string link_paths[]
+        = {(r + "/ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Pictoriva\\Pictoriva.lnk")
+               .toStdString(),
+           (r + "/Public\\Desktop\\Pictoriva.lnk").toStdString()};
+    for (int i = 0; i < 2; ++i) {
+        const platform::ShellLink &link = install.platform->links[static_cast<std::size_t>(i)];
+        EXPECT_EQ(link.link_path, link_paths[i]);
+        EXPECT_EQ(link.target_path, (executable_dir + "\\qilm.exe").toStdString());
+        EXPECT_EQ(link.description, "Pictoriva");
+        EXPECT_EQ(link.icon_location, (icon + ",0").toStdString());
+        EXPECT_EQ(link.working_directory, executable_dir.toStdString());
+    }
+
+    // The two grants to the Users group.
+    using Call = std::vector<std::string>;
+    EXPECT_EQ(
+        install.platform->processes,
+        (std::vector<Call> {
+            {"icacls", install_dir.toStdString(), "/grant", "*S-1-5-32-545:(OI)(CI)(RX)", "/T"},
+            {"icacls", (r + "/ProgramData\\Quorvantis\\Pictoriva").toStdString(), "/grant",
+             "*S-1-5-32-545:(OI)(CI)(M)", "/T"}}));
+
+    // Files really extracted, configuration written, downloads removed.
+    EXPECT_EQ(read_file(install.root / "Program Files\\Quorvantis/Pictoriva/qilm.exe"), "MZ");
+    EXPECT_TRUE(fs::exists(install.root
+                           / "ProgramData\\Quorvantis\\Pictoriva\\components/models"
+                             "/model.bin"));
+    EXPECT_TRUE(fs::exists(install.root
+                           / "ProgramData\\Quorvantis\\Pictoriva\\binaries"
+                             "/installer.exe"));
+    EXPECT_EQ(
+        read_file(install.root / "LocalAppData\\Quorvantis\\Pictoriva\\configuration.json"),
+        R"({"application_version": "2.0.1", "model_version": "m2", "binaries_version": "b3", )"
+        R"("install_directory": ")"
+            + QString(install_dir).replace("\\", "\\\\").toStdString() + "\"}");
+    for (const auto &entry : fs::directory_iterator(install.root / "Temp\\QuorvantisTemp"))
+        ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
+{
+    const QString download_advice
+        = ", please check your internet connection. If the problem persists, please try again "
+          "later, it may be a temporary issue on our end.";
+    const struct
+    {
+        const char *label;
+        std::function<void(InstallRun &)> provoke;
+        QString status;
+        QString message;
+    } rows[] = {
+        {"versions file missing",
+         [](InstallRun &run) { run.server.script("/versions.yaml", {Reply::status(404)}); },
+         "Error initializing installer.", "Error initializing installer."},
+        {"application 503 four times",
+         [](InstallRun &run) {
+             run.server.script(
+                 run.archive_url("application"),
+                 {Reply::status(503), Reply::status(503), Reply::status(503), Reply::status(503)});
+         },
+         "Error downloading the application.",
+         "Unable to download the application" + download_advice},
+        {"application connection reset",
+         [](InstallRun &run) {
+             run.server.script(run.archive_url("application"), {Reply::reset_mid_body()});
+         },
+         "Error downloading the application.",
+         "Unable to download the application" + download_advice},
+        {"application stalls",
+         [](InstallRun &run) {
+             run.server.script(run.archive_url("application"),
+                               {Reply::stall_mid_body(std::chrono::seconds(8))});
+         },
+         "Error downloading the application.",
+         "Unable to download the application" + download_advice},
+        {"application missing",
+         [](InstallRun &run) {
+             run.server.script(run.archive_url("application"), {Reply::status(404)});
+         },
+         "Error downloading the application.",
+         "Unable to download the application" + download_advice},
+        {"application archive corrupt", [](InstallRun &run) { run.corrupt("application"); },
+         "Error Installing the application.",
+         "Unable to install the application, please check whether the Installer has the necessary "
+         "permissions to install to the specified directory."},
+        {"install directory cannot be created",
+         [](InstallRun &run) {
+             write_file(run.root / "blocker", "a file where a folder is needed");
+             run.installer.set_app_install_dir(run.temp.path() + "/blocker/Quorvantis");
+         },
+         "Error Installing the application.",
+         "Unable to install the application, please check whether the Installer has the necessary "
+         "permissions to install to the specified directory."},
+        {"models missing",
+         [](InstallRun &run) {
+             run.server.script(run.archive_url("models"), {Reply::status(404)});
+         },
+         "Error downloading application models.",
+         "Unable to download the models" + download_advice},
+        {"models archive corrupt", [](InstallRun &run) { run.corrupt("models"); },
+         "Error Installing Application Models.",
+         "Unable to install the models, Installer may not have the necessary permissions."},
+        {"binaries missing",
+         [](InstallRun &run) {
+             run.server.script(run.archive_url("binaries"), {Reply::status(404)});
+         },
+         "Error downloading application binaries.",
+         "Unable to download the binaries" + download_advice},
+        {"binaries archive corrupt", [](InstallRun &run) { run.corrupt("binaries"); },
+         "Error Installing Application Binaries.",
+         "Unable to install the binaries, Installer may not have the necessary permissions."},
+        {"configuration file cannot be written",
+         [](InstallRun &run) {
+             // A folder where the file must go: it cannot be replaced by a file.
+             fs::create_directories(run.root
+                                    / "LocalAppData\\Quorvantis\\Pictoriva\\configuration.json");
+         },
+         "Error exporting application configuration to file.",
+         "Unable to export application configuration to file, Installer may not have the "
+         "necessary permissions."},
+        {"icacls fails",
+         [](InstallRun &run) {
+             run.platform->process_handler
+                 = [](const std::string &, const std::vector<std::string> &) {
+                       platform::ProcessResult result;
+                       result.started = true;
+                       result.exit_code = 5;
+                       result.standard_error = "Access is denied.\xff";
+                       return result;
+                   };
+         },
+         "Warning: Unable to set user permissions on installation folder.",
+         "Unable to set user permissions on installation folder, Installer may not have the "
+         "necessary permissions."},
+        {"registry refuses",
+         [](InstallRun &run) {
+             run.platform->registry_result = platform::Result::failure("Access is denied.");
+         },
+         "Error creating registry entries.",
+         "Unable to create registry entries, Installer may not have the necessary permissions."},
+        {"shell link fails",
+         [](InstallRun &run) {
+             run.platform->link_result = platform::Result::failure("COM error");
+         },
+         "Error creating Start Menu shortcut.",
+         "Unable to create Start Menu shortcut, Installer may not have the necessary "
+         "permissions."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        InstallRun install("Windows");
+        row.provoke(install);
+        const QStringList journal = install.run();
+        ASSERT_FALSE(journal.isEmpty());
+        EXPECT_EQ(lines_starting(journal, "status ").last(), row.status) << install.output;
+        EXPECT_EQ(lines_starting(journal, "install.show_error_page "), QStringList {row.message});
+        EXPECT_EQ(journal.last(), "install.show_error_page " + row.message);
+        EXPECT_EQ(journal.count("install.show_finish_page"), 0);
+        EXPECT_EQ(install.installer.get_current_thread(), nullptr);
+        EXPECT_NE(install.output.find("[ERROR]: Error installing Pictoriva."), std::string::npos);
+
+        const std::string label = row.label;
+        if (label == "versions file missing") {
+            EXPECT_FALSE(fs::exists(install.root / "LocalAppData\\Quorvantis\\Pictoriva"))
+                << "nothing is created before the versions are known";
+        }
+        if (label == "application missing") {
+            EXPECT_EQ(install.server.hits(install.archive_url("application")), 1);
+        }
+        if (label == "application 503 four times") {
+            EXPECT_EQ(install.server.hits(install.archive_url("application")), 4);
+        }
+        if (label == "models missing") {
+            EXPECT_TRUE(fs::exists(install.root / "Program Files\\Quorvantis/Pictoriva/qilm.exe"))
+                << "nothing is rolled back";
+        }
+        if (label == "icacls fails") {
+            EXPECT_EQ(install.platform->processes.size(), 1u);
+            EXPECT_TRUE(install.platform->registry_writes.empty());
+            EXPECT_TRUE(install.platform->links.empty());
+            EXPECT_NE(install.output.find("[WARNING]: Failed to set user permissions on install "
+                                          "dir: Access is denied.\n"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(DirectoryMap, NeedsTheVersionsAndAKnownSystem)
+{
+    InstallRun install("Windows");
+    try {
+        install.installer.application_directories();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "Latest application version is not set.");
+    }
+    install.installer.latest_application_version = "1";
+    install.installer.set_os_name("Plan9");
+    EXPECT_THROW(install.installer.application_directories(), std::runtime_error);
+    const InstallResult result = install.installer.install_application();
+    EXPECT_FALSE(result.status);
+    EXPECT_EQ(result.message, "Unsupported operating system.");
+}
+
+TEST(LinuxSequence, InstallsForRealIntoTheHome)
+{
+    InstallRun install("Linux");
+    install.installer.set_platform(platform::create_host_platform());
+    const QStringList journal = install.run();
+    ASSERT_EQ(journal.last(), "install.show_finish_page")
+        << journal.join('\n').toStdString() << install.output;
+    EXPECT_EQ(journal.count("step"), 6);
+    const QStringList statuses = lines_starting(journal, "status ");
+    EXPECT_FALSE(statuses.contains("Creating registry entries"));
+    EXPECT_TRUE(statuses.contains("Creating Start Menu shortcut"));
+    EXPECT_EQ(statuses.last(), kSuccess);
+
+    const fs::path home = install.root / "home";
+    const fs::path executable = home / ".local/opt/Quorvantis/Pictoriva/qilm";
+    ASSERT_TRUE(fs::exists(executable));
+    EXPECT_NE(fs::status(executable).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_TRUE(fs::exists(home / ".local/share/Quorvantis/Pictoriva/binaries/installer"));
+    EXPECT_TRUE(fs::exists(home / ".local/share/Quorvantis/Pictoriva/components/models/model.bin"));
+    EXPECT_EQ(
+        read_file(home / ".config/Quorvantis/Pictoriva/configuration.json"),
+        R"({"application_version": "2.0.1", "model_version": "m2", "binaries_version": "b3", )"
+        R"("install_directory": ")"
+            + (home / ".local/opt/Quorvantis").string() + "\"}");
+    EXPECT_TRUE(fs::is_empty(home / ".cache/QuorvantisTemp"));
+
+    for (const fs::path &entry : {home / ".local/share/applications/Pictoriva.desktop",
+                                  home / "Desktop/Pictoriva.desktop"}) {
+        ASSERT_TRUE(fs::exists(entry)) << entry;
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start("desktop-file-validate", {QString::fromStdString(entry.string())});
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+        const std::string text = read_file(entry);
+        EXPECT_NE(text.find(executable.string()), std::string::npos) << text;
+    }
+}
+
+// Stand-ins for the macOS programs: each records its arguments as one JSON line; osascript
+// decodes the AppleScript string literal and runs the script with sh -c, or refuses.
+void write_stand_ins(const fs::path &bin)
+{
+    const std::string record = "import json, os, subprocess, sys\n"
+                               "with open(os.environ['STANDIN_LOG'], 'a') as log:\n"
+                               "    log.write(json.dumps([os.path.basename(sys.argv[0])] + "
+                               "sys.argv[1:]) + '\\n')\n";
+    write_file(bin / "osascript",
+               "#!/usr/bin/env python3\n" + record
+                   + "if os.path.exists(os.environ['STANDIN_REFUSE']):\n"
+                     "    sys.stderr.write('0:1: execution error: User canceled. (-128)\\n')\n"
+                     "    sys.exit(1)\n"
+                     "command = sys.argv[2]\n"
+                     "prefix = 'do shell script '\n"
+                     "assert sys.argv[1] == '-e' and command.startswith(prefix)\n"
+                     "decoder = json.JSONDecoder()\n"
+                     "script, end = decoder.raw_decode(command, len(prefix))\n"
+                     "middle = ' with administrator privileges with prompt '\n"
+                     "assert command[end:].startswith(middle)\n"
+                     "prompt, end = decoder.raw_decode(command, end + len(middle))\n"
+                     "assert end == len(command)\n"
+                     "sys.exit(subprocess.call(['sh', '-c', script]))\n");
+    write_file(bin / "ditto",
+               "#!/usr/bin/env python3\n" + record
+                   + "assert sys.argv[1:3] == ['-xk', '--rsrc']\n"
+                     "sys.exit(subprocess.call(['unzip', '-o', '-q', sys.argv[3], '-d', "
+                     "sys.argv[4]]))\n");
+    write_file(bin / "chown", "#!/usr/bin/env python3\n" + record);
+    for (const char *name : {"osascript", "ditto", "chown"})
+        fs::permissions(bin / name,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+class DarwinSequence : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bin = install.root / "bin";
+        write_stand_ins(bin);
+        install.env.set("PATH", QString::fromStdString(bin.string()) + ":" + qgetenv("PATH"));
+        install.env.set("STANDIN_LOG", QString::fromStdString((install.root / "log").string()));
+        install.env.set("STANDIN_REFUSE",
+                        QString::fromStdString((install.root / "refuse").string()));
+        const QString working_directory = install.temp.path();
+        install.platform->process_handler =
+            [working_directory](const std::string &program, const std::vector<std::string> &args) {
+                QStringList arguments;
+                for (const std::string &argument : args)
+                    arguments << QString::fromStdString(argument);
+                QProcess process;
+                process.setWorkingDirectory(working_directory);
+                process.start(QString::fromStdString(program), arguments);
+                platform::ProcessResult result;
+                result.started = process.waitForStarted();
+                process.waitForFinished(60000);
+                result.exit_code = process.exitCode();
+                result.standard_output = process.readAllStandardOutput().toStdString();
+                result.standard_error = process.readAllStandardError().toStdString();
+                return result;
+            };
+        install.platform->program_finder
+            = [](const std::string &name) -> std::optional<std::string> {
+            const QString found = QStandardPaths::findExecutable(QString::fromStdString(name));
+            if (found.isEmpty())
+                return std::nullopt;
+            return found.toStdString();
+        };
+        // Every character the shell could reinterpret, in one install directory.
+        install_dir = install.temp.path()
+            + "/Apps with space/it's/$(touch pwned1)/`touch pwned2`/new\nline/Quorvantis";
+        install.installer.set_app_install_dir(install_dir);
+    }
+
+    std::vector<QStringList> recorded_calls() const
+    {
+        std::vector<QStringList> calls;
+        std::ifstream log(install.root / "log");
+        for (std::string line; std::getline(log, line);) {
+            QStringList call;
+            for (const auto &item : nlohmann::json::parse(line))
+                call << QString::fromStdString(item.get<std::string>());
+            calls.push_back(call);
+        }
+        return calls;
+    }
+
+    InstallRun install {"Darwin"};
+    fs::path bin;
+    QString install_dir;
+};
+
+TEST_F(DarwinSequence, PrivilegedScriptTakesEveryPathAsOneWord)
+{
+    const QStringList journal = install.run();
+    ASSERT_EQ(journal.last(), "install.show_finish_page")
+        << journal.join('\n').toStdString() << install.output;
+    EXPECT_EQ(journal.count("step"), 6);
+    EXPECT_EQ(lines_starting(journal, "status ").last(), kSuccess);
+
+    const fs::path app_dir = fs::path(install_dir.toStdString()) / "Pictoriva.app";
+    EXPECT_TRUE(fs::exists(app_dir / "Contents/MacOS/qilm"));
+    EXPECT_TRUE(fs::exists(install.root / "pwned1") == false);
+    EXPECT_TRUE(fs::exists(install.root / "pwned2") == false);
+    const QString component_dir = VeskPath::APP_COMPONENT_DIR;
+    EXPECT_TRUE(fs::exists(fs::path(component_dir.toStdString()) / "models/model.bin"));
+    EXPECT_TRUE(fs::exists(fs::path(VeskPath::APP_INSTALLER_PATH.toStdString())
+                           / "Contents/MacOS/installer"));
+
+    const auto calls = recorded_calls();
+    const QString app = install_dir + "/Pictoriva.app";
+    auto has_call = [&calls](const QStringList &expected) {
+        return std::find(calls.begin(), calls.end(), expected) != calls.end();
+    };
+    EXPECT_TRUE(has_call({"chown", "-R", "root:admin", app}));
+    EXPECT_TRUE(has_call({"chown", "-R", "root:admin", component_dir}));
+    EXPECT_TRUE(
+        has_call({"ditto", "-xk", "--rsrc", install.path("app_download_zip_path"), install_dir}));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().first(), "ditto") << "the binaries are extracted first";
+    const auto osascript = std::find_if(
+        calls.begin(), calls.end(), [](const QStringList &call) { return call[0] == "osascript"; });
+    ASSERT_NE(osascript, calls.end());
+    EXPECT_TRUE((*osascript)[2].endsWith(
+        "with prompt \"Pictoriva Installer needs administrator privileges to install the "
+        "application and AI models.\""));
+}
+
+TEST_F(DarwinSequence, RefusedPrivilegesEndTheRun)
+{
+    write_file(install.root / "refuse", "");
+    const QStringList journal = install.run();
+    EXPECT_EQ(lines_starting(journal, "status ").last(),
+              "Error during installation of Pictoriva - 2.0.1.");
+    EXPECT_EQ(journal.last(), "install.show_error_page Elevated installation failed");
+    EXPECT_NE(install.output.find("[ERROR]: Admin installation failed: 0:1: execution error: "
+                                  "User canceled. (-128)"),
+              std::string::npos);
+    EXPECT_NE(install.output.find("[ERROR]: Installation was cancelled. Administrator privileges "
+                                  "are required to install the application."),
+              std::string::npos)
+        << install.output;
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// Base manager: progress pair, compact configuration form, configuration file rewrite, and
+// the versions file fetched over real HTTPS.
+
+#include "engine_fixture.h"
+#include "vesk/engine/compact_json.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+TEST(Progress, PercentageTruncatesAndIsNotClamped)
+{
+    Installer engine(nullptr);
+    const struct
+    {
+        int current, end, expected;
+    } rows[] = {{0, 0, 0}, {5, 0, 0}, {7, 8, 87}, {6, 5, 120}, {5, 5, 100}, {1, 3, 33}};
+    for (const auto &row : rows) {
+        engine.set_progress(row.current, row.end);
+        EXPECT_EQ(engine.get_progress(), row.expected) << row.current << "/" << row.end;
+        EXPECT_EQ(engine.progress_pair(), std::make_pair(row.current, row.end));
+    }
+}
+
+TEST(CompactJson, OneLineAsciiWithEscapes)
+{
+    const auto value = nlohmann::ordered_json::parse(
+        R"({"b": 1, "a": [true, null, 2.5, "x"], "é": "naïve \"q\" \\ \n\t\u0001", "emoji": "😀", "o": {}})");
+    EXPECT_EQ(
+        to_compact_ascii_json(value),
+        R"({"b": 1, "a": [true, null, 2.5, "x"], "\u00e9": "na\u00efve \"q\" \\ \n\t\u0001", )"
+        R"("emoji": "\ud83d\ude00", "o": {}})");
+}
+
+class ConfigurationFile : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        configure("Linux", home.path(), {{"XDG_CONFIG_HOME", home.path() + "/config"}},
+                  "https://localhost:1");
+        directory = home.path().toStdString() + "/config/Quorvantis/Pictoriva";
+        file = directory / "configuration.json";
+    }
+
+    QTemporaryDir home;
+    std::filesystem::path directory;
+    std::filesystem::path file;
+};
+
+TEST_F(ConfigurationFile, ForeignFileIsRewrittenCompactlyWithExtrasInOrder)
+{
+    write_file(file,
+               "{\n  \"zeta\": [1, 2],\n  \"application_version\": \"1.0\",\n"
+               "  \"install_directory\": \"/opt/P\\u00e9\",\n  \"model_version\": \"m1\",\n"
+               "  \"binaries_version\": \"b1\",\n  \"alpha\": {\"k\": \"\U0001F600\"}\n}\n");
+    ASSERT_TRUE(VeskBaseManager::read_application_config().has_value());
+    ASSERT_TRUE(VeskBaseManager::update_application_config("2.0", "", "b2"));
+    EXPECT_EQ(
+        read_file(file),
+        R"({"zeta": [1, 2], "application_version": "2.0", "install_directory": "/opt/P\u00e9", )"
+        R"("model_version": "m1", "binaries_version": "b2", "alpha": {"k": "\ud83d\ude00"}})");
+
+    // Nothing to change still rewrites in the compact form.
+    write_file(file, "{ \"application_version\" : \"3\" }");
+    ASSERT_TRUE(VeskBaseManager::update_application_config("", "", ""));
+    EXPECT_EQ(read_file(file), R"({"application_version": "3"})");
+}
+
+TEST_F(ConfigurationFile, MissingOrEmptyConfigurationIsReportedNotWritten)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(VeskBaseManager::update_application_config("2.0", "", ""));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("[ERROR]: Error reading versions from file: "), std::string::npos);
+    EXPECT_NE(output.find("[ERROR]: Error updating application config: Current configuration is "
+                          "not available."),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    for (const char *content : {"{}", "not json", "[1, 2]"}) {
+        write_file(file, content);
+        EXPECT_FALSE(VeskBaseManager::update_application_config("2.0", "", "")) << content;
+        EXPECT_EQ(read_file(file), content);
+    }
+}
+
+TEST_F(ConfigurationFile, WriteFailureLeavesThePreviousFile)
+{
+    // A file-size limit makes the write fail the way a full disk does, even for root.
+    const std::string previous
+        = R"({"application_version": "1.0", "padding": ")" + std::string(4000, 'x') + "\"}";
+    write_file(file, previous);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStdout();
+    const bool updated = VeskBaseManager::update_application_config("2.0", "", "");
+    const std::string output = testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_FALSE(updated);
+    EXPECT_NE(output.find("[ERROR]: Error updating application config: "), std::string::npos);
+    EXPECT_EQ(read_file(file), previous);
+    // No partial file left beside it either.
+    int entries = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(directory))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+class VersionsFile : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        configure("Windows", home.path(), {}, QString::fromStdString(server.base_url()));
+        engine.set_os_name("Windows");
+    }
+
+    std::optional<VersionSection> fetch(const std::string &body, std::string *output)
+    {
+        server.script("/versions.yaml", {Reply::body(body)});
+        testing::internal::CaptureStdout();
+        auto section = engine.get_available_versions();
+        *output = testing::internal::GetCapturedStdout();
+        return section;
+    }
+
+    QTemporaryDir home;
+    HttpsTestServer server {std::filesystem::temp_directory_path()};
+    Installer engine {nullptr};
+};
+
+TEST_F(VersionsFile, PlatformSectionIsSelectedByUpperCaseName)
+{
+    std::string output;
+    const auto section = fetch("DARWIN: {APPLICATION: [9]}\nWINDOWS:\n  APPLICATION: [1.0.0, "
+                               "'2.0.1']\n  MODEL: [m1]\n  BINARIES: [b1, b2]\n",
+                               &output);
+    ASSERT_TRUE(section.has_value()) << output;
+    EXPECT_EQ(section->versions("APPLICATION"), (std::vector<QString> {"1.0.0", "2.0.1"}));
+    EXPECT_EQ(section->versions("BINARIES"), (std::vector<QString> {"b1", "b2"}));
+    EXPECT_FALSE(section->versions("DARWIN").has_value());
+}
+
+TEST_F(VersionsFile, BadDocumentsGiveNullAndTheErrorLine)
+{
+    const struct
+    {
+        const char *label;
+        std::string body;
+        const char *error_text;
+    } rows[] = {
+        {"missing platform key", "DARWIN: {APPLICATION: [1]}\n", "missing key 'WINDOWS'"},
+        {"empty document", "", "No data found in the response"},
+        {"null document", "~\n", "No data found in the response"},
+        {"deep nesting", std::string(10000, '['), ""},
+        {"invalid YAML", "WINDOWS: [unclosed\n", ""},
+        {"object tag", "WINDOWS: !!python/object:os.system {APPLICATION: [1]}\n",
+         "unsupported YAML tag"},
+        {"not a mapping", "- WINDOWS\n", ""},
+    };
+    for (const auto &row : rows) {
+        std::string output;
+        EXPECT_FALSE(fetch(row.body, &output).has_value()) << row.label;
+        EXPECT_NE(output.find(std::string("[ERROR]: Error getting the latest version: ")
+                              + row.error_text),
+                  std::string::npos)
+            << row.label << ": " << output;
+    }
+}
+
+TEST_F(VersionsFile, HttpErrorGivesNull)
+{
+    server.script("/versions.yaml", {Reply::status(404)});
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(engine.get_available_versions().has_value());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Error getting the latest version: "),
+              std::string::npos);
+}
+
+TEST_F(VersionsFile, InitializeNeedsEveryListWithAVersion)
+{
+    const struct
+    {
+        std::string body;
+        bool ok;
+        const char *line;
+    } rows[] = {
+        {"WINDOWS: {APPLICATION: [1, 2], MODEL: [m], BINARIES: [b]}", true, ""},
+        {"WINDOWS: {APPLICATION: [1], MODEL: [], BINARIES: [b]}", false,
+         "[ERROR]: Error getting the latest version: "},
+        {"WINDOWS: {APPLICATION: [1], BINARIES: [b]}", false,
+         "[ERROR]: Error getting the latest version: "},
+        {"WINDOWS: {}", false, "[ERROR]: Latest versions could not be retrieved."},
+    };
+    for (const auto &row : rows) {
+        Installer fresh(nullptr);
+        fresh.set_os_name("Windows");
+        server.script("/versions.yaml", {Reply::body(row.body)});
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(fresh.initialize(), row.ok) << row.body;
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find(row.line), std::string::npos) << row.body << ": " << output;
+        if (row.ok) {
+            EXPECT_EQ(fresh.latest_application_version, QString("2"));
+            EXPECT_EQ(fresh.latest_model_version, QString("m"));
+        }
+    }
+}
+
+} // namespace
