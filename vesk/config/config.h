@@ -22,7 +22,8 @@ struct BuildSettings
 {
     QString base_url; // HTTPS, no trailing slash
     QString about_url; // product web page for the uninstall entry
-    QString ca_bundle_file_name = QStringLiteral("ca-bundle.pem"); // file name inside HOME/..
+    // Beside the application library (HOME/..); an absolute path (a test's own CA) is used as is.
+    QString ca_bundle_file_name = QStringLiteral("ca-bundle.pem");
 
     static BuildSettings compiled_in();
 };
