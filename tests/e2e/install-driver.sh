@@ -8,7 +8,8 @@
 #     the pages use the right 71.5 % of the width;
 #   - a primary button is #0073ad (#0099d5 under the pointer), always the right one of the
 #     bottom row; a secondary button is #30273B;
-#   - the error page's icon is #cf0c30.
+#   - the finish page shows a big #0073ad tick above its text panel, the error page a #cf0c30
+#     icon.
 # Every function returns non-zero on a timeout, and says what it waited for.
 
 driver_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -103,12 +104,12 @@ driver_wait_find() {
     return 1
 }
 
-# driver_click <window> <x> <y>: clicks, then parks the pointer on the sidebar so that no
-# button keeps its hover colour in the next capture.
+# driver_click <window> <x> <y>: clicks, then parks the pointer in the screen's corner so that
+# no button keeps its hover colour in the next capture (the click may have closed the window).
 driver_click() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
     sleep 0.2
-    xdotool mousemove --window "$1" 5 5
+    xdotool mousemove 0 0 2>/dev/null || true
 }
 
 # driver_wait_stable <window> <seconds>: waits until two captures 0.3 s apart are equal (the
@@ -184,19 +185,32 @@ driver_install_flow() {
     driver_wait_stable "$window" 10 || true
     driver_shot "$window" install-page
     driver_click_primary "$window" 10 || { driver_log "no Install button"; return 1; }
-    sleep 1.5
+    sleep 0.3
     driver_shot "$window" installing
 
-    # The run is over when a primary button is back in the bottom row: Launch on the finish
-    # page, or Apply on the error page, which also shows the red error icon.
-    if ! driver_wait_find "$run_seconds" "$window" "$DRIVER_PRIMARY" "$DRIVER_PAGE_LEFT" \
-        "$DRIVER_BUTTON_ROW_TOP" 1 1 >/dev/null; then
+    # The run is over when the big icon of the finish page (a blue tick) or of the error page
+    # (red) appears above the text panel.
+    local start=$SECONDS outcome=
+    while ((SECONDS - start < run_seconds)); do
+        if driver_find "$window" "$DRIVER_PRIMARY" "$DRIVER_PAGE_LEFT" 0.15 1 0.6 \
+            --min-fill 0 --min-pixels 400 >/dev/null; then
+            outcome=finish
+            break
+        fi
+        if python3 "$driver_screen" find "$DRIVER_CAPTURES/find.ppm" "$DRIVER_ERROR_RED" \
+            "$DRIVER_PAGE_LEFT" 0.15 1 0.6 --min-fill 0 --min-pixels 400 >/dev/null 2>&1; then
+            outcome=error
+            break
+        fi
+        sleep 0.5
+    done
+    if [[ -z $outcome ]]; then
         driver_log "the installation did not end within ${run_seconds}s"
         driver_shot "$window" failed
         return 1
     fi
     driver_wait_stable "$window" 10 || true
-    if driver_find "$window" "$DRIVER_ERROR_RED" "$DRIVER_PAGE_LEFT" 0 1 0.7 >/dev/null; then
+    if [[ $outcome == error ]]; then
         driver_log "the installation ended on the error page"
         driver_shot "$window" error-page
         return 2

@@ -5,10 +5,12 @@
 drive the installer on a virtual display.
 
   screen.py find <ppm> <#rrggbb> <x0> <y0> <x1> <y1> [--tolerance N] [--min-pixels N]
+                 [--min-fill F]
       Centre of the pixels of that colour inside the region, given as fractions of the
-      capture's width and height; prints "x y" in capture pixels. Exit 1 when fewer than
-      --min-pixels match, or when the matches are scattered rather than one filled block
-      (two widgets of the colour in the region), so a click never lands between widgets.
+      capture's width and height; prints "x y" (capture pixels) of the largest connected
+      block of them. Exit 1 when that block has fewer than --min-pixels, or fills less than
+      --min-fill (default 0.5) of its bounding box, so a click never lands beside a widget
+      (--min-fill 0 for glyphs, which are only looked for).
   screen.py differ <a.ppm> <b.ppm>
       Number of pixels that differ (a capture of another size counts as all different).
   screen.py png <ppm> <png>
@@ -46,17 +48,17 @@ def read_ppm(path):
 
 
 def find(arguments):
-    path, colour, *region = arguments[:7]
-    options = dict(zip(arguments[7::2], arguments[8::2]))
+    path, colour, *region = arguments[:6]
+    options = dict(zip(arguments[6::2], arguments[7::2]))
     tolerance = int(options.get("--tolerance", 6))
     min_pixels = int(options.get("--min-pixels", 150))
+    min_fill = float(options.get("--min-fill", 0.5))
     width, height, pixels = read_ppm(path)
     target = tuple(int(colour.lstrip("#")[i:i + 2], 16) for i in (0, 2, 4))
     fx0, fy0, fx1, fy1 = (float(value) for value in region)
     x0, x1 = int(fx0 * width), min(width, int(fx1 * width))
     y0, y1 = int(fy0 * height), min(height, int(fy1 * height))
-    count = 0
-    left, top, right, bottom = width, height, -1, -1
+    matches = set()
     for y in range(y0, y1):
         row = y * width * 3
         for x in range(x0, x1):
@@ -64,14 +66,29 @@ def find(arguments):
             if (abs(pixels[i] - target[0]) <= tolerance
                     and abs(pixels[i + 1] - target[1]) <= tolerance
                     and abs(pixels[i + 2] - target[2]) <= tolerance):
-                count += 1
-                left, right = min(left, x), max(right, x)
-                top, bottom = min(top, y), max(bottom, y)
-    if count < min_pixels:
+                matches.add((x, y))
+    # The largest 4-connected block of matches: anti-aliased edges of other widgets can blend
+    # into the same colour, but they never form a filled block.
+    best = []
+    while matches:
+        seed = matches.pop()
+        block, frontier = [seed], [seed]
+        while frontier:
+            x, y = frontier.pop()
+            for neighbour in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                if neighbour in matches:
+                    matches.remove(neighbour)
+                    block.append(neighbour)
+                    frontier.append(neighbour)
+        if len(block) > len(best):
+            best = block
+    if len(best) < min_pixels:
         return 1
-    box = (right - left + 1) * (bottom - top + 1)
-    if count < 0.5 * box:
-        print(f"scattered: {count} pixels in a {right - left + 1}x{bottom - top + 1} box",
+    xs = [x for x, _ in best]
+    ys = [y for _, y in best]
+    left, right, top, bottom = min(xs), max(xs), min(ys), max(ys)
+    if len(best) < min_fill * (right - left + 1) * (bottom - top + 1):
+        print(f"scattered: {len(best)} pixels in a {right - left + 1}x{bottom - top + 1} box",
               file=sys.stderr)
         return 1
     print((left + right) // 2, (top + bottom) // 2)
