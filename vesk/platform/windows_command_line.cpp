@@ -35,9 +35,15 @@ std::string windows_command_line(std::string_view program,
                                  const std::vector<std::string> &arguments)
 {
     // Argument 0 ends at the next quote and knows no escapes; a Windows path holds no quote.
-    std::string command_line = "\"" + std::string(program) + "\"";
-    for (const auto &argument : arguments)
-        command_line += " " + quote_windows_argument(argument);
+    std::string command_line;
+    command_line.reserve(program.size() + 2);
+    command_line.push_back('"');
+    command_line.append(program);
+    command_line.push_back('"');
+    for (const auto &argument : arguments) {
+        command_line.push_back(' ');
+        command_line.append(quote_windows_argument(argument));
+    }
     return command_line;
 }
 
