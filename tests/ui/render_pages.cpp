@@ -108,7 +108,8 @@ int main(int argc, char **argv)
 
         manager->show_error_page(
             QStringLiteral("Unable to download the models, please check your internet "
-                           "connection and try again."));
+                           "connection. If the problem persists, please try again later, it may "
+                           "be a temporary issue on our end."));
         ok &= save(window, output, QStringLiteral("08-error"));
     }
     {
