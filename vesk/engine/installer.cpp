@@ -238,29 +238,44 @@ InstallResult Installer::install_application()
     }
 }
 
-bool Installer::create_application_folders(const DirectoryMap &directories)
+std::optional<DirectoryMap> Installer::create_application_folders()
 {
     try {
+        DirectoryMap directories = application_directories();
         create_directory(directories["app_user_data_dir"]);
         create_directory(directories["app_binaries_dir"]);
         create_directory(directories["app_user_temp_dir"]);
-        return true;
+        return directories;
     } catch (const std::exception &error) {
         print_line(QStringLiteral("[ERROR]: Error creating application folders: ")
+                   + QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
+bool Installer::download_step(const QString &archive_type, const QString &version,
+                              const QString &download_archive_path)
+{
+    // An error thrown by the transfer counts as a failed download.
+    try {
+        return download_archive(archive_type, version, download_archive_path);
+    } catch (const std::exception &error) {
+        print_line("[ERROR]: Error downloading " + last_path_component(download_archive_path) + ": "
                    + QString::fromUtf8(error.what()));
     }
     return false;
 }
 
-// The sequences below share their steps; each lambda returns nullopt on success or the
-// record that ends the run. Failing means: the step's status line, then the record.
-namespace {
-
-struct StepFailure
+// Failing a step means: the step's status line, then the record that ends the run.
+struct Installer::StepFailure
 {
     QString status;
     QString message;
 };
+
+namespace {
+
+using StepFailure = Installer::StepFailure;
 
 const StepFailure kInitializationFailure {QStringLiteral("Error initializing installer."),
                                           QStringLiteral("Error initializing installer.")};
@@ -312,11 +327,11 @@ const StepFailure kDesktopFailure {
 
 } // namespace
 
-#define VESK_FAIL(step) \
-    do { \
-        emit_status((step).status); \
-        return failure((step).message); \
-    } while (false)
+InstallResult Installer::fail(const StepFailure &step)
+{
+    emit_status(step.status);
+    return failure(step.message);
+}
 
 InstallResult Installer::standard_sequence()
 {
@@ -325,39 +340,22 @@ InstallResult Installer::standard_sequence()
 
     emit_show_spinner();
     if (!initialize())
-        VESK_FAIL(kInitializationFailure);
+        return fail(kInitializationFailure);
 
-    std::optional<DirectoryMap> map;
-    try {
-        map = application_directories();
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error creating application folders: ")
-                   + QString::fromUtf8(error.what()));
-        VESK_FAIL(kFoldersFailure);
-    }
+    const std::optional<DirectoryMap> map = create_application_folders();
+    if (!map)
+        return fail(kFoldersFailure);
     const DirectoryMap &directories = *map;
-    if (!create_application_folders(directories))
-        VESK_FAIL(kFoldersFailure);
     emit_hide_spinner();
 
-    // An error thrown by the transfer counts as a failed download.
-    auto download = [this](const QString &type, const QString &version, const QString &path) {
-        try {
-            return download_archive(type, version, path);
-        } catch (const std::exception &error) {
-            print_line("[ERROR]: Error downloading " + last_path_component(path) + ": "
-                       + QString::fromUtf8(error.what()));
-        }
-        return false;
-    };
     const QString application_version = *latest_application_version;
     const QString model_version = *latest_model_version;
     const QString binaries_version = *latest_binaries_version;
 
     emit_status("Downloading " + name + " - " + application_version);
     emit_clear_bar();
-    if (!download("application", application_version, directories["app_download_zip_path"]))
-        VESK_FAIL(kApplicationDownloadFailure);
+    if (!download_step("application", application_version, directories["app_download_zip_path"]))
+        return fail(kApplicationDownloadFailure);
 
     emit_status("Installing " + name + " - " + application_version);
     emit_clear_bar();
@@ -366,12 +364,12 @@ InstallResult Installer::standard_sequence()
         delete_directory(install_dir);
     create_directory(install_dir);
     if (!decompress_zip(directories["app_download_zip_path"], install_dir))
-        VESK_FAIL(kApplicationExtractionFailure);
+        return fail(kApplicationExtractionFailure);
 
     emit_status("Downloading AI Models [" + model_version + "]");
     emit_clear_bar();
-    if (!download("models", model_version, directories["models_download_zip_path"]))
-        VESK_FAIL(kModelsDownloadFailure);
+    if (!download_step("models", model_version, directories["models_download_zip_path"]))
+        return fail(kModelsDownloadFailure);
 
     emit_status("Installing AI Models [" + model_version + "]");
     emit_clear_bar();
@@ -380,42 +378,42 @@ InstallResult Installer::standard_sequence()
         delete_directory(component_dir);
     create_directory(component_dir);
     if (!decompress_zip(directories["models_download_zip_path"], component_dir))
-        VESK_FAIL(kModelsExtractionFailure);
+        return fail(kModelsExtractionFailure);
 
     emit_status("Downloading Application Binaries [" + binaries_version + "]");
     emit_clear_bar();
-    if (!download("binaries", binaries_version, directories["binaries_download_zip_path"]))
-        VESK_FAIL(kBinariesDownloadFailure);
+    if (!download_step("binaries", binaries_version, directories["binaries_download_zip_path"]))
+        return fail(kBinariesDownloadFailure);
 
     emit_status(QStringLiteral("Installing Application Binaries"));
     emit_clear_bar();
     if (!decompress_zip(directories["binaries_download_zip_path"], directories["app_binaries_dir"]))
-        VESK_FAIL(kBinariesExtractionFailure);
+        return fail(kBinariesExtractionFailure);
 
     emit_status(QStringLiteral("Writing Application Configuration"));
     if (!export_application_config_to_file())
-        VESK_FAIL(kConfigurationFailure);
+        return fail(kConfigurationFailure);
 
     emit_show_spinner();
     emit_status(QStringLiteral("Setting User Permissions"));
     if (!set_user_permissions())
-        VESK_FAIL(kPermissionsFailure);
+        return fail(kPermissionsFailure);
 
     if (windows) {
         emit_status(QStringLiteral("Creating registry entries"));
         if (!create_windows_registry_entries())
-            VESK_FAIL(kRegistryFailure);
+            return fail(kRegistryFailure);
     }
 
     emit_status(QStringLiteral("Creating Start Menu shortcut"));
     if (!(windows ? create_windows_start_menu_shortcut()
                   : create_linux_desktop_entry("app_start_menu_shortcut_path")))
-        VESK_FAIL(kStartMenuFailure);
+        return fail(kStartMenuFailure);
 
     emit_status(QStringLiteral("Creating Desktop shortcut"));
     if (!(windows ? create_windows_desktop_shortcut()
                   : create_linux_desktop_entry("app_desktop_shortcut_path")))
-        VESK_FAIL(kDesktopFailure);
+        return fail(kDesktopFailure);
 
     emit_status(QStringLiteral("Finalizing installation"));
     finalize_temporary_files(directories);
@@ -431,55 +429,38 @@ InstallResult Installer::darwin_sequence()
     const QString &name = VeskText::APP_NAME;
     emit_show_spinner();
     if (!initialize())
-        VESK_FAIL(kInitializationFailure);
+        return fail(kInitializationFailure);
 
-    std::optional<DirectoryMap> map;
-    try {
-        map = application_directories();
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error creating application folders: ")
-                   + QString::fromUtf8(error.what()));
-        VESK_FAIL(kFoldersFailure);
-    }
+    const std::optional<DirectoryMap> map = create_application_folders();
+    if (!map)
+        return fail(kFoldersFailure);
     const DirectoryMap &directories = *map;
-    if (!create_application_folders(directories))
-        VESK_FAIL(kFoldersFailure);
     sleep_thread_for_ms(kSpinnerPauseMs);
     emit_hide_spinner();
 
-    // An error thrown by the transfer counts as a failed download.
-    auto download = [this](const QString &type, const QString &version, const QString &path) {
-        try {
-            return download_archive(type, version, path);
-        } catch (const std::exception &error) {
-            print_line("[ERROR]: Error downloading " + last_path_component(path) + ": "
-                       + QString::fromUtf8(error.what()));
-        }
-        return false;
-    };
     const QString application_version = *latest_application_version;
     const QString model_version = *latest_model_version;
     const QString binaries_version = *latest_binaries_version;
 
     emit_status("Downloading " + name + " - " + application_version);
     emit_clear_bar();
-    if (!download("application", application_version, directories["app_download_zip_path"]))
-        VESK_FAIL(kApplicationDownloadFailure);
+    if (!download_step("application", application_version, directories["app_download_zip_path"]))
+        return fail(kApplicationDownloadFailure);
     emit_status("Downloading AI Models [" + model_version + "]");
     emit_clear_bar();
-    if (!download("models", model_version, directories["models_download_zip_path"]))
-        VESK_FAIL(kModelsDownloadFailure);
+    if (!download_step("models", model_version, directories["models_download_zip_path"]))
+        return fail(kModelsDownloadFailure);
     emit_status("Downloading Application Binaries [" + binaries_version + "]");
     emit_clear_bar();
-    if (!download("binaries", binaries_version, directories["binaries_download_zip_path"]))
-        VESK_FAIL(kBinariesDownloadFailure);
+    if (!download_step("binaries", binaries_version, directories["binaries_download_zip_path"]))
+        return fail(kBinariesDownloadFailure);
 
     const QString installer_path = directories["app_installer_path"];
     if (path_exists(installer_path))
         platform_layer().run_process("rm", {"-rf", installer_path.toStdString()});
     if (!decompress_zip_ditto(directories["binaries_download_zip_path"],
                               directories["app_binaries_dir"]))
-        VESK_FAIL(kBinariesExtractionFailure);
+        return fail(kBinariesExtractionFailure);
     const QString installer_program
         = VeskPath::APP_INSTALLER_FILENAME.section(QLatin1Char('.'), 0, 0);
     platform_layer().run_process(
@@ -499,7 +480,7 @@ InstallResult Installer::darwin_sequence()
 
     emit_status(QStringLiteral("Writing Application Configuration"));
     if (!export_application_config_to_file())
-        VESK_FAIL(kConfigurationFailure);
+        return fail(kConfigurationFailure);
 
     emit_status(QStringLiteral("Finalizing installation"));
     finalize_temporary_files(directories);
@@ -509,8 +490,6 @@ InstallResult Installer::darwin_sequence()
     emit_status(success);
     return {true, success};
 }
-
-#undef VESK_FAIL
 
 std::pair<bool, QString> Installer::run_privileged_installation()
 {

@@ -68,6 +68,9 @@ public:
     std::optional<QString> latest_model_version;
     std::optional<QString> latest_binaries_version;
 
+    // A failing step: its status line and the message of the result record.
+    struct StepFailure;
+
 public slots:
     void exit_install_worker();
     void exit_unsuccessful_install_worker(const QString &error_message);
@@ -77,7 +80,12 @@ private:
     // entries on Linux.
     InstallResult standard_sequence();
     InstallResult darwin_sequence();
-    bool create_application_folders(const DirectoryMap &directories);
+    // Reads the directory map and creates the user data, binaries and temp folders; nullopt
+    // (after the diagnostic line) when either fails.
+    std::optional<DirectoryMap> create_application_folders();
+    bool download_step(const QString &archive_type, const QString &version,
+                       const QString &download_archive_path);
+    InstallResult fail(const StepFailure &step);
     bool create_linux_desktop_entry(const QString &key);
     // The privileged step of macOS: success, or the error text.
     std::pair<bool, QString> run_privileged_installation();
