@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "support/test_configuration.h"
 #include "vesk/config/config.h"
 
 #include <gtest/gtest.h>
@@ -10,24 +11,13 @@ using namespace vesk;
 
 namespace {
 
-using Environment = std::map<QString, QString>;
+using test::Environment;
 
 ConfigurationInputs inputs_for(const QString &os, const Environment &environment,
                                const QString &home, const QString &vesk_home)
 {
-    ConfigurationInputs inputs;
-    inputs.os_name = os;
-    inputs.environment = [environment](const QString &name) -> std::optional<QString> {
-        const auto found = environment.find(name);
-        if (found == environment.end())
-            return std::nullopt;
-        return found->second;
-    };
-    inputs.home_directory = home;
-    inputs.vesk_home = vesk_home;
-    inputs.build.base_url = "https://downloads.example.test/pictoriva";
-    inputs.build.about_url = "https://example.test/pictoriva";
-    return inputs;
+    return test::configuration_inputs(os, environment, home, vesk_home,
+                                      "https://downloads.example.test/pictoriva");
 }
 
 struct PathRow
@@ -158,7 +148,7 @@ TEST(Config, WindowsPackageFilesAndServer)
               "https://downloads.example.test/pictoriva/versions.yaml");
     EXPECT_EQ(VeskServer::LICENSE_FILE_URL,
               "https://downloads.example.test/pictoriva/assets/qilm_license_agreement.md");
-    EXPECT_EQ(VeskServer::ABOUT_URL, "https://example.test/pictoriva");
+    EXPECT_EQ(VeskServer::ABOUT_URL, "https://www.quorvantis.test/pictoriva");
     EXPECT_EQ(VeskPath::APP_WINDOWS_REGISTRY_KEY_PATH,
               "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pictoriva");
 }

@@ -7,6 +7,7 @@
 // a routine on an engine thread with its worker's signals observed as they are emitted.
 
 #include "support/https_server.h"
+#include "support/test_configuration.h"
 #include "vesk/config/config.h"
 #include "vesk/engine/installer.h"
 #include "vesk/engine/threads.h"
@@ -92,20 +93,9 @@ inline void make_zip(const std::filesystem::path &path, const std::vector<ZipMem
 inline void configure(const QString &os_name, const QString &home,
                       const std::map<QString, QString> &environment, const QString &base_url)
 {
-    ConfigurationInputs inputs;
-    inputs.os_name = os_name;
-    inputs.environment = [environment](const QString &name) -> std::optional<QString> {
-        const auto found = environment.find(name);
-        if (found == environment.end())
-            return std::nullopt;
-        return found->second;
-    };
-    inputs.home_directory = home;
-    inputs.vesk_home = home + "/vesk";
-    inputs.build.base_url = base_url;
-    inputs.build.about_url = QStringLiteral("https://www.quorvantis.test/pictoriva");
-    inputs.build.ca_bundle_file_name = QString::fromStdString(TestCertificates::get().ca_file);
-    load_configuration(inputs);
+    load_configuration(
+        test::configuration_inputs(os_name, environment, home, home + "/vesk", base_url,
+                                   QString::fromStdString(TestCertificates::get().ca_file)));
 }
 
 // Records every call; processes answer through a replaceable handler.

@@ -7,6 +7,7 @@
 // release (licence, versions file, three real ZIP archives) served from a temporary tree.
 
 #include "support/https_server.h"
+#include "support/test_configuration.h"
 #include "vesk/config/config.h"
 
 #include <QCoreApplication>
@@ -109,20 +110,10 @@ public:
         for (const auto &[name, value] : environment)
             qputenv(name.toUtf8().constData(), value.toUtf8());
 
-        ConfigurationInputs inputs;
-        inputs.os_name = QStringLiteral("Linux");
-        inputs.environment = [this](const QString &name) -> std::optional<QString> {
-            const auto found = environment.find(name);
-            if (found == environment.end())
-                return std::nullopt;
-            return found->second;
-        };
-        inputs.home_directory = home;
-        inputs.vesk_home = vesk_home;
-        inputs.build.base_url = QString::fromStdString(server.base_url());
-        inputs.build.about_url = QStringLiteral("https://www.quorvantis.test/pictoriva");
-        inputs.build.ca_bundle_file_name = QString::fromStdString(TestCertificates::get().ca_file);
-        load_configuration(inputs);
+        load_configuration(
+            test::configuration_inputs(QStringLiteral("Linux"), environment, home, vesk_home,
+                                       QString::fromStdString(server.base_url()),
+                                       QString::fromStdString(TestCertificates::get().ca_file)));
 
         const std::filesystem::path root = server.root();
         write_text(root / "versions.yaml",
