@@ -367,7 +367,8 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
             total_chunks = static_cast<int>(total_size / packet_size);
             set_progress(0, total_chunks);
             start_time = clock::now();
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            // Every write is a whole chunk: a buffer in QFile would only add a copy.
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
                 throw std::runtime_error(file.errorString().toStdString() + ": "
                                          + download_archive_path.toStdString());
             print_line("[INFO]: Downloading " + file_name + "...");
