@@ -9,6 +9,10 @@
 //   sleep=S       sleep S seconds before ending (stands for a running application)
 //   spawn=<path>  start <path> with the single argument "nested", wait, print "spawn-exit=N"
 //   stat=<name>   print "stat:<name>=<size>" (or "=missing") for a file beside this library
+//   dacl          Windows: print "dacl=<SDDL>" for the DACL of the directory of this library, as
+//                 GetNamedSecurityInfoW reads it (or "dacl=error <code>")
+//   load=<name>   Windows: LoadLibraryW(<name>) as the application would, print
+//                 "load:<name>=loaded" or "load:<name>=error <code>"
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +22,9 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 using probe_char = wchar_t;
 #define PROBE_EXPORT extern "C" __declspec(dllexport)
 #define PROBE_CALL __stdcall
@@ -48,6 +55,17 @@ std::string to_utf8(const probe_char *text)
 #endif
 }
 
+#if defined(_WIN32)
+std::wstring widen(const std::string &text)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+#endif
+
 void print_variable(const char *name)
 {
 #if defined(_WIN32)
@@ -68,10 +86,7 @@ void print_variable(const char *name)
 int spawn_nested(const std::string &path)
 {
 #if defined(_WIN32)
-    const int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), size);
-    wide.resize(wide.size() - 1);
+    const std::wstring wide = widen(path);
     std::wstring command_line = L"\"" + wide + L"\" nested";
     STARTUPINFOW startup {};
     startup.cb = sizeof(startup);
@@ -102,19 +117,56 @@ int spawn_nested(const std::string &path)
 #endif
 }
 
-std::string file_size_beside_library(const std::string &name)
-{
 #if defined(_WIN32)
+// The directory this library was loaded from: the unpack directory.
+std::wstring library_directory()
+{
     HMODULE self = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS
                            | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&file_size_beside_library), &self);
+                       reinterpret_cast<LPCWSTR>(&library_directory), &self);
     wchar_t path[32768];
     const DWORD length = GetModuleFileNameW(self, path, 32768);
-    std::wstring file(path, length);
-    file.resize(file.find_last_of(L'\\') + 1);
-    for (const char c : name)
-        file.push_back(static_cast<wchar_t>(c));
+    std::wstring directory(path, length);
+    directory.resize(directory.find_last_of(L'\\'));
+    return directory;
+}
+
+std::string directory_dacl()
+{
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring directory = library_directory();
+    const DWORD result
+        = GetNamedSecurityInfoW(directory.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, &dacl, nullptr, &descriptor);
+    if (result != ERROR_SUCCESS)
+        return "error " + std::to_string(result);
+    wchar_t *text = nullptr;
+    std::string sddl;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+        sddl = to_utf8(text);
+    else
+        sddl = "error " + std::to_string(GetLastError());
+    LocalFree(text);
+    LocalFree(descriptor);
+    return sddl;
+}
+
+std::string load_library(const std::string &name)
+{
+    const HMODULE library = LoadLibraryW(widen(name).c_str());
+    if (library == nullptr)
+        return "error " + std::to_string(GetLastError());
+    return "loaded";
+}
+#endif
+
+std::string file_size_beside_library(const std::string &name)
+{
+#if defined(_WIN32)
+    const std::wstring file = library_directory() + L"\\" + widen(name);
     WIN32_FILE_ATTRIBUTE_DATA data {};
     if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data))
         return "missing";
@@ -166,6 +218,13 @@ PROBE_EXPORT int PROBE_CALL run_code(int argc, probe_char **argv)
             std::fflush(stdout);
             const int nested_status = spawn_nested(argument.substr(6));
             std::printf("spawn-exit=%d\n", nested_status);
+#if defined(_WIN32)
+        } else if (argument == "dacl") {
+            std::printf("dacl=%s\n", directory_dacl().c_str());
+        } else if (argument.rfind("load=", 0) == 0) {
+            const std::string name = argument.substr(5);
+            std::printf("load:%s=%s\n", name.c_str(), load_library(name).c_str());
+#endif
         }
     }
     std::fflush(stdout);

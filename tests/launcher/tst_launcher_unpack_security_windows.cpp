@@ -1,0 +1,378 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The Windows launcher's guards around its unpack directory, provoked for real: the protected
+// DACL, links planted at the directory or its parent, and library loads by bare name from the
+// current directory. Runs under Wine; where Wine cannot represent a case, the test shows that
+// with a check of its own and says so instead of asserting something the system cannot hold.
+#include "launcher/process_runner.h"
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+#include <winioctl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesk::launcher::testing {
+namespace {
+
+const std::string launcher = native_path(PROBE_LAUNCHER);
+const std::string probe_library = native_path(PROBE_LIBRARY);
+
+std::wstring wide(const std::string &text)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+// The text after "<key>=" at the start of a line of out; "<none>" without such a line.
+std::string line_value(const std::string &out, const std::string &key)
+{
+    const std::string needle = key + "=";
+    std::size_t at = out.rfind(needle, 0) == 0 ? 0 : out.find("\n" + needle);
+    if (at == std::string::npos)
+        return "<none>";
+    if (at != 0)
+        ++at;
+    const std::size_t end = out.find('\n', at);
+    return out.substr(at + needle.size(),
+                      end == std::string::npos ? end : end - at - needle.size());
+}
+
+// Empty when the DACL in sddl is protected and holds exactly one non-inherited full-control
+// allow entry for SYSTEM and one for Administrators; else what is wrong with it.
+std::string dacl_problem(const std::string &sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide(sddl).c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return "not a security descriptor";
+    std::string problem;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    if (!(control & SE_DACL_PROTECTED))
+        problem = "not protected";
+    else if (!present || dacl == nullptr || dacl->AceCount != 2)
+        problem = "not exactly two entries";
+    bool system = false;
+    bool administrators = false;
+    for (DWORD i = 0; problem.empty() && i < dacl->AceCount; ++i) {
+        void *ace = nullptr;
+        GetAce(dacl, i, &ace);
+        const auto *allowed = static_cast<const ACCESS_ALLOWED_ACE *>(ace);
+        PSID sid = const_cast<DWORD *>(&allowed->SidStart);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE
+            || (allowed->Header.AceFlags & INHERITED_ACE) || allowed->Mask != FILE_ALL_ACCESS)
+            problem = "an entry that is not a full-control allow of its own";
+        else if (IsWellKnownSid(sid, WinLocalSystemSid))
+            system = true;
+        else if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid))
+            administrators = true;
+        else
+            problem = "an entry for another account";
+    }
+    if (problem.empty() && !(system && administrators))
+        problem = "SYSTEM or Administrators missing";
+    LocalFree(descriptor);
+    return problem;
+}
+
+std::string dacl_of(const std::wstring &path)
+{
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring mutable_path = path;
+    if (GetNamedSecurityInfoW(mutable_path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &dacl, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return "<unreadable>";
+    wchar_t *text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string sddl(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, sddl.data(), size, nullptr, nullptr);
+    sddl.resize(sddl.size() - 1);
+    LocalFree(text);
+    LocalFree(descriptor);
+    return sddl;
+}
+
+// What the system reads back after a protected SYSTEM + Administrators DACL was set on a fresh
+// directory. Wine 8 keeps no security descriptor of files: it maps the DACL onto Unix mode
+// bits and reads back one made from them.
+std::string dacl_round_trip(const std::wstring &directory)
+{
+    CreateDirectoryW(directory.c_str(), nullptr);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
+                                                         SDDL_REVISION_1, &descriptor, nullptr);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    std::wstring mutable_path = directory;
+    SetNamedSecurityInfoW(mutable_path.data(), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+    const std::string read_back = dacl_of(directory);
+    RemoveDirectoryW(directory.c_str());
+    return read_back;
+}
+
+enum class LinkKind { junction, host_symbolic_link };
+
+// Wine's own entry points for reaching the host; absent on Windows.
+using UnixSpawn = LONG(CDECL *)(char *const argv[], int wait);
+using UnixFileName = char *(CDECL *)(const wchar_t *);
+
+void run_on_host(std::vector<std::string> arguments)
+{
+    const auto spawn = reinterpret_cast<UnixSpawn>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
+    if (spawn == nullptr)
+        FAIL() << "neither a junction nor a host link can be made here";
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(spawn(argv.data(), 1), 0) << arguments.front();
+}
+
+std::string host_path(const std::wstring &path)
+{
+    const auto convert = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char *converted = convert != nullptr ? convert(path.c_str()) : nullptr;
+    const std::string out = converted != nullptr ? converted : "";
+    HeapFree(GetProcessHeap(), 0, converted);
+    return out;
+}
+
+// The mount-point layout of a reparse buffer, declared here since it lives in the driver kit.
+struct MountPointBuffer
+{
+    DWORD tag;
+    WORD data_length;
+    WORD reserved;
+    WORD substitute_offset;
+    WORD substitute_length;
+    WORD print_offset;
+    WORD print_length;
+    wchar_t paths[1024];
+};
+
+// A junction where the system makes one. Wine 8 answers FSCTL_SET_REPARSE_POINT with
+// ERROR_NOT_SUPPORTED and CreateSymbolicLinkW there returns success without making anything,
+// so under Wine the link is a host symbolic link, which Wine presents as a directory with
+// FILE_ATTRIBUTE_REPARSE_POINT.
+LinkKind plant_directory_link(const std::wstring &link, const std::wstring &target)
+{
+    CreateDirectoryW(link.c_str(), nullptr);
+    HANDLE handle = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const std::wstring substitute = L"\\??\\" + target;
+    MountPointBuffer buffer {};
+    buffer.tag = IO_REPARSE_TAG_MOUNT_POINT;
+    buffer.substitute_length = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+    buffer.print_offset = static_cast<WORD>(buffer.substitute_length + sizeof(wchar_t));
+    buffer.print_length = static_cast<WORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(buffer.paths, substitute.c_str(), buffer.substitute_length);
+    std::memcpy(buffer.paths + substitute.size() + 1, target.c_str(), buffer.print_length);
+    buffer.data_length
+        = static_cast<WORD>(8 + buffer.print_offset + buffer.print_length + sizeof(wchar_t));
+    DWORD returned = 0;
+    const bool made = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, &buffer,
+                                      buffer.data_length + 8u, nullptr, 0, &returned, nullptr);
+    CloseHandle(handle);
+    if (made)
+        return LinkKind::junction;
+    RemoveDirectoryW(link.c_str());
+    run_on_host({"/bin/ln", "-s", "-T", host_path(target), host_path(link)});
+    return LinkKind::host_symbolic_link;
+}
+
+// Removes a link planted here, never what it points at: RemoveDirectoryW takes a junction
+// away itself, but under Wine it follows a host link, so the host removes that.
+void remove_planted_link(const std::string &path)
+{
+    const std::wstring link = wide(path);
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return;
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp") != nullptr)
+        run_on_host({"/bin/rm", "-f", host_path(link)});
+    else
+        RemoveDirectoryW(link.c_str());
+}
+
+std::string content_of(const std::string &path)
+{
+    std::ifstream in(std::filesystem::path(wide(path)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> names_in(const std::wstring &directory)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAW found {};
+    HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.insert(std::string(name.begin(), name.end()));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+class UnpackSecurity : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        temp_ = use_fresh_temp_directory();
+        parent_ = temp_ + "\\Quorvantis";
+        unpack_ = parent_ + "\\temp";
+    }
+
+    void SetUp() override
+    {
+        for (const char *name : {"ZARVEX_ONEFILE_PARENT", "ZARVEX_ONEFILE_START",
+                                 "ZARVEX_ONEFILE_DIRECTORY", "ZARVEX_ORIGINAL_ARGV0"})
+            set_variable(name, std::nullopt);
+        // A link left behind by a failed run must not lead the clean-up elsewhere.
+        remove_planted_link(unpack_);
+        remove_planted_link(parent_);
+        remove_tree(parent_);
+    }
+
+    static inline std::string temp_;
+    static inline std::string parent_;
+    static inline std::string unpack_;
+};
+
+TEST_F(UnpackSecurity, UnpackDirectoryHasAProtectedDaclForSystemAndAdministratorsOnly)
+{
+    // The probe reads the DACL of its own directory while the application runs.
+    const RunResult result = run_program(launcher, {"dacl"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const std::string reported = line_value(result.out, "dacl");
+    ASSERT_EQ(reported.rfind("D:", 0), 0u) << result.out;
+    EXPECT_FALSE(exists(unpack_));
+
+    // The judge itself, so that a skip below comes from the system and not from it.
+    const std::vector<std::pair<std::string, bool>> judged = {
+        {"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", true},
+        {"D:AI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false},
+        {"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FR;;;BU)", false},
+        {"D:P(A;OICIID;FA;;;SY)(A;OICI;FA;;;BA)", false},
+        {"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;WD)", false},
+    };
+    for (const auto &[sddl, good] : judged)
+        EXPECT_EQ(dacl_problem(sddl).empty(), good) << sddl;
+
+    const std::string kept = dacl_round_trip(wide(temp_ + "\\dacl-round-trip"));
+    if (!dacl_problem(kept).empty())
+        GTEST_SKIP() << "this system does not keep a directory's DACL: a protected SYSTEM + "
+                        "Administrators DACL reads back as "
+                     << kept << "; the launcher's directory reads as " << reported;
+    EXPECT_EQ(dacl_problem(reported), "") << reported;
+}
+
+TEST_F(UnpackSecurity, LinkAtTheUnpackDirectoryOrItsParentIsNeverFollowed)
+{
+    const std::wstring canary_folder = wide(temp_ + "\\owned-by-test");
+    struct Case
+    {
+        const char *label;
+        std::string link;
+    };
+    const std::vector<Case> cases = {
+        {"unpack directory", unpack_},
+        {"Quorvantis parent", parent_},
+    };
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.label);
+        make_directory(temp_ + "\\owned-by-test");
+        write_file(temp_ + "\\owned-by-test\\canary.txt", "canary");
+        if (entry.link == unpack_)
+            make_directory(parent_);
+        const std::wstring link = wide(entry.link);
+        const LinkKind kind = plant_directory_link(link, canary_folder);
+        const DWORD planted = GetFileAttributesW(link.c_str());
+        ASSERT_NE(planted, INVALID_FILE_ATTRIBUTES);
+        ASSERT_TRUE(planted & FILE_ATTRIBUTE_REPARSE_POINT) << "the system hides the link";
+
+        const RunResult result = run_program(launcher, {"stat=main.dll"});
+
+        EXPECT_EQ(names_in(canary_folder), std::set<std::string> {"canary.txt"});
+        EXPECT_EQ(content_of(temp_ + "\\owned-by-test\\canary.txt"), "canary");
+        if (kind == LinkKind::junction) {
+            // RemoveDirectoryW takes a junction away itself: the run goes on in a real directory.
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_NE(line_value(result.out, "stat:main.dll"), "missing") << result.out;
+            EXPECT_FALSE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+        } else {
+            // Wine's RemoveDirectoryW follows a host link and finds the canary folder not
+            // empty, so the link stays and the launcher must refuse to go through it.
+            EXPECT_EQ(result.status, 2) << result.out << result.err;
+            EXPECT_EQ(result.out.find("argc="), std::string::npos) << result.out;
+            EXPECT_EQ(result.err.rfind(
+                          "Error, couldn't secure unpack directory '" + entry.link + "'.", 0),
+                      0u)
+                << result.err;
+        }
+        remove_planted_link(entry.link);
+        remove_tree(parent_);
+        remove_tree(temp_ + "\\owned-by-test");
+    }
+}
+
+TEST_F(UnpackSecurity, BareLibraryNameIsNotLoadedFromTheCurrentDirectory)
+{
+    const std::string planted_folder = temp_ + "\\current";
+    make_directory(planted_folder);
+    copy_file(probe_library, planted_folder + "\\planted-probe.dll");
+    wchar_t previous[MAX_PATH + 1] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(wide(planted_folder).c_str()));
+
+    // Without the launcher's narrowing the current directory is searched: the plant is found.
+    const HMODULE control = LoadLibraryExW(L"planted-probe.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    EXPECT_NE(control, nullptr);
+    if (control != nullptr)
+        FreeLibrary(control);
+
+    const RunResult result = run_program(launcher, {"load=planted-probe.dll"});
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(line_value(result.out, "load:planted-probe.dll"),
+              "error " + std::to_string(ERROR_MOD_NOT_FOUND))
+        << result.out;
+    remove_tree(planted_folder);
+}
+
+} // namespace
+} // namespace vesk::launcher::testing
