@@ -112,6 +112,8 @@ public:
     std::vector<std::vector<std::string>> detached;
     platform::Result registry_result;
     platform::Result link_result;
+    // Links whose path ends with this text fail with link_result; empty: every link.
+    std::string failing_link_suffix;
     ProcessHandler process_handler = [](const std::string &, const std::vector<std::string> &) {
         platform::ProcessResult result;
         result.started = true;
@@ -138,6 +140,8 @@ public:
     platform::Result create_shell_link(const platform::ShellLink &link) override
     {
         links.push_back(link);
+        if (!failing_link_suffix.empty() && !link.link_path.ends_with(failing_link_suffix))
+            return {};
         return link_result;
     }
     platform::Result write_desktop_entry(const platform::DesktopEntry &entry) override

@@ -367,6 +367,13 @@ TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
          "Error creating Start Menu shortcut.",
          "Unable to create Start Menu shortcut, Installer may not have the necessary "
          "permissions."},
+        {"desktop link fails",
+         [](InstallRun &run) {
+             run.platform->link_result = platform::Result::failure("COM error");
+             run.platform->failing_link_suffix = "Desktop\\Pictoriva.lnk";
+         },
+         "Error creating Desktop shortcut.",
+         "Unable to create Desktop shortcut, Installer may not have the necessary permissions."},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.label);
