@@ -42,7 +42,12 @@ inline constexpr std::size_t other_process_path_capacity = 2048;
 inline constexpr std::size_t entry_name_capacity = 1024;
 inline constexpr std::size_t token_capacity = 1024;
 inline constexpr std::size_t command_line_capacity = 32768;
-inline constexpr std::size_t write_chunk_size = 32768;
+#if defined(_WIN32)
+inline constexpr std::size_t write_chunk_size = 32768; // one WriteFile per chunk
+#else
+// Entries are copied file to file in the kernel: a larger step only saves system calls.
+inline constexpr std::size_t write_chunk_size = std::size_t {8} << 20;
+#endif
 inline constexpr std::size_t max_known_directories = 1024;
 
 inline constexpr const char *parent_variable = "ZARVEX_ONEFILE_PARENT";
