@@ -5,6 +5,7 @@
 // so the archives are read back with libzip and extracted with the system's unzip.
 
 #include "release_tree.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -23,19 +24,12 @@ using namespace vesk::release;
 
 namespace {
 
+using vesk::test::read_file;
+
 void write_file(const fs::path &path, const std::string &content, fs::perms perms)
 {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    vesk::test::write_file(path, content);
     fs::permissions(path, perms);
-}
-
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 constexpr fs::perms executable = fs::perms::owner_all | fs::perms::group_read

@@ -6,6 +6,7 @@
 // fly, a recording platform, the recording window wired to a real VeskLinker, and a way to run
 // a routine on an engine thread with its worker's signals observed as they are emitted.
 
+#include "support/files.h"
 #include "support/https_server.h"
 #include "support/test_configuration.h"
 #include "vesk/config/config.h"
@@ -36,18 +37,6 @@
 #include <vector>
 
 namespace vesk::test {
-
-inline void write_file(const std::filesystem::path &path, const std::string &content)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string read_file(const std::filesystem::path &path)
-{
-    std::ifstream input(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
-}
 
 struct ZipMember
 {

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "support/files.h"
 #include "vesk/platform/host_operations.h"
 #include "vesk/platform/platform.h"
 
@@ -20,13 +21,7 @@ using vesk::platform::DesktopEntry;
 
 namespace {
 
-std::string read_file(const fs::path &path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream content;
-    content << stream.rdbuf();
-    return content.str();
-}
+using vesk::test::read_file;
 
 // The reading side, written from the Desktop Entry rules independently of the writer: string
 // escapes first, then the Exec quoting, then "%%".

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "support/files.h"
 #include "vesk/platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path &path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream content;
-    content << stream.rdbuf();
-    return content.str();
-}
+using vesk::test::read_file;
 
 std::string wait_for_file(const fs::path &path)
 {

@@ -6,6 +6,7 @@
 // folders, the configuration loaded for Linux against the test HTTPS server, and a small
 // release (licence, versions file, three real ZIP archives) served from a temporary tree.
 
+#include "support/files.h"
 #include "support/https_server.h"
 #include "support/test_configuration.h"
 #include "vesk/config/config.h"
@@ -29,12 +30,6 @@
 #include <vector>
 
 namespace vesk::test {
-
-inline void write_text(const std::filesystem::path &path, const std::string &content)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 struct Member
 {
@@ -116,9 +111,9 @@ public:
                                        QString::fromStdString(TestCertificates::get().ca_file)));
 
         const std::filesystem::path root = server.root();
-        write_text(root / "versions.yaml",
+        write_file(root / "versions.yaml",
                    "LINUX:\n  APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b3]\n");
-        write_text(root / LICENSE.substr(1),
+        write_file(root / LICENSE.substr(1),
                    "# Pictoriva Licence Agreement\n\nBy installing **Pictoriva** you agree to "
                    "these terms.\n\n1. Use it well.\n2. Keep it yours.\n");
         make_zip(root / APPLICATION_ZIP.substr(1),
