@@ -25,10 +25,21 @@ if(NOT WIN32) # a DLL exports only what is marked dllexport
     set_target_properties(main PROPERTIES LINK_DEPENDS ${PICTORIVA_MAIN_EXPORTS})
 endif()
 
+# pictoriva_add_application_installer(<target> OUTPUT_NAME <name>
+#                                     APPLICATION_LIBRARY <library> CA_BUNDLE <pem>)
+# A launcher whose payload is what the application needs at run time: the library, the CA
+# bundle it trusts and its assets. The real installer and the test installers all use it.
+function(pictoriva_add_application_installer target)
+    cmake_parse_arguments(ARG "" "OUTPUT_NAME;APPLICATION_LIBRARY;CA_BUNDLE" "" ${ARGN})
+    pictoriva_add_launcher(${target} OUTPUT_NAME ${ARG_OUTPUT_NAME}
+                           APPLICATION_LIBRARY ${ARG_APPLICATION_LIBRARY}
+                           ENTRIES "ca-bundle.pem" ${ARG_CA_BUNDLE}
+                           ENTRY_DIRECTORIES "vesk\\assets\\ui" ${PROJECT_SOURCE_DIR}/vesk/assets/ui)
+endfunction()
+
 if(COMMAND pictoriva_add_launcher)
-    pictoriva_add_launcher(installer OUTPUT_NAME installer APPLICATION_LIBRARY main
-                           ENTRIES "ca-bundle.pem" ${PICTORIVA_CA_BUNDLE}
-                           ENTRY_DIRECTORIES "vesk\\assets\\ui" ${CMAKE_CURRENT_LIST_DIR}/assets/ui)
+    pictoriva_add_application_installer(installer OUTPUT_NAME installer APPLICATION_LIBRARY main
+                                        CA_BUNDLE ${PICTORIVA_CA_BUNDLE})
     set_target_properties(installer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
 
@@ -43,8 +54,7 @@ if(COMMAND pictoriva_add_launcher AND NOT WIN32)
                                                   Qt6::Widgets)
     target_link_options(main_probe_exit PRIVATE "LINKER:--version-script=${PICTORIVA_MAIN_EXPORTS}")
     set_target_properties(main_probe_exit PROPERTIES PREFIX "")
-    pictoriva_add_launcher(installer_probe_exit OUTPUT_NAME installer_probe_exit
-                           APPLICATION_LIBRARY main_probe_exit
-                           ENTRIES "ca-bundle.pem" ${PICTORIVA_CA_BUNDLE}
-                           ENTRY_DIRECTORIES "vesk\\assets\\ui" ${CMAKE_CURRENT_LIST_DIR}/assets/ui)
+    pictoriva_add_application_installer(installer_probe_exit OUTPUT_NAME installer_probe_exit
+                                        APPLICATION_LIBRARY main_probe_exit
+                                        CA_BUNDLE ${PICTORIVA_CA_BUNDLE})
 endif()
