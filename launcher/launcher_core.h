@@ -163,6 +163,7 @@ struct CleanupActions
 };
 
 inline constexpr unsigned child_grace_milliseconds = 5000;
+inline constexpr unsigned termination_wait_milliseconds = 2000;
 inline constexpr int delete_retries = 20;
 inline constexpr unsigned delete_retry_pause_milliseconds = 100;
 

@@ -306,9 +306,16 @@ TEST(Cleanup, TwoThreadsEndAndReleaseTheChildExactlyOnce)
     for (int round = 0; round < 200; ++round) {
         std::atomic<int> waits {0}, terminations {0}, releases {0}, deletions {0};
         std::atomic<bool> directory_present {true};
+        std::atomic<bool> waited_after_termination {false};
         CleanupActions actions;
-        actions.wait_for_exit = [&](std::intptr_t, unsigned) {
+        actions.wait_for_exit = [&](std::intptr_t, unsigned milliseconds) {
             ++waits;
+            if (terminations.load() == 1) {
+                EXPECT_EQ(milliseconds, termination_wait_milliseconds);
+                waited_after_termination = true;
+            } else {
+                EXPECT_EQ(milliseconds, child_grace_milliseconds);
+            }
             return false;
         };
         actions.terminate = [&](std::intptr_t) {
@@ -331,7 +338,9 @@ TEST(Cleanup, TwoThreadsEndAndReleaseTheChildExactlyOnce)
         std::thread other([&] { cleanup_unpack_dir(child, armed, "/u", actions); });
         cleanup_unpack_dir(child, armed, "/u", actions);
         other.join();
-        EXPECT_EQ(waits, 1);
+        // The grace period, then the end of the terminated child, before anything is deleted.
+        EXPECT_EQ(waits, 2);
+        EXPECT_TRUE(waited_after_termination);
         EXPECT_EQ(terminations, 1);
         EXPECT_EQ(releases, 1);
         EXPECT_EQ(child.load(), no_child);
