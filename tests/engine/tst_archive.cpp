@@ -4,11 +4,13 @@
 // Downloads over real HTTPS and extraction of archives made on the fly, hostile ones included.
 
 #include "engine_fixture.h"
+#include "vesk/engine/chunk_pipe.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <random>
+#include <thread>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -350,6 +352,47 @@ TEST_F(Downloads, CancelStopsWithinOneChunkAndKeepsThePartialFile)
     EXPECT_EQ(run.pairs_at_task_signal.size(), 3u) << "no chunk after the cancelled one";
     // The third chunk was counted but not written.
     EXPECT_EQ(fs::file_size(target), 2u * 1048576);
+}
+
+// The download's hand-over between the receiving thread and the engine thread.
+TEST(ChunkPipe, KeepsOrderDrainsAfterCloseAndStopReleasesABlockedProducer)
+{
+    engine_detail::ChunkPipe pipe(2);
+    std::atomic<int> pushed {0};
+    bool refused = false;
+    std::thread producer([&] {
+        for (int i = 0; i < 10; ++i) {
+            if (!pipe.push(std::to_string(i))) {
+                refused = true;
+                return;
+            }
+            ++pushed;
+        }
+        pipe.close();
+    });
+    std::string chunk;
+    ASSERT_TRUE(pipe.pop(chunk));
+    EXPECT_EQ(chunk, "0");
+    ASSERT_TRUE(pipe.pop(chunk));
+    EXPECT_EQ(chunk, "1");
+    while (pushed.load() < 4)
+        std::this_thread::yield();
+    // The pipe is full again and the producer waits; stopping must release it.
+    pipe.stop();
+    producer.join();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(pushed.load(), 4);
+    EXPECT_FALSE(pipe.pop(chunk));
+
+    engine_detail::ChunkPipe closed(4);
+    closed.push("a");
+    closed.push("b");
+    closed.close();
+    ASSERT_TRUE(closed.pop(chunk));
+    EXPECT_EQ(chunk, "a");
+    ASSERT_TRUE(closed.pop(chunk));
+    EXPECT_EQ(chunk, "b");
+    EXPECT_FALSE(closed.pop(chunk));
 }
 
 TEST_F(Downloads, StatusesOutsideTwoHundred)

@@ -6,6 +6,7 @@
 // whose members collide or would not fit is refused before anything is written.
 
 #include "vesk/config/config.h"
+#include "vesk/engine/chunk_pipe.h"
 #include "vesk/engine/diagnostics.h"
 #include "vesk/engine/manager.h"
 #include "vesk/utilities/app_ops.h"
@@ -24,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace vesk {
 
@@ -43,6 +45,8 @@ constexpr zip_int64_t kMaxMembers = 1'000'000;
 constexpr std::size_t kMaxMemberNameLength = 4096;
 // Members are copied through a bounded buffer, never held in memory whole.
 constexpr std::size_t kCopyBufferSize = 256 * 1024;
+// Chunks received ahead of the engine thread: enough to ride over its pauses, little memory.
+constexpr std::size_t kDownloadChunksInFlight = 4;
 // Pause after every member and chunk so the GUI thread can draw the queued progress events.
 constexpr int kPerItemPauseMs = 1;
 constexpr int kAfterTaskPauseMs = 100;
@@ -316,15 +320,10 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     qint64 downloaded_bytes = 0;
     int chunk_number = 0;
     clock::time_point start_time;
-    std::string chunk;
-    bool cancelled = false;
-    bool wrong_status = false;
-    long error_status = 0;
-    // Exceptions must not unwind through the HTTP library's C callbacks: kept and rethrown.
-    std::exception_ptr callback_error;
 
-    // Counted and reported before the cancel check, written after it.
-    auto handle_chunk = [&]() -> bool {
+    // Counted and reported before the cancel check, written after it. Runs on this (the
+    // engine's) thread only.
+    auto handle_chunk = [&](const std::string &chunk) -> bool {
         set_progress(++chunk_number, total_chunks);
         downloaded_bytes += static_cast<qint64>(chunk.size());
         const double elapsed = std::chrono::duration<double>(clock::now() - start_time).count();
@@ -340,75 +339,125 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         pause_engine_thread_ms(kPerItemPauseMs);
         if (is_cancelled()) {
             file.close();
-            cancelled = true;
             return false;
         }
         if (!chunk.empty()
             && file.write(chunk.data(), static_cast<qint64>(chunk.size()))
                 != static_cast<qint64>(chunk.size()))
             throw std::runtime_error(file.errorString().toStdString());
-        chunk.clear();
         return true;
     };
 
+    // The receiving side, on a thread of its own: the head's checks and the file's opening run
+    // there while this thread waits for the first chunk, so nothing is touched by both at once.
+    struct Received
+    {
+        VeskRequestSession::StreamResult result;
+        std::exception_ptr error;
+        long error_status = 0;
+        bool wrong_status = false;
+    } received;
+    engine_detail::ChunkPipe pipe(kDownloadChunksInFlight);
+
     auto on_head = [&](const HttpResponse &head) -> bool {
-        try {
-            if (head.is_error_status()) {
-                error_status = head.status;
-                return false;
-            }
-            if (head.status != 200) {
-                print_line("[ERROR]: Failed to Download " + file_name + " ["
-                           + QString::number(head.status) + "]");
-                wrong_status = true;
-                return false;
-            }
-            total_size = static_cast<qint64>(head.content_length.value_or(0));
-            total_chunks = static_cast<int>(total_size / packet_size);
-            set_progress(0, total_chunks);
-            start_time = clock::now();
-            // Every write is a whole chunk: a buffer in QFile would only add a copy.
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-                throw std::runtime_error(file.errorString().toStdString() + ": "
-                                         + download_archive_path.toStdString());
-            print_line("[INFO]: Downloading " + file_name + "...");
-            chunk.reserve(static_cast<std::size_t>(packet_size));
-            return true;
-        } catch (...) {
-            callback_error = std::current_exception();
+        if (head.is_error_status()) {
+            received.error_status = head.status;
             return false;
         }
-    };
-
-    auto on_data = [&](std::string_view data) -> bool {
-        try {
-            while (!data.empty()) {
-                const std::size_t room = static_cast<std::size_t>(packet_size) - chunk.size();
-                const std::size_t taken = std::min(room, data.size());
-                chunk.append(data.data(), taken);
-                data.remove_prefix(taken);
-                if (chunk.size() == static_cast<std::size_t>(packet_size) && !handle_chunk())
-                    return false;
-            }
-            return true;
-        } catch (...) {
-            callback_error = std::current_exception();
+        if (head.status != 200) {
+            print_line("[ERROR]: Failed to Download " + file_name + " ["
+                       + QString::number(head.status) + "]");
+            received.wrong_status = true;
             return false;
         }
+        total_size = static_cast<qint64>(head.content_length.value_or(0));
+        total_chunks = static_cast<int>(total_size / packet_size);
+        set_progress(0, total_chunks);
+        start_time = clock::now();
+        // Every write is a whole chunk: a buffer in QFile would only add a copy.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            throw std::runtime_error(file.errorString().toStdString() + ": "
+                                     + download_archive_path.toStdString());
+        print_line("[INFO]: Downloading " + file_name + "...");
+        return true;
     };
 
-    const auto result = session->get_streamed(url.toStdString(), options, on_head, on_data);
-    if (callback_error)
-        std::rethrow_exception(callback_error);
-    if (error_status != 0 || result.head.is_error_status())
-        throw std::runtime_error(std::to_string(error_status ? error_status : result.head.status)
-                                 + " error for url " + url.toStdString());
-    if (wrong_status || cancelled)
+    auto receive = [&] {
+        const auto chunk_bytes = static_cast<std::size_t>(packet_size);
+        std::string chunk;
+        // Exceptions must not unwind through the HTTP library's C callbacks: kept and rethrown.
+        try {
+            received.result = session->get_streamed(
+                url.toStdString(), options,
+                [&](const HttpResponse &head) {
+                    try {
+                        return on_head(head);
+                    } catch (...) {
+                        received.error = std::current_exception();
+                        return false;
+                    }
+                },
+                [&](std::string_view data) {
+                    while (!data.empty()) {
+                        if (chunk.capacity() < chunk_bytes)
+                            chunk.reserve(chunk_bytes);
+                        const std::size_t taken = std::min(chunk_bytes - chunk.size(), data.size());
+                        chunk.append(data.data(), taken);
+                        data.remove_prefix(taken);
+                        if (chunk.size() == chunk_bytes) {
+                            const bool handed_over = pipe.push(std::move(chunk));
+                            chunk = std::string();
+                            if (!handed_over)
+                                return false; // the engine thread has stopped
+                        }
+                    }
+                    return true;
+                });
+            // The last, shorter chunk counts only when the whole body has arrived.
+            const bool complete = !received.error && received.error_status == 0
+                && !received.result.head.is_error_status() && !received.wrong_status
+                && !received.result.aborted;
+            if (complete && !chunk.empty())
+                pipe.push(std::move(chunk));
+        } catch (...) {
+            received.error = std::current_exception();
+        }
+        pipe.close();
+    };
+
+    bool cancelled = false;
+    {
+        std::thread receiver(receive);
+        // Stops and joins the receiver however this thread leaves (a failed write throws).
+        struct Join
+        {
+            engine_detail::ChunkPipe &pipe;
+            std::thread &thread;
+            ~Join()
+            {
+                pipe.stop();
+                thread.join();
+            }
+        } join {pipe, receiver};
+        std::string chunk;
+        while (pipe.pop(chunk)) {
+            if (!handle_chunk(chunk)) {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+    if (received.error)
+        std::rethrow_exception(received.error);
+    const long error_status = received.error_status;
+    if (error_status != 0 || received.result.head.is_error_status())
+        throw std::runtime_error(
+            std::to_string(error_status ? error_status : received.result.head.status)
+            + " error for url " + url.toStdString());
+    if (received.wrong_status || cancelled)
         return false;
-    if (result.aborted)
+    if (received.result.aborted)
         throw std::runtime_error("the download was stopped");
-    if (!chunk.empty() && !handle_chunk())
-        return false;
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(file.errorString().toStdString());
