@@ -47,8 +47,7 @@ constexpr std::size_t kMaxMemberNameLength = 4096;
 constexpr std::size_t kCopyBufferSize = 256 * 1024;
 // Chunks received ahead of the engine thread: enough to ride over its pauses, little memory.
 constexpr std::size_t kDownloadChunksInFlight = 4;
-// Pause after every member and chunk so the GUI thread can draw the queued progress events.
-constexpr int kPerItemPauseMs = 1;
+// Pause after a completed download or extraction, for the GUI thread to catch up.
 constexpr int kAfterTaskPauseMs = 100;
 
 bool is_case_insensitive_os(const QString &os_name)
@@ -199,8 +198,10 @@ std::vector<PlannedMember> plan_extraction(const ZipArchive &archive, const QStr
     return plan;
 }
 
+// `buffer` is the copy buffer, shared by all members of one extraction: clearing a fresh one
+// for each of tens of thousands of small members would cost more than their contents.
 void extract_member(const ZipArchive &archive, const PlannedMember &member,
-                    const fs::path &destination)
+                    const fs::path &destination, std::vector<char> &buffer)
 {
     if (member.relative.empty())
         return;
@@ -223,7 +224,6 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
     if (!output)
         throw std::system_error(errno, std::generic_category(), target.string());
 
-    std::vector<char> buffer(kCopyBufferSize);
     zip_uint64_t written = 0;
     for (;;) {
         const zip_int64_t read = zip_fread(source, buffer.data(), buffer.size());
@@ -336,7 +336,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         emit_update_task();
         emit_statistics(statistics);
         emit_update_total();
-        pause_engine_thread_ms(kPerItemPauseMs);
+        pause_after_item();
         if (is_cancelled()) {
             file.close();
             return false;
@@ -560,12 +560,13 @@ bool VeskBaseManager::decompress_zip_zipfile(const QString &zip_path, const QStr
             set_progress(0, total_files);
             print_line("[INFO]: Extracting " + last_path_component(zip_path) + "...");
             const fs::path destination = host_path(extract_path);
+            std::vector<char> buffer(kCopyBufferSize);
             for (int i = 0; i < total_files; ++i) {
                 set_progress(i + 1, total_files);
-                extract_member(archive, plan[static_cast<std::size_t>(i)], destination);
+                extract_member(archive, plan[static_cast<std::size_t>(i)], destination, buffer);
                 emit_update_task();
                 emit_update_total();
-                pause_engine_thread_ms(kPerItemPauseMs);
+                pause_after_item();
                 if (is_cancelled())
                     return false;
             }

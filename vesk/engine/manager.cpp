@@ -112,9 +112,10 @@ void VeskBaseManager::sleep_thread_for_ms(int ms) const
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-void VeskBaseManager::pause_engine_thread_ms(int ms) const
+void VeskBaseManager::pause_after_item() const
 {
-    QThread::msleep(static_cast<unsigned long>(ms));
+    if (item_pause_ms_ > 0)
+        QThread::msleep(static_cast<unsigned long>(item_pause_ms_));
 }
 
 void VeskBaseManager::set_progress(int current, int end)
