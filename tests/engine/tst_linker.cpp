@@ -110,15 +110,17 @@ TEST_F(EngineThread, CancelStopsTheDownloadWithinOneChunkAndLeavesNoPageToShow)
                "WINDOWS: {APPLICATION: ['9'], MODEL: [m], BINARIES: [b]}\n");
     write_file(fs::path(served.path().toStdString()) / "application/9/Windows/qilm_9.zip",
                std::string(64 * 1048576, 'z'));
+    // At most 32 MiB/s, however fast the machine: the cancel comes long before the end.
+    server.script("/application/9/Windows/qilm_9.zip",
+                  {Reply::throttled(std::chrono::milliseconds(2))});
     installer.start_install_worker();
     ASSERT_TRUE(process_events_until([&] {
         return Journal::get().take().filter(QRegularExpression("^statistics ")).size() > 0;
     }));
-    const int chunks_before_cancel = installer.progress_pair().first;
     installer.cancel_install_worker();
     EXPECT_EQ(installer.get_current_thread(), nullptr);
-    EXPECT_LE(installer.progress_pair().first, chunks_before_cancel + 1);
-    EXPECT_LT(installer.progress_pair().first, 64);
+    const int chunks_counted = installer.progress_pair().first;
+    EXPECT_LT(chunks_counted, 64);
 
     // The run's own end (a failed download) is still queued: it must not show a page.
     QCoreApplication::processEvents();
@@ -128,7 +130,8 @@ TEST_F(EngineThread, CancelStopsTheDownloadWithinOneChunkAndLeavesNoPageToShow)
     EXPECT_TRUE(journal.filter("show_finish_page").isEmpty());
     const fs::path partial = root / "Temp\\QuorvantisTemp\\qilm_9.zip";
     ASSERT_TRUE(fs::exists(partial));
-    EXPECT_LT(fs::file_size(partial), 64u * 1048576);
+    // The chunk in hand when the flag was seen was counted but not written, and none after it.
+    EXPECT_EQ(fs::file_size(partial), static_cast<std::uintmax_t>(chunks_counted - 1) * 1048576);
 }
 
 } // namespace

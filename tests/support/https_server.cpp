@@ -98,6 +98,14 @@ Reply Reply::chunked()
     return reply;
 }
 
+Reply Reply::throttled(std::chrono::milliseconds pause_per_piece)
+{
+    Reply reply;
+    reply.kind = Kind::Throttled;
+    reply.duration = pause_per_piece;
+    return reply;
+}
+
 Reply &Reply::header(std::string name, std::string value)
 {
     headers.emplace_back(std::move(name), std::move(value));
@@ -221,6 +229,8 @@ struct HttpsTestServer::Private
                     if (!hold(duration))
                         return false;
                 }
+                if (kind == Reply::Kind::Throttled && offset > 0 && !hold(duration))
+                    return false;
                 std::size_t limit = std::min(length, piece_bytes);
                 if (fault && offset < half)
                     limit = std::min(limit, half - offset);

@@ -54,7 +54,8 @@ public:
         StallBeforeHeaders,
         StallMidBody,
         ResetMidBody,
-        Chunked
+        Chunked,
+        Throttled
     };
 
     static Reply file(); // the file from the root directory
@@ -69,6 +70,9 @@ public:
     static Reply reset_mid_body();
     // The file in chunked encoding, with no Content-Length.
     static Reply chunked();
+    // The file with a pause after every 64 KiB piece: a slow network whose pace a test can
+    // rely on, however fast the machine.
+    static Reply throttled(std::chrono::milliseconds pause_per_piece);
 
     // An extra response header, e.g. Reply::status(503).header("Retry-After", "1").
     Reply &header(std::string name, std::string value);

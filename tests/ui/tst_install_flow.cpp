@@ -204,6 +204,9 @@ private slots:
         const std::size_t payload = 64u << 20;
         sandbox = std::make_unique<test::InstallSandbox>(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME),
                                                          payload);
+        // At most 32 MiB/s, however fast the machine: the whole archive takes two seconds.
+        sandbox->server.script(test::InstallSandbox::APPLICATION_ZIP,
+                               {test::Reply::throttled(std::chrono::milliseconds(2))});
         Flow flow;
         flow.accept();
         flow.page->install_button->click();
