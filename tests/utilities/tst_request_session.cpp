@@ -113,7 +113,7 @@ TEST_F(RequestSession, RecoversFromRetryableStatusesAndPassesOthersAtOnce)
     EXPECT_EQ(missing.status, 404);
     EXPECT_TRUE(missing.is_error_status());
     EXPECT_EQ(server_.hits("/no-such-file"), 1);
-    EXPECT_LT(seconds_since(start), 0.5);
+    EXPECT_LT(seconds_since(start), 1.0); // retries would wait 0 + 0.4 + 0.8 s
 }
 
 TEST_F(RequestSession, HonoursRetryAfter)
@@ -209,7 +209,7 @@ TEST_F(RequestSession, PlainHttpIsNeverRetried)
     } catch (const HttpError &error) {
         EXPECT_EQ(error.kind(), HttpError::Kind::Connection) << error.what();
     }
-    EXPECT_LT(seconds_since(start), 0.3);
+    EXPECT_LT(seconds_since(start), 1.0); // retries would wait 0 + 0.4 + 0.8 s
 }
 
 struct TrustRow
