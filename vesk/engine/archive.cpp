@@ -398,20 +398,26 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
                     }
                 },
                 [&](std::string_view data) {
-                    while (!data.empty()) {
-                        if (chunk.capacity() < chunk_bytes)
-                            chunk.reserve(chunk_bytes);
-                        const std::size_t taken = std::min(chunk_bytes - chunk.size(), data.size());
-                        chunk.append(data.data(), taken);
-                        data.remove_prefix(taken);
-                        if (chunk.size() == chunk_bytes) {
-                            const bool handed_over = pipe.push(std::move(chunk));
-                            chunk = std::string();
-                            if (!handed_over)
-                                return false; // the engine thread has stopped
+                    try {
+                        while (!data.empty()) {
+                            if (chunk.capacity() < chunk_bytes)
+                                chunk.reserve(chunk_bytes);
+                            const std::size_t taken
+                                = std::min(chunk_bytes - chunk.size(), data.size());
+                            chunk.append(data.data(), taken);
+                            data.remove_prefix(taken);
+                            if (chunk.size() == chunk_bytes) {
+                                const bool handed_over = pipe.push(std::move(chunk));
+                                chunk = std::string();
+                                if (!handed_over)
+                                    return false; // the engine thread has stopped
+                            }
                         }
+                        return true;
+                    } catch (...) {
+                        received.error = std::current_exception();
+                        return false;
                     }
-                    return true;
                 });
             // The last, shorter chunk counts only when the whole body has arrived.
             const bool complete = !received.error && received.error_status == 0
