@@ -11,7 +11,7 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "vesk/config/windows_api.h"
 #define PICTORIVA_EXPORT extern "C" __declspec(dllexport)
 #else
 #define PICTORIVA_EXPORT extern "C" __attribute__((visibility("default")))

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #if defined(Q_OS_WIN)
-#include <windows.h>
+#include "vesk/config/windows_api.h"
 #else
 #include <dlfcn.h>
 #endif

@@ -17,7 +17,7 @@
 #include <vector>
 
 #if defined(Q_OS_WIN)
-#include <windows.h>
+#include "vesk/config/windows_api.h"
 #endif
 
 namespace vesk {
