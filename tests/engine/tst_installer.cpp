@@ -6,6 +6,7 @@
 // with stand-in osascript/ditto/chown programs that record their arguments.
 
 #include "engine_fixture.h"
+#include "vesk/utilities/host_path.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -56,14 +57,15 @@ QStringList lines_starting(const QStringList &journal, const QString &prefix)
     return found;
 }
 
-// One installation in a fresh temporary root: server, platform, window and engine.
+// One installation in a fresh temporary root (or a folder of that name below it): server,
+// platform, window and engine.
 class InstallRun
 {
 public:
-    explicit InstallRun(const QString &os_name) : os(os_name)
+    explicit InstallRun(const QString &os_name, const QString &root_below_temp = {}) : os(os_name)
     {
-        root = fs::path(temp.path().toStdString());
-        const QString r = temp.path();
+        const QString r = root_below_temp.isEmpty() ? temp.path() : temp.filePath(root_below_temp);
+        root = host_path(r);
         env.set("HOME", r + "/home");
         if (os == "Windows") {
             env.set("ProgramData", r + "/ProgramData");
@@ -431,9 +433,28 @@ TEST(DirectoryMap, NeedsTheVersionsAndAKnownSystem)
     EXPECT_EQ(result.message, "Unsupported operating system.");
 }
 
-TEST(LinuxSequence, InstallsForRealIntoTheHome)
+// The home's name in the file system and as the configuration file's ASCII form writes it.
+struct HomeRoot
 {
-    InstallRun install("Linux");
+    QString name;
+    std::string in_configuration;
+};
+
+class LinuxSequence : public testing::TestWithParam<HomeRoot>
+{ };
+
+// A home with spaces and characters outside ASCII (beyond U+FFFF too) goes through the same path
+// code as the Windows sequence: names become file-system paths in one place.
+INSTANTIATE_TEST_SUITE_P(
+    Homes, LinuxSequence,
+    testing::Values(HomeRoot {},
+                    HomeRoot {QStringLiteral(u"Zoë Ångström/日本語 🎞"),
+                              "/Zo\\u00eb \\u00c5ngstr\\u00f6m/\\u65e5\\u672c\\u8a9e "
+                              "\\ud83c\\udf9e"}));
+
+TEST_P(LinuxSequence, InstallsForRealIntoTheHome)
+{
+    InstallRun install("Linux", GetParam().name);
     install.installer.set_platform(platform::create_host_platform());
     const QStringList journal = install.run();
     ASSERT_EQ(journal.last(), "install.show_finish_page")
@@ -454,7 +475,8 @@ TEST(LinuxSequence, InstallsForRealIntoTheHome)
         read_file(home / ".config/Quorvantis/Pictoriva/configuration.json"),
         R"({"application_version": "2.0.1", "model_version": "m2", "binaries_version": "b3", )"
         R"("install_directory": ")"
-            + (home / ".local/opt/Quorvantis").string() + "\"}");
+            + install.temp.path().toStdString() + GetParam().in_configuration
+            + "/home/.local/opt/Quorvantis\"}");
     EXPECT_TRUE(fs::is_empty(home / ".cache/QuorvantisTemp"));
 
     for (const fs::path &entry : {home / ".local/share/applications/Pictoriva.desktop",

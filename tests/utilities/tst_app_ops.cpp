@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/config/config.h"
 #include "vesk/utilities/app_ops.h"
+#include "vesk/utilities/host_path.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -97,6 +99,37 @@ TEST(AppOps, DeleteDirectory)
     CapturedOutput output;
     EXPECT_TRUE(delete_directory(dir.filePath("missing")));
     EXPECT_EQ(output.text(), "");
+}
+
+// Folder names outside ASCII reach the file system as their UTF-8 bytes and come back the same
+// through every helper (on Windows the same code hands the system UTF-16; only a Windows run
+// can show that part).
+TEST(AppOps, FolderNamesOutsideAsciiKeepTheirCharacters)
+{
+    QTemporaryDir dir;
+    for (const QString &name : {QStringLiteral(u"Zoë Ångström"), QStringLiteral(u"日本語"),
+                                QStringLiteral(u"🎞 film"), QStringLiteral(u"Ελληνικά.d")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = dir.filePath(name);
+        {
+            CapturedOutput output;
+            ASSERT_TRUE(create_directory(folder + "/" + name));
+        }
+        const std::filesystem::path file
+            = host_path(folder) / host_path_from_utf8(name.toStdString()) / "data.bin";
+        std::ofstream(file, std::ios::binary) << std::string(2048, 'x');
+
+        std::vector<std::string> listed;
+        for (const auto &entry : std::filesystem::directory_iterator(host_path(dir.path())))
+            listed.push_back(utf8_path(entry.path().filename()));
+        EXPECT_EQ(listed, std::vector<std::string> {name.toStdString()});
+        EXPECT_EQ(utf8_path(file), (folder + "/" + name + "/data.bin").toStdString());
+        EXPECT_EQ(get_folder_size_kb(folder), 2);
+
+        CapturedOutput output;
+        EXPECT_TRUE(delete_directory(folder));
+        EXPECT_FALSE(std::filesystem::exists(host_path(folder)));
+    }
 }
 
 TEST(AppOps, ColoredPixmapKeepsTheShape)

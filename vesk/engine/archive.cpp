@@ -10,13 +10,12 @@
 #include "vesk/engine/diagnostics.h"
 #include "vesk/engine/manager.h"
 #include "vesk/utilities/app_ops.h"
+#include "vesk/utilities/host_path.h"
 
 #include <QFile>
 #include <QStringList>
 
 #include <zip.h>
-
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -29,7 +28,6 @@
 
 namespace vesk {
 
-using engine_detail::host_path;
 using engine_detail::last_path_component;
 using engine_detail::print_line;
 
@@ -49,6 +47,11 @@ constexpr std::size_t kCopyBufferSize = 256 * 1024;
 constexpr std::size_t kDownloadChunksInFlight = 4;
 // Pause after a completed download or extraction, for the GUI thread to catch up.
 constexpr int kAfterTaskPauseMs = 100;
+// File types of the Unix mode in a member's external attributes. They are the archive format's
+// values, whatever the host's <sys/stat.h> says (Windows has no link type at all).
+constexpr unsigned kUnixFileTypeMask = 0170000;
+constexpr unsigned kUnixDirectory = 0040000;
+constexpr unsigned kUnixSymbolicLink = 0120000;
 
 bool is_case_insensitive_os(const QString &os_name)
 {
@@ -61,7 +64,9 @@ public:
     explicit ZipArchive(const QString &path)
     {
         int error_code = 0;
-        handle_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error_code);
+        // libzip takes UTF-8 file names on every system and opens them with the wide calls on
+        // Windows; QFile::encodeName would give the ANSI code page there.
+        handle_ = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &error_code);
         if (!handle_) {
             zip_error_t error;
             zip_error_init_with_code(&error, error_code);
@@ -161,8 +166,8 @@ std::vector<PlannedMember> plan_extraction(const ZipArchive &archive, const QStr
         PlannedMember member;
         member.index = index;
         member.is_directory = (!name.empty() && (name.back() == '/' || name.back() == '\\'))
-            || (unix_mode & S_IFMT) == S_IFDIR;
-        member.is_symlink = (unix_mode & S_IFMT) == S_IFLNK;
+            || (unix_mode & kUnixFileTypeMask) == kUnixDirectory;
+        member.is_symlink = (unix_mode & kUnixFileTypeMask) == kUnixSymbolicLink;
         member.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
         member.permissions = unix_mode & 0777;
 
@@ -173,7 +178,7 @@ std::vector<PlannedMember> plan_extraction(const ZipArchive &archive, const QStr
                 joined += '/';
             }
             joined += component;
-            member.relative /= component;
+            member.relative /= host_path_from_utf8(component);
         }
         if (!joined.empty()) {
             const std::string key = key_of(joined);
@@ -198,6 +203,15 @@ std::vector<PlannedMember> plan_extraction(const ZipArchive &archive, const QStr
     return plan;
 }
 
+std::FILE *open_for_writing(const fs::path &path)
+{
+#if defined(_WIN32)
+    return _wfopen(path.c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
 // `buffer` is the copy buffer, shared by all members of one extraction: clearing a fresh one
 // for each of tens of thousands of small members would cost more than their contents.
 void extract_member(const ZipArchive &archive, const PlannedMember &member,
@@ -219,10 +233,9 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
     if (!source)
         throw std::runtime_error(archive.error_text());
     std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> source_guard(source, zip_fclose);
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> output(std::fopen(target.c_str(), "wb"),
-                                                            std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> output(open_for_writing(target), std::fclose);
     if (!output)
-        throw std::system_error(errno, std::generic_category(), target.string());
+        throw std::system_error(errno, std::generic_category(), utf8_path(target));
 
     zip_uint64_t written = 0;
     for (;;) {
@@ -234,13 +247,13 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
         written += static_cast<zip_uint64_t>(read);
         // The free-space check trusted the declared size; a member may not outgrow it.
         if (written > member.size)
-            throw std::runtime_error(member.relative.string() + " is larger than declared");
+            throw std::runtime_error(utf8_path(member.relative) + " is larger than declared");
         if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(read), output.get())
             != static_cast<std::size_t>(read))
-            throw std::system_error(errno, std::generic_category(), target.string());
+            throw std::system_error(errno, std::generic_category(), utf8_path(target));
     }
     if (std::fclose(output.release()) != 0)
-        throw std::system_error(errno, std::generic_category(), target.string());
+        throw std::system_error(errno, std::generic_category(), utf8_path(target));
     // A link member becomes a plain file holding the link text; only ordinary permission bits
     // are carried over (executables of the product need theirs), never set-id bits.
     if (member.permissions != 0 && !member.is_symlink)
@@ -516,7 +529,7 @@ bool VeskBaseManager::clean_extract_path(const std::optional<ZipListing> &zip_js
         if (!zip_json)
             throw std::runtime_error("no listing of the archive");
         for (const auto &[name, kind] : *zip_json) {
-            const fs::path path = host_path(extract_path) / name.toStdString();
+            const fs::path path = host_path(extract_path) / host_path(name);
             const fs::file_status status = fs::symlink_status(path);
             if (!fs::exists(status))
                 continue;

@@ -7,8 +7,8 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 namespace vesk::engine_detail {
 
@@ -18,12 +18,6 @@ inline void print_line(const QString &line)
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-}
-
-// The host file-system path of a text path.
-inline std::filesystem::path host_path(const QString &path)
-{
-    return std::filesystem::path(path.toStdString());
 }
 
 // The last component of a path written with either separator.

@@ -8,6 +8,7 @@
 #include "vesk/engine/threads.h"
 #include "vesk/linker.h"
 #include "vesk/utilities/app_ops.h"
+#include "vesk/utilities/host_path.h"
 
 #include <QDate>
 #include <QDir>
@@ -20,7 +21,6 @@
 
 namespace vesk {
 
-using engine_detail::host_path;
 using engine_detail::last_path_component;
 using engine_detail::print_line;
 

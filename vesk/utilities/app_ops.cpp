@@ -6,9 +6,9 @@
 #include "vesk/utilities/app_ops.h"
 
 #include "vesk/config/config.h"
+#include "vesk/utilities/host_path.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
 
 #include <filesystem>
@@ -31,15 +31,6 @@ constexpr std::chrono::duration<double> deletion_time_limit {10.0};
 constexpr std::chrono::milliseconds deletion_retry_interval {100};
 constexpr std::chrono::milliseconds pause_after_stopping {500};
 
-fs::path to_fs_path(const QString &path)
-{
-#if defined(Q_OS_WIN)
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 void report(const std::string &line)
 {
     std::cout << line << std::endl;
@@ -57,7 +48,7 @@ long long get_folder_size_kb(const QString &folder)
 {
     try {
         std::uintmax_t total = 0;
-        std::vector<fs::path> pending {to_fs_path(folder)};
+        std::vector<fs::path> pending {host_path(folder)};
         while (!pending.empty()) {
             const fs::path directory = pending.back();
             pending.pop_back();
@@ -88,7 +79,7 @@ long long get_folder_size_kb(const QString &folder)
 bool delete_directory(const QString &directory_path)
 {
     try {
-        const fs::path path = to_fs_path(directory_path);
+        const fs::path path = host_path(directory_path);
         if (!path_exists(path))
             return true;
         std::error_code ignored;
@@ -122,7 +113,7 @@ bool delete_directory(const QString &directory_path)
 bool create_directory(const QString &path)
 {
     try {
-        const fs::path target = to_fs_path(path);
+        const fs::path target = host_path(path);
         if (!path_exists(target)) {
             fs::create_directories(target);
             report("[INFO]: Created folder " + path.toStdString());
