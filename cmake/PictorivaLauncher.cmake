@@ -111,7 +111,9 @@ function(pictoriva_add_launcher_with_payload target)
         set_source_files_properties(${resources} PROPERTIES OBJECT_DEPENDS "${resource_files}")
         add_executable(${target} WIN32 ${entry} ${resources} ${base}-payload.rc ${payload})
         add_dependencies(${target} launcher_icon)
-        target_link_options(${target} PRIVATE -municode)
+        if(MINGW) # MSVC's linker finds wWinMain by itself
+            target_link_options(${target} PRIVATE -municode)
+        endif()
     else()
         # The payload as a read-only data section with start and end symbols.
         file(WRITE ${base}-payload.cpp.new

@@ -43,7 +43,7 @@ if(COMMAND pictoriva_add_launcher)
     set_target_properties(installer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
 
-if(COMMAND pictoriva_add_launcher AND NOT WIN32)
+if(COMMAND pictoriva_add_launcher AND NOT WIN32 AND BUILD_TESTING)
     # The same library with a test hook (an exit status chosen by the start-up test), and its
     # launcher; never part of the real installer.
     add_library(main_probe_exit SHARED ${PROJECT_SOURCE_DIR}/main.cpp
