@@ -4,14 +4,18 @@
 // The self-extracting launcher. The process the user starts (the parent) unpacks the payload
 // into a per-user directory, starts its own executable again and waits; that second process
 // (the child) loads the application library from the unpacked files and runs it in-process.
-// The parent passes the child's exit status on and deletes the unpacked files.
+// The parent passes the child's exit status on and deletes the unpacked files. A parent holds
+// the unpack directory for its whole life, so a second parent stops instead of writing over
+// (and later deleting) the files of a running one.
 #include "launcher.h"
 
 #include "os.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace vesk::launcher {
 
@@ -23,14 +27,43 @@ constexpr os_string_view unpack_spec = L"{TEMP}\\Quorvantis\\temp";
 constexpr os_string_view unpack_spec = "{TEMP}/Quorvantis/temp";
 #endif
 
-// Shared with the interrupt handler, which may run on a thread of its own.
-os_string unpack_directory;
-std::atomic<std::intptr_t> child_process {no_child};
-std::atomic<bool> cleanup_armed {false};
+// Shared with the interrupt handler, which runs on a thread of its own. Never destroyed, so an
+// interrupt can still use them while the main thread ends the process.
+os_string &unpack_directory = *new os_string;
+std::atomic<std::intptr_t> &child_process = *new std::atomic<std::intptr_t>(no_child);
+// Set once this parent holds the unpack directory: before that it may be another run's.
+std::atomic<bool> &cleanup_armed = *new std::atomic<bool>(false);
+StopGate &gate = *new StopGate;
 
 void cleanup()
 {
     cleanup_unpack_dir(child_process, cleanup_armed, unpack_directory, os::cleanup_actions());
+}
+
+void on_interrupt()
+{
+    gate.stop();
+    cleanup();
+}
+
+// The interrupt's thread ends the process once its clean-up is done.
+[[noreturn]] void wait_for_the_interrupt()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Runs one step that creates something, unless an interrupt is ending the process. A step
+// returns false when it stopped early for the interrupt.
+template<class Step>
+void run_step(Step &&step)
+{
+    if (!gate.enter())
+        wait_for_the_interrupt();
+    const bool completed = step();
+    gate.leave();
+    if (!completed)
+        wait_for_the_interrupt();
 }
 
 std::vector<PayloadEntry> check_payload(std::span<const unsigned char> payload)
@@ -38,11 +71,11 @@ std::vector<PayloadEntry> check_payload(std::span<const unsigned char> payload)
     auto entries = read_payload(payload);
     if (!entries)
         os::fail_plain("Error, couldn't find attached data header.");
-    cleanup_armed = true;
     return std::move(*entries);
 }
 
-void write_entry(KnownDirectories &directories, const os_string &target, const PayloadEntry &entry)
+// False when an interrupt came before the entry was complete.
+bool write_entry(KnownDirectories &directories, const os_string &target, const PayloadEntry &entry)
 {
     directories.create_containing_dirs(target); // a missing directory shows in the open below
     os::OutputFile file(os::open_for_writing(target));
@@ -50,6 +83,8 @@ void write_entry(KnownDirectories &directories, const os_string &target, const P
         os::fail_to_open_for_writing(target);
     std::uint64_t written = 0;
     while (written < entry.size) {
+        if (gate.stop_requested())
+            return false;
         const auto chunk = static_cast<std::size_t>(
             std::min<std::uint64_t>(entry.size - written, write_chunk_size));
         long error_code = 0;
@@ -57,11 +92,11 @@ void write_entry(KnownDirectories &directories, const os_string &target, const P
             os::fail_with_system_error("Error, couldn't unpack file to target path.", error_code);
         written += chunk;
     }
+    return true;
 }
 
 void unpack(const std::vector<PayloadEntry> &entries, const SystemAccess &system)
 {
-    os::secure_unpack_directory(unpack_directory, true);
     KnownDirectories directories(
         [&system] {
             os_string home;
@@ -70,18 +105,30 @@ void unpack(const std::vector<PayloadEntry> &entries, const SystemAccess &system
             return home;
         },
         os::create_directory);
-    directories.create_directory_cached(unpack_directory);
-    for (const PayloadEntry &entry : entries)
-        write_entry(directories, make_target_path(unpack_directory, entry.name), entry);
+    run_step([&directories] {
+        os::claim_unpack_directory(unpack_directory);
+        cleanup_armed = true;
+        directories.create_directory_cached(unpack_directory);
+        return true;
+    });
+    for (const PayloadEntry &entry : entries) {
+        const os_string target = make_target_path(unpack_directory, entry.name);
+        run_step([&] { return write_entry(directories, target, entry); });
+    }
 }
 
 int launch_and_wait(int argc, os_char **argv)
 {
-    os::StartedChild child = os::start_child(argc, argv);
-    child_process = child.cleanup_handle;
+    os::StartedChild child {};
+    run_step([&] {
+        child = os::start_child(argc, argv);
+        child_process = child.cleanup_handle;
+        return true;
+    });
     const int status = os::wait_for_child(child.wait_handle);
     cleanup();
-    os::finish_interrupt_if_any();
+    if (!gate.close())
+        wait_for_the_interrupt();
     return status;
 }
 
@@ -98,14 +145,14 @@ int run_launcher(int argc, os_char **argv)
     const std::span<const unsigned char> payload = os::locate_payload();
     if (!expanded)
         os::abort_with_spec(os_string(unpack_spec));
-    if (mode == RunMode::parent && !os::install_interrupt_handler(cleanup))
+    if (mode == RunMode::parent && !os::install_interrupt_handler(on_interrupt))
         os::fail_plain("Error, failed to register signal handler.");
 
     // check
     const std::vector<PayloadEntry> entries = check_payload(payload);
     const os_string library_path = make_target_path(unpack_directory, entries.front().name);
     if (mode == RunMode::child) {
-        os::secure_unpack_directory(unpack_directory, false);
+        os::check_unpack_directory(unpack_directory);
         os::load_and_run(library_path, unpack_directory, argc, argv);
     }
 

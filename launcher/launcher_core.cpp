@@ -408,6 +408,41 @@ void append_quoted_argument(std::wstring &command_line, std::wstring_view argume
     append(L"\"");
 }
 
+bool StopGate::enter()
+{
+    const std::lock_guard lock(mutex_);
+    if (stop_requested_.load() || closed_)
+        return false;
+    in_section_ = true;
+    return true;
+}
+
+void StopGate::leave()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        in_section_ = false;
+    }
+    section_left_.notify_all();
+}
+
+void StopGate::stop()
+{
+    std::unique_lock lock(mutex_);
+    stop_requested_ = true;
+    // After close() the main thread is ending the process with its own status: wait for that.
+    section_left_.wait(lock, [this] { return !in_section_ && !closed_; });
+}
+
+bool StopGate::close()
+{
+    const std::lock_guard lock(mutex_);
+    if (stop_requested_.load())
+        return false;
+    closed_ = true;
+    return true;
+}
+
 void cleanup_unpack_dir(std::atomic<std::intptr_t> &child, const std::atomic<bool> &armed,
                         const os_string &unpack_directory, const CleanupActions &actions)
 {

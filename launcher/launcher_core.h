@@ -8,9 +8,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -166,6 +168,34 @@ inline constexpr unsigned child_grace_milliseconds = 5000;
 inline constexpr unsigned termination_wait_milliseconds = 2000;
 inline constexpr int delete_retries = 20;
 inline constexpr unsigned delete_retry_pause_milliseconds = 100;
+
+// Decides between the parent's main thread and an interrupt's clean-up. Every step of the main
+// thread that creates something (the unpack directory, an entry, the child) runs inside a
+// section; the interrupt stops the gate before it cleans up. Once stopped, no section starts and
+// a section under way ends at its next check of stop_requested(), so nothing is created after
+// the clean-up began. The main thread closes the gate as its last act, after which an interrupt
+// no longer starts a clean-up of its own. Whoever loses waits for the winner to end the process.
+class StopGate
+{
+public:
+    // Main thread: true when a section was entered; false once an interrupt ends the process.
+    bool enter();
+    void leave();
+    // Main thread, inside a section between two steps of a long write.
+    bool stop_requested() const { return stop_requested_.load(); }
+    // Interrupt: returns once no section runs and none can start; never returns after close().
+    void stop();
+    // Main thread, last act: true when the process may end with its own status; false when an
+    // interrupt is ending it.
+    bool close();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable section_left_;
+    bool in_section_ = false;
+    bool closed_ = false;
+    std::atomic<bool> stop_requested_ {false};
+};
 
 // Stops a child that still runs and deletes the unpack directory with retries. Safe to run on
 // two threads at once: the child is taken with an atomic exchange, so exactly one caller

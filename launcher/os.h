@@ -22,17 +22,24 @@ SystemAccess system_access(int argc, os_char **argv);
 // The payload linked into the executable; empty when it is missing.
 std::span<const unsigned char> locate_payload();
 
-// Calls on_interrupt on the console event or signal that ends the parent; false when the
-// handler cannot be installed.
-bool install_interrupt_handler(std::function<void()> on_interrupt);
+// Calls on_interrupt on the console event or signal that ends the parent, then ends the process
+// as that event or signal does; false when the handler cannot be installed.
+bool install_interrupt_handler(void (*on_interrupt)());
 
-// Ends the process the way the recorded interrupt would have, when one arrived.
-void finish_interrupt_if_any();
+// What a second parent prints (to standard error, with the unpack directory) before it stops.
+inline constexpr const char *unpack_directory_in_use_format
+    = "Error, unpack directory '%s' is in use by another run of the installer.\n";
 
-// Makes the unpack directory and its parent safe to write and load through: not links, and
-// reachable only by this user (POSIX) or by SYSTEM and Administrators (Windows). With create
-// off they must already exist. Ends the process with an "Error, ..." line and status 2.
-void secure_unpack_directory(const os_string &directory, bool create);
+// Parent: makes the unpack directory safe to write and load through (not a link, reachable
+// only by this user on POSIX, by SYSTEM and Administrators on Windows) and takes a lock on it
+// that the system releases when the process ends. A parent that finds it held by another stops
+// with "Error, unpack directory '...' is in use by another run of the installer." and status 2;
+// other failures end with an "Error, ..." line and status 2.
+void claim_unpack_directory(const os_string &directory);
+
+// Child: checks what the parent made, where the system can tell (POSIX). Ends the process with an
+// "Error, ..." line and status 2.
+void check_unpack_directory(const os_string &directory);
 
 DirectoryResult create_directory(const os_string &directory);
 

@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
@@ -45,7 +46,10 @@ constexpr int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 sigset_t signal_mask_before_handler;
 bool handler_installed = false;
-std::atomic<int> received_signal {0};
+
+// Directories below a shared temporary directory that the launcher makes private to this user.
+constexpr const char *per_user_prefix = "quorvantis-";
+constexpr int claim_attempts = 100;
 
 std::optional<std::string> read_link(const std::string &path)
 {
@@ -107,18 +111,74 @@ sigset_t interrupt_signal_set()
     std::_Exit(128 + signal_number);
 }
 
+[[noreturn]] void fail_not_private(const std::string &path)
+{
+    std::fprintf(stderr,
+                 "Error, unpack directory '%s' must be a directory owned by this user "
+                 "with mode 0700 and not a link.\n",
+                 path.c_str());
+    std::exit(2);
+}
+
+bool is_private_directory(const struct stat &status)
+{
+    return S_ISDIR(status.st_mode) && status.st_uid == geteuid()
+        && (status.st_mode & 07777) == 0700;
+}
+
 void check_private_directory(const std::string &path)
 {
     struct stat status
     { };
-    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()
-        || (status.st_mode & 07777) != 0700) {
-        std::fprintf(stderr,
-                     "Error, unpack directory '%s' must be a directory owned by this user "
-                     "with mode 0700 and not a link.\n",
-                     path.c_str());
-        std::exit(2);
-    }
+    if (lstat(path.c_str(), &status) != 0 || !is_private_directory(status))
+        fail_not_private(path);
+}
+
+// {TEMP}: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp. A directory that every user may write to
+// (as /tmp) is not used as it is: another user could already own the names below it, so this
+// user gets a private directory there, which is checked like the unpack directory itself.
+struct TempDirectory
+{
+    std::string path;
+    bool made_private = false;
+};
+
+const TempDirectory &temp_directory()
+{
+    static const TempDirectory temp = [] {
+        TempDirectory chosen;
+        if (auto runtime = get_env("XDG_RUNTIME_DIR"))
+            chosen.path = *runtime;
+        else if (auto temp_variable = get_env("TMPDIR"))
+            chosen.path = *temp_variable;
+        else
+            chosen.path = "/tmp";
+        struct stat status
+        { };
+        if (stat(chosen.path.c_str(), &status) == 0 && (status.st_mode & S_IWOTH)) {
+            while (chosen.path.size() > 1 && chosen.path.back() == '/')
+                chosen.path.pop_back();
+            chosen.path += "/" + std::string(per_user_prefix) + std::to_string(geteuid());
+            chosen.made_private = true;
+        }
+        return chosen;
+    }();
+    return temp;
+}
+
+// The directories the launcher makes and checks, outermost first: the per-user directory when
+// there is one, the unpack directory's parent and the unpack directory.
+std::vector<std::string> private_levels(const std::string &directory)
+{
+    std::vector<std::string> levels;
+    const TempDirectory &temp = temp_directory();
+    if (temp.made_private && directory.rfind(temp.path + "/", 0) == 0)
+        levels.push_back(temp.path);
+    const auto cut = directory.find_last_of('/');
+    if (cut != std::string::npos && cut != 0 && directory.substr(0, cut) != temp.path)
+        levels.push_back(directory.substr(0, cut));
+    levels.push_back(directory);
+    return levels;
 }
 
 // Where the payload lies in the executable file, so entries are copied file to file inside the
@@ -209,11 +269,7 @@ SystemAccess system_access(int argc, os_char **argv)
         return os_string(argv[0]);
     };
     system.temp_directory = []() -> std::optional<os_string> {
-        if (auto runtime = get_env("XDG_RUNTIME_DIR"))
-            return runtime;
-        if (auto temp = get_env("TMPDIR"))
-            return temp;
-        return std::string("/tmp");
+        return temp_directory().path;
     };
     system.home_folder = home_folder;
     system.cache_folder = []() -> std::optional<os_string> {
@@ -240,7 +296,7 @@ std::span<const unsigned char> locate_payload()
             static_cast<std::size_t>(pictoriva_payload_end - pictoriva_payload_start)};
 }
 
-bool install_interrupt_handler(std::function<void()> on_interrupt)
+bool install_interrupt_handler(void (*on_interrupt)())
 {
     // The signals are taken by a thread of their own; the main thread keeps waiting for the
     // child, and the child gets the mask and dispositions the parent started with.
@@ -249,10 +305,9 @@ bool install_interrupt_handler(std::function<void()> on_interrupt)
         return false;
     handler_installed = true;
     try {
-        std::thread([set, on_interrupt = std::move(on_interrupt)] {
+        std::thread([set, on_interrupt] {
             int signal_number = 0;
             while (sigwait(&set, &signal_number) != 0) { }
-            received_signal = signal_number;
             on_interrupt();
             reraise(signal_number);
         }).detach();
@@ -262,24 +317,49 @@ bool install_interrupt_handler(std::function<void()> on_interrupt)
     return true;
 }
 
-void finish_interrupt_if_any()
+void claim_unpack_directory(const os_string &directory)
 {
-    if (const int signal_number = received_signal.load())
-        reraise(signal_number);
+    // The lock is on the directory itself. A run that ends deletes the directory while it still
+    // holds the lock, so a lock taken on a directory that is no longer at the path is let go and
+    // the path tried again.
+    for (int attempt = 0; attempt < claim_attempts; ++attempt) {
+        for (const std::string &level : private_levels(directory)) {
+            mkdir(level.c_str(), 0700);
+            check_private_directory(level);
+        }
+        const int held = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (held < 0) {
+            if (errno == ENOENT)
+                continue;
+            fail_not_private(directory);
+        }
+        if (flock(held, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) {
+                std::fprintf(stderr, unpack_directory_in_use_format, directory.c_str());
+                std::exit(2);
+            }
+            fail_with_system_error("Error, couldn't lock the unpack directory.", errno);
+        }
+        struct stat held_status
+        { };
+        struct stat path_status
+        { };
+        if (fstat(held, &held_status) == 0 && lstat(directory.c_str(), &path_status) == 0
+            && held_status.st_dev == path_status.st_dev
+            && held_status.st_ino == path_status.st_ino) {
+            if (!is_private_directory(held_status))
+                fail_not_private(directory);
+            return; // held open, and so locked, until the process ends
+        }
+        close(held);
+    }
+    fail_not_private(directory);
 }
 
-void secure_unpack_directory(const os_string &directory, bool create)
+void check_unpack_directory(const os_string &directory)
 {
-    const auto cut = directory.find_last_of('/');
-    const std::string parent
-        = cut == std::string::npos || cut == 0 ? std::string() : directory.substr(0, cut);
-    for (const std::string &path : {parent, directory}) {
-        if (path.empty())
-            continue;
-        if (create)
-            mkdir(path.c_str(), 0700);
-        check_private_directory(path);
-    }
+    for (const std::string &level : private_levels(directory))
+        check_private_directory(level);
 }
 
 DirectoryResult create_directory(const os_string &directory)

@@ -6,10 +6,10 @@
 
 #include <windows.h>
 
-#include <aclapi.h>
 #include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -210,7 +210,159 @@ void remove_link(const std::wstring &path, DWORD attributes)
     fail_with_system_error(message.c_str(), code);
 }
 
-std::function<void()> interrupt_callback;
+// Owner Administrators; full control for SYSTEM and Administrators, inherited by everything
+// written below and nothing inherited from above.
+constexpr const wchar_t *unpack_directory_security = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+// A planted tree can nest without end; a directory deeper than this is refused.
+constexpr int max_removal_depth = 256;
+
+// The unpack directory's parent: not a link, and a directory.
+void make_parent_directory(const std::wstring &parent)
+{
+    DWORD attributes = GetFileAttributesW(parent.c_str());
+    if (is_reparse_point(attributes))
+        remove_link(parent, attributes);
+    if (!CreateDirectoryW(parent.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        fail_unsafe_directory(parent, static_cast<long>(GetLastError()));
+    attributes = GetFileAttributesW(parent.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || is_reparse_point(attributes)
+        || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        fail_unsafe_directory(parent, ERROR_DIRECTORY);
+}
+
+// "<unpack directory>.lock" beside the directory, opened without sharing for the life of the
+// process. The system closes the handle when the process ends, however it ends, and the file
+// goes with it. A link planted under that name is opened, and so deleted, itself.
+void take_unpack_lock(const std::wstring &directory)
+{
+    const std::wstring lock = directory + L".lock";
+    const HANDLE held = CreateFileW(lock.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE
+                                        | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr);
+    if (held != INVALID_HANDLE_VALUE)
+        return; // never closed: the lock lasts as long as the process
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) {
+        std::fprintf(stderr, unpack_directory_in_use_format, to_utf8(directory).c_str());
+        std::exit(2);
+    }
+    fail_unsafe_directory(lock, static_cast<long>(error));
+}
+
+// Opens an entry of a held directory by name, relative to that directory's handle and, for a
+// link or junction, the link itself: what was swapped in since the listing cannot lead
+// elsewhere. INVALID_HANDLE_VALUE with the error in error.
+HANDLE open_entry_for_removal(HANDLE directory, const std::wstring &name, DWORD &error)
+{
+    UNICODE_STRING unicode_name {};
+    unicode_name.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    unicode_name.MaximumLength = unicode_name.Length;
+    unicode_name.Buffer = const_cast<wchar_t *>(name.c_str());
+    OBJECT_ATTRIBUTES object {};
+    InitializeObjectAttributes(&object, &unicode_name, 0, directory, nullptr);
+    IO_STATUS_BLOCK io {};
+    HANDLE entry = INVALID_HANDLE_VALUE;
+    const NTSTATUS status = NtOpenFile(
+        &entry,
+        DELETE | SYNCHRONIZE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        &object, &io, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
+    if (status < 0) {
+        error = RtlNtStatusToDosError(status);
+        return INVALID_HANDLE_VALUE;
+    }
+    return entry;
+}
+
+DWORD delete_held(HANDLE held, DWORD listed_attributes, int depth);
+
+// Deletes every entry of the held directory; the first error, or ERROR_SUCCESS.
+DWORD delete_entries(HANDLE directory, int depth)
+{
+    if (depth > max_removal_depth)
+        return ERROR_FILENAME_EXCED_RANGE;
+    std::vector<std::pair<std::wstring, DWORD>> listed;
+    std::vector<unsigned char> buffer(64 * 1024);
+    FILE_INFO_BY_HANDLE_CLASS listing = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(directory, listing, buffer.data(),
+                                        static_cast<DWORD>(buffer.size()))) {
+        listing = FileIdBothDirectoryInfo;
+        std::size_t offset = 0;
+        for (;;) {
+            const auto *entry
+                = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(buffer.data() + offset);
+            const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..")
+                listed.emplace_back(name, entry->FileAttributes);
+            if (entry->NextEntryOffset == 0)
+                break;
+            offset += entry->NextEntryOffset;
+        }
+    }
+    DWORD result = GetLastError() == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : GetLastError();
+    for (const auto &[name, attributes] : listed) {
+        DWORD error = ERROR_SUCCESS;
+        const Handle entry(open_entry_for_removal(directory, name, error));
+        if (entry.valid())
+            error = delete_held(entry.get(), attributes, depth + 1);
+        if (result == ERROR_SUCCESS)
+            result = error;
+    }
+    return result;
+}
+
+// Deletes the file, link or directory (with its entries) behind the handle. listed_attributes
+// are what the directory listing said of it: a link there that the handle does not show as one
+// was followed by the system, and nothing is deleted through it. Goes on after a failure, so as
+// little as possible of a planted tree stays; returns the first error.
+DWORD delete_held(HANDLE held, DWORD listed_attributes, int depth)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag {};
+    if (!GetFileInformationByHandleEx(held, FileAttributeTagInfo, &tag, sizeof(tag)))
+        return GetLastError();
+    const bool link = tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((listed_attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !link)
+        return ERROR_REPARSE_TAG_MISMATCH;
+    DWORD result = ERROR_SUCCESS;
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link)
+        result = delete_entries(held, depth);
+    if (tag.FileAttributes & FILE_ATTRIBUTE_READONLY) {
+        FILE_BASIC_INFO basic {}; // times of zero stay as they are
+        basic.FileAttributes = tag.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
+        if (basic.FileAttributes == 0)
+            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(held, FileBasicInfo, &basic, sizeof(basic));
+    }
+    FILE_DISPOSITION_INFO disposition {TRUE};
+    if (!SetFileInformationByHandle(held, FileDispositionInfo, &disposition, sizeof(disposition))
+        && result == ERROR_SUCCESS)
+        result = GetLastError();
+    return result;
+}
+
+// Removes the directory and everything below it without following any link; ERROR_SUCCESS also
+// when there is nothing at the path.
+DWORD remove_tree(const std::wstring &directory)
+{
+    const DWORD listed_attributes = GetFileAttributesW(directory.c_str());
+    if (listed_attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS
+                                                                              : error;
+    }
+    const Handle top(CreateFileW(
+        directory.c_str(),
+        DELETE | SYNCHRONIZE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!top.valid())
+        return GetLastError();
+    return delete_held(top.get(), listed_attributes, 0);
+}
+
+void (*interrupt_callback)() = nullptr;
 
 BOOL WINAPI console_ctrl_handler(DWORD event)
 {
@@ -291,52 +443,38 @@ std::span<const unsigned char> locate_payload()
     return {static_cast<const unsigned char *>(data), SizeofResource(nullptr, resource)};
 }
 
-bool install_interrupt_handler(std::function<void()> on_interrupt)
+bool install_interrupt_handler(void (*on_interrupt)())
 {
-    interrupt_callback = std::move(on_interrupt);
+    interrupt_callback = on_interrupt;
     return SetConsoleCtrlHandler(console_ctrl_handler, TRUE) != FALSE;
 }
 
-void finish_interrupt_if_any() { }
-
-void secure_unpack_directory(const os_string &directory, bool create)
+void claim_unpack_directory(const os_string &directory)
 {
-    if (!create)
-        return; // the parent secured it; the child only loads from it
     const auto cut = directory.find_last_of(L'\\');
-    const std::wstring parent
-        = cut == std::wstring::npos ? std::wstring() : directory.substr(0, cut);
-    for (const std::wstring &path : {parent, directory}) {
-        if (path.empty())
-            continue;
-        DWORD attributes = GetFileAttributesW(path.c_str());
-        if (is_reparse_point(attributes))
-            remove_link(path, attributes);
-        if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            fail_unsafe_directory(path, static_cast<long>(GetLastError()));
-        attributes = GetFileAttributesW(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || is_reparse_point(attributes)
-            || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            fail_unsafe_directory(path, ERROR_DIRECTORY);
-    }
-    // Full control for SYSTEM and Administrators, inherited by everything written below and
-    // nothing inherited from above, before the first entry is written.
+    if (cut != std::wstring::npos && cut > 0)
+        make_parent_directory(directory.substr(0, cut));
+    take_unpack_lock(directory);
+    // Whatever is there was not made by this run: what an earlier run left, or something
+    // planted to be loaded by the application. It goes, and the directory is made anew with its
+    // owner and protected DACL from the first moment, before any entry is written.
+    const DWORD removed = remove_tree(directory);
+    if (removed != ERROR_SUCCESS)
+        fail_unsafe_directory(directory, static_cast<long>(removed));
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1, &descriptor, nullptr))
+            unpack_directory_security, SDDL_REVISION_1, &descriptor, nullptr))
         fail_unsafe_directory(directory, static_cast<long>(GetLastError()));
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
-    const DWORD result
-        = SetNamedSecurityInfoW(const_cast<LPWSTR>(directory.c_str()), SE_FILE_OBJECT,
-                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                nullptr, nullptr, dacl, nullptr);
+    SECURITY_ATTRIBUTES attributes {sizeof(attributes), descriptor, FALSE};
+    const bool created = CreateDirectoryW(directory.c_str(), &attributes) != FALSE;
+    const DWORD error = GetLastError();
     LocalFree(descriptor);
-    if (result != ERROR_SUCCESS)
-        fail_unsafe_directory(directory, static_cast<long>(result));
+    // Existing again means someone else made it since the removal: never written into.
+    if (!created)
+        fail_unsafe_directory(directory, static_cast<long>(error));
 }
+
+void check_unpack_directory(const os_string &) { }
 
 DirectoryResult create_directory(const os_string &directory)
 {

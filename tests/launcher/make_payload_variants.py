@@ -31,6 +31,10 @@ variants = {
     "truncated": (b"KAX" + name("main.so") + struct.pack("<Q", 4096) + b"only a few bytes"),
     "no_end_marker": b"KAX" + library,
     "name_too_long": container(entry("a" * 1024, b"x") + library),
+    # A valid container whose last name has a component longer than file systems allow.
+    "name_over_limit": container(
+        library + entry("data\\kept.bin", b"kept") + entry("data\\" + "n" * 300 + ".bin", b"x")
+    ),
 }
 out = Path(sys.argv[1])
 out.mkdir(parents=True, exist_ok=True)

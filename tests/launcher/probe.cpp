@@ -8,9 +8,13 @@
 //   show-pid      print "pid=<own process id>" after the variables
 //   sleep=S       sleep S seconds before ending (stands for a running application)
 //   spawn=<path>  start <path> with the single argument "nested", wait, print "spawn-exit=N"
+//   spawn-parent=<path>
+//                 the same, without the parent variables, so that <path> starts as a parent
+//   kill-parent   end the launcher parent at once (as a crash would) and wait until it is gone
+//   show-dir      print "dir=<directory of this library>" (the unpack directory)
 //   stat=<name>   print "stat:<name>=<size>" (or "=missing") for a file beside this library
-//   dacl          Windows: print "dacl=<SDDL>" for the DACL of the directory of this library, as
-//                 GetNamedSecurityInfoW reads it (or "dacl=error <code>")
+//   dacl          Windows: print "owner=<SID>" and "dacl=<SDDL>" for the directory of this library,
+//                 as GetNamedSecurityInfoW reads them (or "=error <code>")
 //   load=<name>   Windows: LoadLibraryW(<name>) as the application would, print
 //                 "load:<name>=loaded" or "load:<name>=error <code>"
 #include <chrono>
@@ -30,10 +34,16 @@ using probe_char = wchar_t;
 #define PROBE_CALL __stdcall
 #else
 #include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+// glibc's pidfd header declares its functions without C linkage for C++.
+extern "C" {
+#include <sys/pidfd.h>
+}
 extern char **environ;
 using probe_char = char;
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -83,8 +93,18 @@ void print_variable(const char *name)
 #endif
 }
 
-int spawn_nested(const std::string &path)
+// as_parent: without the launcher's parent variables, as if a user started it.
+int spawn_nested(const std::string &path, bool as_parent)
 {
+    if (as_parent) {
+#if defined(_WIN32)
+        SetEnvironmentVariableW(L"ZARVEX_ONEFILE_PARENT", nullptr);
+        SetEnvironmentVariableW(L"ZARVEX_ONEFILE_START", nullptr);
+#else
+        unsetenv("ZARVEX_ONEFILE_PARENT");
+        unsetenv("ZARVEX_ONEFILE_START");
+#endif
+    }
 #if defined(_WIN32)
     const std::wstring wide = widen(path);
     std::wstring command_line = L"\"" + wide + L"\" nested";
@@ -132,20 +152,24 @@ std::wstring library_directory()
     return directory;
 }
 
-std::string directory_dacl()
+std::string library_directory_text()
 {
-    PACL dacl = nullptr;
+    return to_utf8(library_directory().c_str());
+}
+
+// One part of the directory's security descriptor as SDDL, or "error <code>".
+std::string directory_security(SECURITY_INFORMATION part)
+{
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     std::wstring directory = library_directory();
-    const DWORD result
-        = GetNamedSecurityInfoW(directory.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                nullptr, nullptr, &dacl, nullptr, &descriptor);
+    const DWORD result = GetNamedSecurityInfoW(directory.data(), SE_FILE_OBJECT, part, nullptr,
+                                               nullptr, nullptr, nullptr, &descriptor);
     if (result != ERROR_SUCCESS)
         return "error " + std::to_string(result);
     wchar_t *text = nullptr;
     std::string sddl;
-    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
-            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, part,
+                                                             &text, nullptr))
         sddl = to_utf8(text);
     else
         sddl = "error " + std::to_string(GetLastError());
@@ -154,12 +178,46 @@ std::string directory_dacl()
     return sddl;
 }
 
+std::string directory_dacl()
+{
+    return directory_security(DACL_SECURITY_INFORMATION);
+}
+
+// The owner as a SID string ("O:BA" reads "S-1-5-32-544").
+std::string directory_owner()
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring directory = library_directory();
+    const DWORD result
+        = GetNamedSecurityInfoW(directory.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                &owner, nullptr, nullptr, nullptr, &descriptor);
+    if (result != ERROR_SUCCESS)
+        return "error " + std::to_string(result);
+    wchar_t *text = nullptr;
+    std::string sid = ConvertSidToStringSidW(owner, &text)
+        ? to_utf8(text)
+        : "error " + std::to_string(GetLastError());
+    LocalFree(text);
+    LocalFree(descriptor);
+    return sid;
+}
+
 std::string load_library(const std::string &name)
 {
     const HMODULE library = LoadLibraryW(widen(name).c_str());
     if (library == nullptr)
         return "error " + std::to_string(GetLastError());
     return "loaded";
+}
+#else
+std::string library_directory_text()
+{
+    Dl_info info {};
+    dladdr(reinterpret_cast<void *>(&library_directory_text), &info);
+    std::string directory = info.dli_fname;
+    directory.resize(directory.find_last_of('/'));
+    return directory;
 }
 #endif
 
@@ -173,16 +231,43 @@ std::string file_size_beside_library(const std::string &name)
     return std::to_string((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32)
                           | data.nFileSizeLow);
 #else
-    Dl_info info {};
-    dladdr(reinterpret_cast<void *>(&file_size_beside_library), &info);
-    std::string file = info.dli_fname;
-    file.resize(file.find_last_of('/') + 1);
-    file += name;
+    const std::string file = library_directory_text() + "/" + name;
     struct stat status
     { };
     if (stat(file.c_str(), &status) != 0)
         return "missing";
     return std::to_string(status.st_size);
+#endif
+}
+
+// Ends the launcher parent that started this process the way a crash would, and returns once
+// it is gone (its files and locks released).
+bool kill_parent()
+{
+#if defined(_WIN32)
+    wchar_t value[64] = {};
+    if (GetEnvironmentVariableW(L"ZARVEX_ONEFILE_PARENT", value, 64) == 0)
+        return false;
+    const HANDLE parent = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                      static_cast<DWORD>(std::wcstoul(value, nullptr, 10)));
+    if (parent == nullptr)
+        return false;
+    const bool ended
+        = TerminateProcess(parent, 137) && WaitForSingleObject(parent, 30000) == WAIT_OBJECT_0;
+    CloseHandle(parent);
+    return ended;
+#else
+    const char *value = std::getenv("ZARVEX_ONEFILE_PARENT");
+    if (value == nullptr)
+        return false;
+    const int parent = pidfd_open(static_cast<pid_t>(std::strtol(value, nullptr, 10)), 0);
+    if (parent < 0)
+        return false;
+    pollfd ended {parent, POLLIN, 0};
+    const bool gone
+        = pidfd_send_signal(parent, SIGKILL, nullptr, 0) == 0 && poll(&ended, 1, 30000) == 1;
+    close(parent);
+    return gone;
 #endif
 }
 
@@ -216,10 +301,20 @@ PROBE_EXPORT int PROBE_CALL run_code(int argc, probe_char **argv)
             std::printf("stat:%s=%s\n", name.c_str(), file_size_beside_library(name).c_str());
         } else if (argument.rfind("spawn=", 0) == 0) {
             std::fflush(stdout);
-            const int nested_status = spawn_nested(argument.substr(6));
+            const int nested_status = spawn_nested(argument.substr(6), false);
             std::printf("spawn-exit=%d\n", nested_status);
+        } else if (argument.rfind("spawn-parent=", 0) == 0) {
+            std::fflush(stdout);
+            const int nested_status = spawn_nested(argument.substr(13), true);
+            std::printf("spawn-exit=%d\n", nested_status);
+        } else if (argument == "kill-parent") {
+            std::fflush(stdout);
+            std::printf("kill-parent=%s\n", kill_parent() ? "done" : "failed");
+        } else if (argument == "show-dir") {
+            std::printf("dir=%s\n", library_directory_text().c_str());
 #if defined(_WIN32)
         } else if (argument == "dacl") {
+            std::printf("owner=%s\n", directory_owner().c_str());
             std::printf("dacl=%s\n", directory_dacl().c_str());
         } else if (argument.rfind("load=", 0) == 0) {
             const std::string name = argument.substr(5);

@@ -5,7 +5,9 @@
 // platform (process_runner_posix.cpp, process_runner_windows.cpp).
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,12 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
 RunResult run_and_interrupt(const std::string &program, const std::vector<std::string> &arguments,
                             const std::string &marker, int signal);
 
+// POSIX: starts program, sends the signal to that process after the delay, then waits for the
+// end. Output is read all the while, so the program never waits on a full pipe.
+RunResult run_and_signal_after(const std::string &program,
+                               const std::vector<std::string> &arguments,
+                               std::chrono::microseconds delay, int signal);
+
 void set_variable(const char *name, const std::optional<std::string> &value);
 
 // A build-tree path in the form the running system uses.
@@ -39,6 +47,8 @@ std::string native_path(const std::string &path);
 std::string use_fresh_temp_directory();
 
 bool exists(const std::string &path);
+// The names in a directory, without "." and ".."; empty when it cannot be read.
+std::set<std::string> entries_of(const std::string &directory);
 bool process_alive(unsigned long pid);
 void make_directory(const std::string &path);
 void remove_tree(const std::string &path);

@@ -56,15 +56,25 @@ Started start(const std::string &program, const std::vector<std::string> &argume
     return started;
 }
 
-// Reads both pipes; returns once marker shows in out (when given) or both pipes are closed.
-void drain(Started &started, RunResult &result, const std::string &marker = {})
+// Reads both pipes; returns once marker shows in out (when given), the deadline passed (when
+// given) or both pipes are closed.
+void drain(Started &started, RunResult &result, const std::string &marker = {},
+           std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt)
 {
     pollfd descriptors[2] = {{started.out, POLLIN, 0}, {started.err, POLLIN, 0}};
     std::string *targets[2] = {&result.out, &result.err};
     while (descriptors[0].fd >= 0 || descriptors[1].fd >= 0) {
         if (!marker.empty() && result.out.find(marker) != std::string::npos)
             return;
-        if (poll(descriptors, 2, -1) < 0)
+        int timeout = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return;
+            timeout = static_cast<int>(left.count());
+        }
+        if (poll(descriptors, 2, timeout) <= 0)
             continue;
         for (int i = 0; i < 2; ++i) {
             if (descriptors[i].fd < 0 || descriptors[i].revents == 0)
@@ -117,6 +127,19 @@ RunResult run_and_interrupt(const std::string &program, const std::vector<std::s
     return result;
 }
 
+RunResult run_and_signal_after(const std::string &program,
+                               const std::vector<std::string> &arguments,
+                               std::chrono::microseconds delay, int signal)
+{
+    Started started = start(program, arguments, std::nullopt);
+    RunResult result;
+    if (delay.count() > 0)
+        drain(started, result, {}, std::chrono::steady_clock::now() + delay);
+    kill(started.pid, signal);
+    finish(started, result);
+    return result;
+}
+
 void set_variable(const char *name, const std::optional<std::string> &value)
 {
     if (value)
@@ -157,6 +180,16 @@ bool process_alive(unsigned long pid)
     const auto close_paren = line.rfind(')');
     return close_paren != std::string::npos && line.size() > close_paren + 2
         && line[close_paren + 2] != 'Z';
+}
+
+std::set<std::string> entries_of(const std::string &directory)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error))
+        names.insert(entry->path().filename().string());
+    return names;
 }
 
 void make_directory(const std::string &path)

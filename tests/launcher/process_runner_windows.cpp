@@ -133,6 +133,17 @@ bool exists(const std::string &path)
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::set<std::string> entries_of(const std::string &directory)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(std::filesystem::path(wide(directory)), error),
+         end;
+         !error && entry != end; entry.increment(error))
+        names.insert(narrow(entry->path().filename().wstring()));
+    return names;
+}
+
 bool process_alive(unsigned long pid)
 {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);

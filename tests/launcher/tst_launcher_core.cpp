@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -299,6 +300,55 @@ TEST(KnownDirectories, KeepsCreatingWhenTheListIsFull)
     EXPECT_EQ(directories.size(), max_known_directories);
     EXPECT_TRUE(directories.create_directory_cached("/d1050"));
     EXPECT_EQ(requests, 1101); // remembered ones are not asked for again, the rest are
+}
+
+TEST(StopGate, NothingIsCreatedOnceTheStopReturns)
+{
+    for (int round = 0; round < 300; ++round) {
+        StopGate gate;
+        std::atomic<int> created {0};
+        std::atomic<bool> in_section {false};
+        std::atomic<bool> turned_away {false};
+        std::thread main_thread([&] {
+            for (;;) {
+                if (!gate.enter()) {
+                    turned_away = true;
+                    return;
+                }
+                in_section = true;
+                ++created;
+                for (int chunk = 0; chunk < 64 && !gate.stop_requested(); ++chunk)
+                    std::this_thread::yield(); // a long write, checked between chunks
+                in_section = false;
+                gate.leave();
+            }
+        });
+        // Stop at a different point of the run every round, sometimes before the first section.
+        while (created.load() < round % 40)
+            std::this_thread::yield();
+        gate.stop();
+        EXPECT_FALSE(in_section.load());
+        const int created_at_stop = created.load();
+        main_thread.join();
+        EXPECT_TRUE(turned_away.load());
+        EXPECT_EQ(created.load(), created_at_stop);
+        EXPECT_FALSE(gate.close()); // the interrupt ends the process, not the main thread
+    }
+}
+
+TEST(StopGate, AClosedGateKeepsTheInterruptWaiting)
+{
+    // Never destroyed: the interrupt below waits on it until the test program ends.
+    auto *gate = new StopGate;
+    ASSERT_TRUE(gate->close());
+    EXPECT_FALSE(gate->enter());
+    auto *stopped = new std::atomic<bool> {false};
+    std::thread([gate, stopped] {
+        gate->stop();
+        *stopped = true;
+    }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(stopped->load());
 }
 
 TEST(Cleanup, TwoThreadsEndAndReleaseTheChildExactlyOnce)

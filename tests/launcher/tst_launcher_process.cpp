@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #if !defined(_WIN32)
@@ -15,7 +16,9 @@
 #include <unistd.h>
 #endif
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vesk::launcher::testing {
@@ -91,6 +94,12 @@ std::string line_value(const std::string &out, const std::string &key)
     const std::size_t end = out.find_first_of("\r\n", at);
     return out.substr(at + needle.size(),
                       end == std::string::npos ? end : end - at - needle.size());
+}
+
+std::string in_use_line(const std::string &unpack_directory)
+{
+    return "Error, unpack directory '" + unpack_directory
+        + "' is in use by another run of the installer.\n";
 }
 
 bool all_digits(const std::string &text)
@@ -292,33 +301,69 @@ TEST_F(LauncherProcess, NestedStartFindsItsGrandparentOnlyThroughTheSameExecutab
             EXPECT_EQ(line_value(result.out, "spawn-exit"), "0");
             continue;
         }
-#if defined(_WIN32)
-        // A second parent cannot rewrite the library that the first child has loaded.
+        // Another executable with the same unpack directory is a second parent: it stops.
         EXPECT_EQ(line_value(result.out, "spawn-exit"), "2") << result.out << result.err;
-        EXPECT_NE(result.err.find("Error, failed to open '"), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find("main.dll' for writing."), std::string::npos) << result.err;
-#else
-        // A second parent unpacks afresh beside the running child and starts its own.
-        ASSERT_EQ(probes.size(), 2u) << result.out << result.err;
-        EXPECT_NE(probes[1].values.at("ZARVEX_ONEFILE_PARENT"), outer);
-        EXPECT_EQ(line_value(result.out, "spawn-exit"), "0");
-#endif
+        EXPECT_NE(result.err.find(in_use_line(unpack_)), std::string::npos) << result.err;
+        EXPECT_EQ(probes.size(), 1u) << result.out;
     }
+}
+
+TEST_F(LauncherProcess, SecondParentStopsAndLeavesTheFirstOnesFilesAlone)
+{
+    const std::string chunk = std::string("data") + separator + "deep" + separator + "chunk.bin";
+    // While the first parent's application runs, it starts the same executable as a parent.
+    const RunResult result = run_program(launcher, {"spawn-parent=" + launcher, "stat=" + chunk});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto probes = parse_probes(result.out);
+    ASSERT_EQ(probes.size(), 1u) << result.out; // the second parent started no application
+    EXPECT_EQ(line_value(result.out, "spawn-exit"), "2");
+    EXPECT_EQ(result.err, in_use_line(unpack_));
+    // The first application goes on afterwards, its files as they were.
+    EXPECT_EQ(probes[0].values.at("stat:" + chunk), "32768");
+    // Then its parent removes everything it made.
+    EXPECT_FALSE(exists(unpack_));
+    EXPECT_EQ(entries_of(temp_ + separator + "Quorvantis"), std::set<std::string> {});
+}
+
+TEST_F(LauncherProcess, CrashedParentNeverBlocksTheNextOne)
+{
+    const std::string chunk = std::string("data") + separator + "deep" + separator + "chunk.bin";
+    // The application ends its parent as a crash would, then ends itself.
+    const RunResult crashed = run_program(launcher, {"show-pid", "kill-parent"});
+    EXPECT_EQ(line_value(crashed.out, "kill-parent"), "done") << crashed.out << crashed.err;
+#if defined(_WIN32)
+    EXPECT_EQ(crashed.status, 137);
+#else
+    EXPECT_EQ(crashed.signal, SIGKILL);
+#endif
+    const auto probes = parse_probes(crashed.out);
+    ASSERT_EQ(probes.size(), 1u) << crashed.out;
+    const unsigned long application = std::stoul(probes[0].values.at("pid"));
+    for (int wait = 0; wait < 300 && process_alive(application); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(process_alive(application));
+    EXPECT_TRUE(exists(unpack_)); // nobody cleaned up after the crash
+
+    const RunResult next = run_program(launcher, {"stat=" + chunk});
+    EXPECT_EQ(next.status, 0) << next.err;
+    const auto next_probes = parse_probes(next.out);
+    ASSERT_EQ(next_probes.size(), 1u) << next.out;
+    EXPECT_EQ(next_probes[0].values.at("stat:" + chunk), "32768");
+    EXPECT_FALSE(exists(unpack_));
+    EXPECT_EQ(entries_of(temp_ + separator + "Quorvantis"), std::set<std::string> {});
 }
 
 TEST_F(LauncherProcess, ExtractionFailureKeepsWhatWasWritten)
 {
-    // A directory where an entry's file belongs makes its open fail.
-    const std::string blocked
-        = unpack_ + separator + "data" + separator + "deep" + separator + "chunk.bin";
-    make_directory(temp_ + separator + "Quorvantis");
-    make_directory(blocked);
-    const RunResult result = run_program(launcher, {});
+    // A name component longer than file systems allow makes the last entry's open fail.
+    const std::string unwritable
+        = unpack_ + separator + "data" + separator + std::string(300, 'n') + ".bin";
+    const RunResult result = run_program(variant_launcher("name_over_limit"), {});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out.find("argc="), std::string::npos);
-    EXPECT_EQ(result.err, "Error, failed to open '" + blocked + "' for writing.\n");
-    EXPECT_TRUE(exists(unpack_ + separator + library_entry));
-    EXPECT_TRUE(exists(unpack_ + separator + "data" + separator + "empty.bin"));
+    EXPECT_EQ(result.err, "Error, failed to open '" + unwritable + "' for writing.\n");
+    EXPECT_TRUE(exists(unpack_ + separator + "main.so"));
+    EXPECT_TRUE(exists(unpack_ + separator + "data" + separator + "kept.bin"));
     remove_tree(unpack_);
 }
 
@@ -337,6 +382,113 @@ TEST_F(LauncherProcess, InterruptWhileTheChildRunsEndsItAndRemovesTheUnpackDirec
         EXPECT_FALSE(process_alive(std::stoul(probes[0].values.at("pid"))));
         EXPECT_FALSE(exists(unpack_));
     }
+}
+
+TEST_F(LauncherProcess, InterruptDuringTheUnpackEndsByTheSignalAndLeavesNothing)
+{
+    const std::string many = MANY_ENTRIES_LAUNCHER;
+    // How long a whole run takes on this machine (the fastest of three), so that the
+    // interrupts spread over the unpack.
+    auto whole_run = std::chrono::steady_clock::duration::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto started = std::chrono::steady_clock::now();
+        const RunResult whole = run_program(many, {"exit=0"});
+        whole_run = std::min(whole_run, std::chrono::steady_clock::now() - started);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        ASSERT_FALSE(exists(unpack_));
+    }
+
+    constexpr int runs = 20;
+    int before_the_child = 0;
+    for (int run = 0; run < runs; ++run) {
+        const int signal_number = run % 2 == 0 ? SIGTERM : SIGINT;
+        // Spread over the first half of a run, most of which is the unpack; a late one meets the
+        // child instead, which the parent ends after its grace period.
+        const auto delay
+            = std::chrono::duration_cast<std::chrono::microseconds>(whole_run * run / (2 * runs));
+        SCOPED_TRACE("signal " + std::to_string(signal_number) + " after "
+                     + std::to_string(delay.count()) + " us");
+        const RunResult result = run_and_signal_after(many, {"sleep=60"}, delay, signal_number);
+        EXPECT_EQ(result.signal, signal_number) << "status " << result.status << "\n" << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_FALSE(exists(unpack_));
+        remove_tree(unpack_);
+        if (result.out.find("argc=") == std::string::npos)
+            ++before_the_child;
+    }
+    // Most runs must really have been interrupted while entries were being written.
+    EXPECT_GE(before_the_child, runs / 2)
+        << "a whole run took "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(whole_run).count() << " ms";
+}
+
+TEST_F(LauncherProcess, ApplicationOutlivingACrashedParentDoesNotBlockTheNextOne)
+{
+    // The application ends its parent as a crash would and, still running from the unpacked
+    // files, starts the next parent.
+    const RunResult result = run_program(launcher, {"kill-parent", "spawn-parent=" + launcher});
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_EQ(line_value(result.out, "kill-parent"), "done") << result.out << result.err;
+    EXPECT_EQ(line_value(result.out, "spawn-exit"), "0") << result.out << result.err;
+    EXPECT_EQ(parse_probes(result.out).size(), 2u) << result.out;
+    EXPECT_FALSE(exists(unpack_));
+}
+
+// Restores an environment variable when the test ends.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const std::optional<std::string> &value) : name_(name)
+    {
+        if (const char *previous = std::getenv(name))
+            previous_ = previous;
+        set_variable(name, value);
+    }
+    ~ScopedVariable() { set_variable(name_, previous_); }
+
+private:
+    const char *name_;
+    std::optional<std::string> previous_;
+};
+
+TEST_F(LauncherProcess, SharedTemporaryDirectoryGetsAPrivateDirectoryPerUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to leave a directory of another user behind";
+    // A temporary directory that every user may write to, as /tmp.
+    const std::string shared = temp_ + "/shared";
+    make_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedVariable temp("TMPDIR", shared);
+    const std::string own = shared + "/quorvantis-" + std::to_string(geteuid());
+
+    // Another user's earlier run left its directories under the names a private {TEMP} has.
+    make_directory(shared + "/Quorvantis/temp");
+    ASSERT_EQ(chown((shared + "/Quorvantis").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((shared + "/Quorvantis/temp").c_str(), 65534, 65534), 0);
+
+    const RunResult result = run_program(launcher, {"show-dir"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(line_value(result.out, "dir"), own + "/Quorvantis/temp");
+    struct stat status
+    { };
+    ASSERT_EQ(lstat(own.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_uid, geteuid());
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_FALSE(exists(own + "/Quorvantis/temp"));
+    EXPECT_TRUE(exists(shared + "/Quorvantis/temp"));
+
+    // A per-user directory that someone else put there is never used.
+    remove_tree(own);
+    make_directory(shared + "/elsewhere");
+    ASSERT_EQ(symlink((shared + "/elsewhere").c_str(), own.c_str()), 0);
+    const RunResult planted = run_program(launcher, {});
+    EXPECT_EQ(planted.status, 2);
+    EXPECT_EQ(planted.err.rfind("Error, unpack directory '" + own + "'", 0), 0u) << planted.err;
+    EXPECT_EQ(entries_of(shared + "/elsewhere"), std::set<std::string> {});
+    remove_tree(shared);
 }
 
 TEST_F(LauncherProcess, RefusesAnUnpackDirectoryThatOthersCouldControl)

@@ -95,48 +95,91 @@ std::string dacl_problem(const std::string &sddl)
     return problem;
 }
 
-std::string dacl_of(const std::wstring &path)
+// The owner (as a SID string) and the DACL (as SDDL) of a file or directory.
+struct Security
 {
+    std::string owner;
+    std::string dacl;
+};
+
+Security security_of(const std::wstring &path)
+{
+    PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     std::wstring mutable_path = path;
-    if (GetNamedSecurityInfoW(mutable_path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &dacl, nullptr, &descriptor)
+    if (GetNamedSecurityInfoW(mutable_path.data(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                              nullptr, &dacl, nullptr, &descriptor)
         != ERROR_SUCCESS)
-        return "<unreadable>";
+        return {"<unreadable>", "<unreadable>"};
+    const auto narrow = [](const wchar_t *text) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+        std::string out(static_cast<std::size_t>(size), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+        out.resize(out.size() - 1);
+        return out;
+    };
+    Security security;
     wchar_t *text = nullptr;
+    ConvertSidToStringSidW(owner, &text);
+    security.owner = narrow(text);
+    LocalFree(text);
     ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
                                                          DACL_SECURITY_INFORMATION, &text, nullptr);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string sddl(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, sddl.data(), size, nullptr, nullptr);
-    sddl.resize(sddl.size() - 1);
+    security.dacl = narrow(text);
     LocalFree(text);
     LocalFree(descriptor);
-    return sddl;
+    return security;
 }
 
-// What the system reads back after a protected SYSTEM + Administrators DACL was set on a fresh
-// directory. Wine 8 keeps no security descriptor of files: it maps the DACL onto Unix mode
-// bits and reads back one made from them.
-std::string dacl_round_trip(const std::wstring &directory)
+// What the system reads back of a directory made, as the launcher makes its unpack directory,
+// with Administrators as owner and a protected SYSTEM + Administrators DACL. Wine 8 keeps no
+// security descriptor of files: it maps the DACL onto Unix mode bits and reads back one made
+// from them, with the signed-in user as owner.
+Security security_round_trip(const std::wstring &directory)
 {
-    CreateDirectoryW(directory.c_str(), nullptr);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
                                                          SDDL_REVISION_1, &descriptor, nullptr);
+    SECURITY_ATTRIBUTES attributes {sizeof(attributes), descriptor, FALSE};
+    CreateDirectoryW(directory.c_str(), &attributes);
+    LocalFree(descriptor);
+    const Security read_back = security_of(directory);
+    RemoveDirectoryW(directory.c_str());
+    return read_back;
+}
+
+// The groups of users that an allow entry of the DACL in sddl reaches; empty when none does.
+std::string groups_with_access(const std::string &sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide(sddl).c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return "not a security descriptor";
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL dacl = nullptr;
     GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
-    std::wstring mutable_path = directory;
-    SetNamedSecurityInfoW(mutable_path.data(), SE_FILE_OBJECT,
-                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                          nullptr, dacl, nullptr);
+    std::string groups;
+    if (!present || dacl == nullptr)
+        groups = "everyone (no DACL)";
+    for (DWORD i = 0; groups.empty() && dacl != nullptr && i < dacl->AceCount; ++i) {
+        void *ace = nullptr;
+        GetAce(dacl, i, &ace);
+        const auto *allowed = static_cast<const ACCESS_ALLOWED_ACE *>(ace);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        PSID sid = const_cast<DWORD *>(&allowed->SidStart);
+        for (const auto &[known, name] :
+             {std::pair {WinWorldSid, "Everyone"}, std::pair {WinBuiltinUsersSid, "Users"},
+              std::pair {WinAuthenticatedUserSid, "Authenticated Users"},
+              std::pair {WinInteractiveSid, "Interactive"}})
+            if (IsWellKnownSid(sid, known))
+                groups += std::string(groups.empty() ? "" : ", ") + name;
+    }
     LocalFree(descriptor);
-    const std::string read_back = dacl_of(directory);
-    RemoveDirectoryW(directory.c_str());
-    return read_back;
+    return groups;
 }
 
 enum class LinkKind { junction, host_symbolic_link };
@@ -231,22 +274,6 @@ std::string content_of(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::set<std::string> names_in(const std::wstring &directory)
-{
-    std::set<std::string> names;
-    WIN32_FIND_DATAW found {};
-    HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.insert(std::string(name.begin(), name.end()));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
-
 class UnpackSecurity : public ::testing::Test
 {
 protected:
@@ -273,13 +300,18 @@ protected:
     static inline std::string unpack_;
 };
 
-TEST_F(UnpackSecurity, UnpackDirectoryHasAProtectedDaclForSystemAndAdministratorsOnly)
+TEST_F(UnpackSecurity, UnpackDirectoryIsOwnedByAdministratorsWithAProtectedDacl)
 {
-    // The probe reads the DACL of its own directory while the application runs.
-    const RunResult result = run_program(launcher, {"dacl"});
+    // A directory that was there before the run, with the inherited permissions of %TEMP%.
+    make_directory(unpack_);
+    write_file(unpack_ + "\\left-over.txt", "earlier");
+    // The probe reads the owner and DACL of its own directory while the application runs.
+    const RunResult result = run_program(launcher, {"dacl", "stat=left-over.txt"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const std::string owner = line_value(result.out, "owner");
     const std::string reported = line_value(result.out, "dacl");
     ASSERT_EQ(reported.rfind("D:", 0), 0u) << result.out;
+    EXPECT_EQ(line_value(result.out, "stat:left-over.txt"), "missing");
     EXPECT_FALSE(exists(unpack_));
 
     // The judge itself, so that a skip below comes from the system and not from it.
@@ -293,12 +325,73 @@ TEST_F(UnpackSecurity, UnpackDirectoryHasAProtectedDaclForSystemAndAdministrator
     for (const auto &[sddl, good] : judged)
         EXPECT_EQ(dacl_problem(sddl).empty(), good) << sddl;
 
-    const std::string kept = dacl_round_trip(wide(temp_ + "\\dacl-round-trip"));
-    if (!dacl_problem(kept).empty())
-        GTEST_SKIP() << "this system does not keep a directory's DACL: a protected SYSTEM + "
-                        "Administrators DACL reads back as "
-                     << kept << "; the launcher's directory reads as " << reported;
+    const Security kept = security_round_trip(wide(temp_ + "\\security-round-trip"));
+    const std::string administrators = "S-1-5-32-544";
+    if (!dacl_problem(kept.dacl).empty() || kept.owner != administrators)
+        GTEST_SKIP() << "this system does not keep a directory's owner and DACL: owner "
+                        "Administrators and a protected SYSTEM + Administrators DACL read back as "
+                     << kept.owner << " " << kept.dacl << "; the launcher's directory reads as "
+                     << owner << " " << reported;
+    EXPECT_EQ(owner, administrators);
     EXPECT_EQ(dacl_problem(reported), "") << reported;
+}
+
+TEST_F(UnpackSecurity, PlantedUnpackDirectoryIsRemovedWithoutFollowingLinksAndMadeAnew)
+{
+    const std::string canary = temp_ + "\\owned-by-test";
+    struct Case
+    {
+        const char *label;
+        bool with_link;
+    };
+    for (const Case &entry :
+         {Case {"planted files", false}, Case {"planted files and a link to outside", true}}) {
+        SCOPED_TRACE(entry.label);
+        // Planted where the application would load it from by bare name, before any run.
+        make_directory(unpack_ + "\\data");
+        copy_file(probe_library, unpack_ + "\\planted-probe.dll");
+        write_file(unpack_ + "\\data\\planted.txt", "planted");
+        make_directory(canary);
+        write_file(canary + "\\canary.txt", "canary");
+        LinkKind kind = LinkKind::junction;
+        if (entry.with_link) {
+            kind = plant_directory_link(wide(unpack_ + "\\outside"), wide(canary));
+            ASSERT_TRUE(GetFileAttributesW(wide(unpack_ + "\\outside").c_str())
+                        & FILE_ATTRIBUTE_REPARSE_POINT)
+                << "the system hides the link";
+        }
+
+        const RunResult result = run_program(
+            launcher,
+            {"stat=planted-probe.dll", "stat=data\\planted.txt", "load=planted-probe.dll", "dacl"});
+
+        EXPECT_EQ(entries_of(canary), std::set<std::string> {"canary.txt"});
+        EXPECT_EQ(content_of(canary + "\\canary.txt"), "canary");
+        if (!entry.with_link || kind == LinkKind::junction) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(line_value(result.out, "stat:planted-probe.dll"), "missing") << result.out;
+            EXPECT_EQ(line_value(result.out, "stat:data\\planted.txt"), "missing");
+            EXPECT_EQ(line_value(result.out, "load:planted-probe.dll"),
+                      "error " + std::to_string(ERROR_MOD_NOT_FOUND));
+            // Made anew with the launcher's DACL: the planted directory's grants are gone. (Wine
+            // shows this much, through the Unix mode it maps the DACL onto.)
+            EXPECT_EQ(groups_with_access(line_value(result.out, "dacl")), "") << result.out;
+        } else {
+            // Wine's host link cannot be removed without following it (see above): the launcher
+            // refuses the directory instead, after removing what it could.
+            EXPECT_EQ(result.status, 2) << result.out << result.err;
+            EXPECT_EQ(result.out.find("argc="), std::string::npos) << result.out;
+            EXPECT_EQ(
+                result.err.rfind("Error, couldn't secure unpack directory '" + unpack_ + "'.", 0),
+                0u)
+                << result.err;
+            EXPECT_FALSE(exists(unpack_ + "\\planted-probe.dll"));
+            EXPECT_FALSE(exists(unpack_ + "\\data\\planted.txt"));
+        }
+        remove_planted_link(unpack_ + "\\outside");
+        remove_tree(parent_);
+        remove_tree(canary);
+    }
 }
 
 TEST_F(UnpackSecurity, LinkAtTheUnpackDirectoryOrItsParentIsNeverFollowed)
@@ -327,7 +420,7 @@ TEST_F(UnpackSecurity, LinkAtTheUnpackDirectoryOrItsParentIsNeverFollowed)
 
         const RunResult result = run_program(launcher, {"stat=main.dll"});
 
-        EXPECT_EQ(names_in(canary_folder), std::set<std::string> {"canary.txt"});
+        EXPECT_EQ(entries_of(temp_ + "\\owned-by-test"), std::set<std::string> {"canary.txt"});
         EXPECT_EQ(content_of(temp_ + "\\owned-by-test\\canary.txt"), "canary");
         if (kind == LinkKind::junction) {
             // RemoveDirectoryW takes a junction away itself: the run goes on in a real directory.
