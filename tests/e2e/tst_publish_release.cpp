@@ -11,13 +11,21 @@
 #include <yaml-cpp/yaml.h>
 #include <zip.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
+
+extern char **environ;
 
 namespace fs = std::filesystem;
 using namespace vesk::release;
@@ -65,6 +73,44 @@ std::vector<std::string> list(const YAML::Node &versions, const char *os, const 
     return items;
 }
 
+// Starts publish_release with its output in log_file; the process id.
+pid_t start_publish_release(const std::vector<std::string> &arguments, const fs::path &log_file)
+{
+    std::vector<std::string> words {PUBLISH_RELEASE};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+int wait_for_exit(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Every file below root, relative to it.
+std::set<std::string> files_below(const fs::path &root)
+{
+    std::set<std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(root))
+        if (!entry.is_directory())
+            files.insert(fs::relative(entry.path(), root).string());
+    return files;
+}
+
 class PublishRelease : public ::testing::Test
 {
 protected:
@@ -81,6 +127,16 @@ protected:
         write_file(base / "in/build/installer", "#!/bin/sh\necho installer\n", executable);
     }
     void TearDown() override { fs::remove_all(base); }
+
+    std::vector<std::string> arguments(const std::string &version) const
+    {
+        return {"--root",        (base / "www").string(),
+                "--os",          "Linux",
+                "--version",     version,
+                "--application", (base / "in/Pictoriva").string(),
+                "--models",      (base / "in/models").string(),
+                "--installer",   (base / "in/build/installer").string()};
+    }
 
     PublishRequest request(const std::string &version) const
     {
@@ -216,6 +272,69 @@ TEST_F(PublishRelease, RefusedPublicationsLeaveTheTreeUnchanged)
     EXPECT_FALSE(fs::exists(base / "www/application/1.1.0/Linux/qilm_1.1.0.zip"));
     EXPECT_FALSE(fs::exists(base / "www/models/1.1.0/Linux/models_1.1.0.zip"));
     EXPECT_EQ(read_file(base / "www/versions.yaml"), versions_before);
+}
+
+TEST_F(PublishRelease, ConcurrentPublicationsListEveryVersionOnceAndLeaveNoTemporaries)
+{
+    for (const int count : {2, 6}) {
+        SCOPED_TRACE(std::to_string(count) + " at once");
+        fs::remove_all(base / "www");
+        std::vector<std::string> versions;
+        std::vector<pid_t> runs;
+        for (int run = 0; run < count; ++run) {
+            versions.push_back("3." + std::to_string(count) + "." + std::to_string(run));
+            runs.push_back(start_publish_release(arguments(versions.back()),
+                                                 base / ("run-" + std::to_string(run) + ".log")));
+            ASSERT_GT(runs.back(), 0);
+        }
+        for (int run = 0; run < count; ++run)
+            EXPECT_EQ(wait_for_exit(runs[run]), 0)
+                << read_file(base / ("run-" + std::to_string(run) + ".log"));
+
+        YAML::Node listed;
+        ASSERT_NO_THROW(listed = YAML::LoadFile((base / "www/versions.yaml").string()))
+            << read_file(base / "www/versions.yaml");
+        std::set<std::string> expected_files
+            = {VERSIONS_FILE_NAME, LICENSE_RELATIVE_PATH, PUBLISH_LOCK_FILE_NAME};
+        for (const char *key : {"APPLICATION", "MODEL", "BINARIES"}) {
+            std::vector<std::string> items = list(listed, "LINUX", key);
+            std::sort(items.begin(), items.end());
+            EXPECT_EQ(items, versions) << key; // each exactly once
+        }
+        const TargetOs linux_os = *TargetOs::from_name("Linux");
+        for (const std::string &version : versions)
+            for (const ArchiveKind kind :
+                 {ArchiveKind::Application, ArchiveKind::Models, ArchiveKind::Binaries})
+                expected_files.insert(archive_relative_path(kind, version, linux_os));
+        EXPECT_EQ(files_below(base / "www"), expected_files);
+    }
+}
+
+TEST_F(PublishRelease, WaitsWithAMessageWhileAnotherPublicationHoldsTheTree)
+{
+    ASSERT_TRUE(publish(request("1.0.0")));
+    const std::string versions_before = read_file(base / "www/versions.yaml");
+    // Another publication (this test) holds the tree's lock.
+    const int held = open((base / "www" / PUBLISH_LOCK_FILE_NAME).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    const fs::path log = base / "waiting.log";
+    const pid_t run = start_publish_release(arguments("1.1.0"), log);
+    ASSERT_GT(run, 0);
+    for (int wait = 0; wait < 100 && read_file(log).find("waiting") == std::string::npos; ++wait)
+        usleep(50 * 1000);
+    EXPECT_EQ(read_file(log),
+              "publish_release: another publication into " + (base / "www").string()
+                  + " is running; waiting for it to end\n");
+    EXPECT_EQ(read_file(base / "www/versions.yaml"), versions_before);
+    EXPECT_FALSE(fs::exists(base / "www/application/1.1.0"));
+
+    close(held);
+    EXPECT_EQ(wait_for_exit(run), 0) << read_file(log);
+    const YAML::Node versions = YAML::LoadFile((base / "www/versions.yaml").string());
+    EXPECT_EQ(list(versions, "LINUX", "APPLICATION"),
+              (std::vector<std::string> {"1.0.0", "1.1.0"}));
 }
 
 TEST(ReleasePaths, MatchTheDownloadUrlsOfEachOs)

@@ -72,6 +72,12 @@ int main(int argc, char **argv)
         return 2;
     }
     request.os = *os;
+    request.on_waiting = [&request] {
+        std::fprintf(stderr,
+                     "publish_release: another publication into %s is running; waiting for it "
+                     "to end\n",
+                     request.root.c_str());
+    };
 
     const vesk::release::PublishResult result = vesk::release::publish(request);
     if (!result) {

@@ -5,11 +5,16 @@
 #include <yaml-cpp/yaml.h>
 #include <zip.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -44,14 +49,63 @@ const char *list_key(ArchiveKind kind)
     return "";
 }
 
+[[noreturn]] void fail_with_errno(const std::string &what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// A file under a name of its own beside its final path ("<final>.<random>.publishing"), so
+// that publications never write into each other's files. Removed again unless published.
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(const fs::path &final_path)
+    {
+        fs::create_directories(final_path.parent_path());
+        std::string name = final_path.string() + ".XXXXXX" + suffix;
+        const int file = ::mkstemps(name.data(), static_cast<int>(std::strlen(suffix)));
+        if (file < 0)
+            fail_with_errno("cannot create a temporary file beside " + final_path.string());
+        ::close(file);
+        path_ = name;
+    }
+    ~TemporaryFile()
+    {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    const fs::path &path() const { return path_; }
+
+    // Gives the complete file its final name, readable by the web server. replace: whether a
+    // file already there is replaced (versions.yaml, the licence) or refused (an archive).
+    void publish_as(const fs::path &final_path, bool replace)
+    {
+        if (::chmod(path_.c_str(), 0644) != 0)
+            fail_with_errno("cannot set the mode of " + path_.string());
+        const int result = replace
+            ? ::rename(path_.c_str(), final_path.c_str())
+            : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE);
+        if (result != 0)
+            fail_with_errno("cannot publish " + final_path.string());
+        path_.clear();
+    }
+
+private:
+    static constexpr const char *suffix = ".publishing";
+    fs::path path_;
+};
+
 class ZipWriter
 {
 public:
-    // ZIP_EXCL: an archive that is already published is never replaced.
+    // Writes into the given (temporary) file, whatever it holds.
     explicit ZipWriter(const fs::path &path)
     {
         int error_code = 0;
-        archive_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error_code);
+        archive_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error_code);
         if (!archive_) {
             zip_error_t error;
             zip_error_init_with_code(&error, error_code);
@@ -158,13 +212,15 @@ void add_tree(ZipWriter &zip, const fs::path &source, const std::string &name)
         add_tree(zip, child, name + "/" + child.filename().string());
 }
 
+// An archive that is already published is never replaced.
 void write_archive(const fs::path &archive_path, const fs::path &source,
                    const std::string &top_level_name)
 {
-    fs::create_directories(archive_path.parent_path());
-    ZipWriter zip(archive_path);
+    TemporaryFile temporary(archive_path);
+    ZipWriter zip(temporary.path());
     add_tree(zip, source, top_level_name);
     zip.close();
+    temporary.publish_as(archive_path, false);
 }
 
 // Scalars are written double-quoted so that a version like "1.10" stays a string for every
@@ -197,21 +253,57 @@ void emit(YAML::Emitter &out, const YAML::Node &node)
 
 void write_file_atomically(const fs::path &path, const std::string &content)
 {
-    fs::create_directories(path.parent_path());
-    fs::path temporary = path;
-    temporary += ".publishing";
+    TemporaryFile temporary(path);
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
         out << content;
         out.flush();
         if (!out)
-            throw std::runtime_error("cannot write " + temporary.string());
+            throw std::runtime_error("cannot write " + temporary.path().string());
     }
-    fs::permissions(temporary,
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
-                        | fs::perms::others_read);
-    fs::rename(temporary, path);
+    temporary.publish_as(path, true);
 }
+
+// The tree's publication lock, held from construction to destruction. Waits for another
+// publication that holds it, after telling on_waiting.
+class TreeLock
+{
+public:
+    TreeLock(const fs::path &root, const std::function<void()> &on_waiting)
+    {
+        fs::create_directories(root);
+        const fs::path path = root / PUBLISH_LOCK_FILE_NAME;
+        file_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (file_ < 0)
+            fail_with_errno("cannot open " + path.string());
+        if (::flock(file_, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno != EWOULDBLOCK)
+            fail_and_close("cannot lock " + path.string());
+        if (on_waiting)
+            on_waiting();
+        int result = 0;
+        do {
+            result = ::flock(file_, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0)
+            fail_and_close("cannot lock " + path.string());
+    }
+    ~TreeLock() { ::close(file_); }
+    TreeLock(const TreeLock &) = delete;
+    TreeLock &operator=(const TreeLock &) = delete;
+
+private:
+    [[noreturn]] void fail_and_close(const std::string &what)
+    {
+        const int error = errno;
+        ::close(file_);
+        errno = error;
+        fail_with_errno(what);
+    }
+
+    int file_ = -1;
+};
 
 std::string read_file(const fs::path &path)
 {
@@ -313,6 +405,7 @@ PublishResult publish(const PublishRequest &request)
 {
     PublishResult result;
     std::vector<fs::path> created; // removed again if the publication fails
+    std::optional<TreeLock> lock; // kept until that is done, too
     try {
         if (!is_valid_version(request.version))
             throw std::runtime_error("invalid version \"" + request.version
@@ -341,6 +434,9 @@ PublishResult publish(const PublishRequest &request)
         if (request.license_file && !fs::is_regular_file(*request.license_file))
             throw std::runtime_error("licence file not found: " + request.license_file->string());
 
+        // Held until the new versions.yaml is in place, so that no other publication reads the
+        // file in between and writes back a copy without this version.
+        lock.emplace(request.root, request.on_waiting);
         const fs::path versions_path = request.root / VERSIONS_FILE_NAME;
         YAML::Node versions = load_versions(versions_path);
         YAML::Node section = versions[request.os.versions_key];

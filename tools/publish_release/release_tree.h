@@ -7,9 +7,12 @@
 // licence text below /assets. A publication adds one version for one OS; it never rewrites an
 // archive that is already published, and it lists the version only once its archives are
 // complete, so a server that serves the tree while it is being published never offers a
-// version it cannot deliver.
+// version it cannot deliver. Publications into one tree take turns: each holds an advisory
+// lock on a file in the tree's root from its first read of versions.yaml to its last write, and
+// every file is written under a temporary name of its own before it gets its final name.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +45,8 @@ std::string archive_relative_path(ArchiveKind kind, const std::string &version, 
 
 inline constexpr const char *VERSIONS_FILE_NAME = "versions.yaml";
 inline constexpr const char *LICENSE_RELATIVE_PATH = "assets/qilm_license_agreement.md";
+// The lock file in the tree's root; it stays there between publications.
+inline constexpr const char *PUBLISH_LOCK_FILE_NAME = ".publish.lock";
 
 struct PublishRequest
 {
@@ -56,6 +61,8 @@ struct PublishRequest
     // The licence text to publish. Without it an existing licence stays and a missing one is
     // written from the built-in text.
     std::optional<std::filesystem::path> license_file;
+    // Called when another publication holds the tree, before this one waits for it to end.
+    std::function<void()> on_waiting;
 };
 
 struct PublishResult
