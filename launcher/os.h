@@ -32,9 +32,10 @@ inline constexpr const char *unpack_directory_in_use_format
 
 // Parent: makes the unpack directory safe to write and load through (not a link, reachable
 // only by this user on POSIX, by SYSTEM and Administrators on Windows) and takes a lock on it
-// that the system releases when the process ends. A parent that finds it held by another stops
-// with "Error, unpack directory '...' is in use by another run of the installer." and status 2;
-// other failures end with an "Error, ..." line and status 2.
+// that the system releases when the process ends. On Windows a directory that is already there
+// is removed, never following a link in it, and made anew. A parent that finds the lock held
+// stops with "Error, unpack directory '...' is in use by another run of the installer." and
+// status 2; other failures end with an "Error, ..." line and status 2.
 void claim_unpack_directory(const os_string &directory);
 
 // Child: checks what the parent made, where the system can tell (POSIX). Ends the process with an
