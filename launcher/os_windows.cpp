@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -211,69 +212,127 @@ void remove_link(const std::wstring &path, DWORD attributes)
 }
 
 // Owner Administrators; full control for SYSTEM and Administrators, inherited by everything
-// written below and nothing inherited from above.
-constexpr const wchar_t *unpack_directory_security = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+// written below and nothing inherited from above. Given to the unpack directory and its parent:
+// a user who could still change the parent could rename the unpack directory away and put
+// another in its place.
+constexpr const wchar_t *administrators_only_security = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
 // A planted tree can nest without end; a directory deeper than this is refused.
 constexpr int max_removal_depth = 256;
 
-// The unpack directory's parent: not a link, and a directory.
-void make_parent_directory(const std::wstring &parent)
+// A security descriptor from SDDL, freed with the object.
+class SecurityDescriptor
 {
-    DWORD attributes = GetFileAttributesW(parent.c_str());
-    if (is_reparse_point(attributes))
-        remove_link(parent, attributes);
-    if (!CreateDirectoryW(parent.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        fail_unsafe_directory(parent, static_cast<long>(GetLastError()));
-    attributes = GetFileAttributesW(parent.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || is_reparse_point(attributes)
-        || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        fail_unsafe_directory(parent, ERROR_DIRECTORY);
-}
-
-// "<unpack directory>.lock" beside the directory, opened without sharing for the life of the
-// process. The system closes the handle when the process ends, however it ends, and the file
-// goes with it. A link planted under that name is opened, and so deleted, itself.
-void take_unpack_lock(const std::wstring &directory)
-{
-    const std::wstring lock = directory + L".lock";
-    const HANDLE held = CreateFileW(lock.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE
-                                        | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
-    if (held != INVALID_HANDLE_VALUE)
-        return; // never closed: the lock lasts as long as the process
-    const DWORD error = GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) {
-        std::fprintf(stderr, unpack_directory_in_use_format, to_utf8(directory).c_str());
-        std::exit(2);
+public:
+    explicit SecurityDescriptor(const wchar_t *sddl)
+    {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
+                                                                  &descriptor_, nullptr))
+            descriptor_ = nullptr;
     }
-    fail_unsafe_directory(lock, static_cast<long>(error));
-}
+    ~SecurityDescriptor() { LocalFree(descriptor_); }
+    SecurityDescriptor(const SecurityDescriptor &) = delete;
+    SecurityDescriptor &operator=(const SecurityDescriptor &) = delete;
+    PSECURITY_DESCRIPTOR get() const { return descriptor_; }
 
-// Opens an entry of a held directory by name, relative to that directory's handle and, for a
-// link or junction, the link itself: what was swapped in since the listing cannot lead
-// elsewhere. INVALID_HANDLE_VALUE with the error in error.
-HANDLE open_entry_for_removal(HANDLE directory, const std::wstring &name, DWORD &error)
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+// Opens or creates name inside the held directory, relative to its handle: nothing renamed or
+// swapped in along the path since the directory was opened can lead elsewhere. With
+// FILE_OPEN_REPARSE_POINT in options a link or junction is opened itself. On failure
+// INVALID_HANDLE_VALUE, with the system error in error.
+HANDLE open_in_directory(HANDLE directory, const std::wstring &name, ACCESS_MASK access,
+                         ULONG share, ULONG disposition, ULONG options, DWORD &error,
+                         ULONG attributes = 0, PSECURITY_DESCRIPTOR security = nullptr)
 {
     UNICODE_STRING unicode_name {};
     unicode_name.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
     unicode_name.MaximumLength = unicode_name.Length;
     unicode_name.Buffer = const_cast<wchar_t *>(name.c_str());
     OBJECT_ATTRIBUTES object {};
-    InitializeObjectAttributes(&object, &unicode_name, 0, directory, nullptr);
+    InitializeObjectAttributes(&object, &unicode_name, 0, directory, security);
     IO_STATUS_BLOCK io {};
-    HANDLE entry = INVALID_HANDLE_VALUE;
-    const NTSTATUS status = NtOpenFile(
-        &entry,
-        DELETE | SYNCHRONIZE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-        &object, &io, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const NTSTATUS status
+        = NtCreateFile(&opened, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share,
+                       disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (status < 0) {
         error = RtlNtStatusToDosError(status);
         return INVALID_HANDLE_VALUE;
     }
-    return entry;
+    return opened;
+}
+
+// The unpack directory's parent, opened for the life of the process and given the unpack
+// directory's owner and protected DACL. It is held without write or delete sharing, so nobody
+// can rename, replace or turn it into a link meanwhile; a process that already holds it so makes
+// the open fail.
+HANDLE hold_parent_directory(const std::wstring &parent)
+{
+    DWORD attributes = GetFileAttributesW(parent.c_str());
+    if (is_reparse_point(attributes))
+        remove_link(parent, attributes);
+    if (!CreateDirectoryW(parent.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        fail_unsafe_directory(parent, static_cast<long>(GetLastError()));
+    const HANDLE held
+        = CreateFileW(parent.c_str(),
+                      FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL
+                          | WRITE_DAC | WRITE_OWNER | SYNCHRONIZE,
+                      FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        fail_unsafe_directory(parent, static_cast<long>(GetLastError()));
+    FILE_ATTRIBUTE_TAG_INFO tag {};
+    if (!GetFileInformationByHandleEx(held, FileAttributeTagInfo, &tag, sizeof(tag))
+        || !(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        || is_reparse_point(GetFileAttributesW(parent.c_str())))
+        fail_unsafe_directory(parent, ERROR_DIRECTORY);
+    const SecurityDescriptor security(administrators_only_security);
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    if (security.get() == nullptr || !GetSecurityDescriptorOwner(security.get(), &owner, &defaulted)
+        || !GetSecurityDescriptorDacl(security.get(), &present, &dacl, &defaulted))
+        fail_unsafe_directory(parent, static_cast<long>(GetLastError()));
+    const DWORD result = SetSecurityInfo(held, SE_FILE_OBJECT,
+                                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION
+                                             | PROTECTED_DACL_SECURITY_INFORMATION,
+                                         owner, nullptr, dacl, nullptr);
+    if (result != ERROR_SUCCESS)
+        fail_unsafe_directory(parent, static_cast<long>(result));
+    return held; // never closed
+}
+
+// "<unpack directory name>.lock" in the held parent, opened without sharing for the life of the
+// process. The system closes the handle when the process ends, however it ends, and the file
+// goes with it. A link planted under that name is opened, and so deleted, itself.
+void take_unpack_lock(HANDLE parent, const std::wstring &directory, const std::wstring &name)
+{
+    DWORD error = ERROR_SUCCESS;
+    const HANDLE held = open_in_directory(
+        parent, name + L".lock", GENERIC_READ | DELETE, 0, FILE_OPEN_IF,
+        FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE | FILE_OPEN_REPARSE_POINT, error,
+        FILE_ATTRIBUTE_TEMPORARY);
+    if (held != INVALID_HANDLE_VALUE)
+        return; // never closed: the lock lasts as long as the process
+    if (error == ERROR_SHARING_VIOLATION) {
+        std::fprintf(stderr, unpack_directory_in_use_format, to_utf8(directory).c_str());
+        std::exit(2);
+    }
+    fail_unsafe_directory(directory + L".lock", static_cast<long>(error));
+}
+
+HANDLE open_entry_for_removal(HANDLE directory, const std::wstring &name, DWORD &error)
+{
+    return open_in_directory(directory, name,
+                             DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES
+                                 | FILE_WRITE_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                             FILE_OPEN_REPARSE_POINT, error);
 }
 
 DWORD delete_held(HANDLE held, DWORD listed_attributes, int depth);
@@ -342,23 +401,16 @@ DWORD delete_held(HANDLE held, DWORD listed_attributes, int depth)
     return result;
 }
 
-// Removes the directory and everything below it without following any link; ERROR_SUCCESS also
-// when there is nothing at the path.
-DWORD remove_tree(const std::wstring &directory)
+// Removes name from the held parent, with everything below it and without following any link;
+// ERROR_SUCCESS also when there is nothing. path is the same place as a path, for the listing.
+DWORD remove_tree(HANDLE parent, const std::wstring &name, const std::wstring &path)
 {
-    const DWORD listed_attributes = GetFileAttributesW(directory.c_str());
-    if (listed_attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
+    const DWORD listed_attributes = GetFileAttributesW(path.c_str());
+    DWORD error = ERROR_SUCCESS;
+    const Handle top(open_entry_for_removal(parent, name, error));
+    if (!top.valid())
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS
                                                                               : error;
-    }
-    const Handle top(CreateFileW(
-        directory.c_str(),
-        DELETE | SYNCHRONIZE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!top.valid())
-        return GetLastError();
     return delete_held(top.get(), listed_attributes, 0);
 }
 
@@ -452,25 +504,27 @@ bool install_interrupt_handler(void (*on_interrupt)())
 void claim_unpack_directory(const os_string &directory)
 {
     const auto cut = directory.find_last_of(L'\\');
-    if (cut != std::wstring::npos && cut > 0)
-        make_parent_directory(directory.substr(0, cut));
-    take_unpack_lock(directory);
+    if (cut == std::wstring::npos || cut == 0)
+        fail_unsafe_directory(directory, ERROR_BAD_PATHNAME);
+    const std::wstring name = directory.substr(cut + 1);
+    const HANDLE parent = hold_parent_directory(directory.substr(0, cut));
+    take_unpack_lock(parent, directory, name);
     // Whatever is there was not made by this run: what an earlier run left, or something
     // planted to be loaded by the application. It goes, and the directory is made anew with its
     // owner and protected DACL from the first moment, before any entry is written.
-    const DWORD removed = remove_tree(directory);
+    const DWORD removed = remove_tree(parent, name, directory);
     if (removed != ERROR_SUCCESS)
         fail_unsafe_directory(directory, static_cast<long>(removed));
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            unpack_directory_security, SDDL_REVISION_1, &descriptor, nullptr))
-        fail_unsafe_directory(directory, static_cast<long>(GetLastError()));
-    SECURITY_ATTRIBUTES attributes {sizeof(attributes), descriptor, FALSE};
-    const bool created = CreateDirectoryW(directory.c_str(), &attributes) != FALSE;
-    const DWORD error = GetLastError();
-    LocalFree(descriptor);
-    // Existing again means someone else made it since the removal: never written into.
-    if (!created)
+    const SecurityDescriptor security(administrators_only_security);
+    DWORD error = security.get() == nullptr ? GetLastError() : ERROR_SUCCESS;
+    // FILE_CREATE: a directory that is there again was made by someone else since the removal.
+    const Handle created(
+        security.get() == nullptr
+            ? INVALID_HANDLE_VALUE
+            : open_in_directory(parent, name, FILE_LIST_DIRECTORY,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_CREATE,
+                                FILE_DIRECTORY_FILE, error, 0, security.get()));
+    if (!created.valid())
         fail_unsafe_directory(directory, static_cast<long>(error));
 }
 

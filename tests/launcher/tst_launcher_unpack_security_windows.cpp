@@ -334,6 +334,10 @@ TEST_F(UnpackSecurity, UnpackDirectoryIsOwnedByAdministratorsWithAProtectedDacl)
                      << owner << " " << reported;
     EXPECT_EQ(owner, administrators);
     EXPECT_EQ(dacl_problem(reported), "") << reported;
+    // The parent too: whoever may change it could rename the unpack directory away.
+    const Security parent = security_of(wide(parent_));
+    EXPECT_EQ(parent.owner, administrators);
+    EXPECT_EQ(dacl_problem(parent.dacl), "") << parent.dacl;
 }
 
 TEST_F(UnpackSecurity, PlantedUnpackDirectoryIsRemovedWithoutFollowingLinksAndMadeAnew)
