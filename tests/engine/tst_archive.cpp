@@ -93,7 +93,7 @@ TEST_F(Archives, HostileNamesLandInsideTheDestination)
         {"/abs3", "abs3"},        {"C:\\abs4", "abs4"},
         {"C:foo5", "foo5"},       {"\\\\server\\share\\x6", "server/share/x6"},
         {"a/../../x7", "a/x7"},   {"b/.. /x8", "b/x8"},
-        {"c/ .../ ./x9", "c/x9"}, {"d/e./x10", "d/e./x10"},
+        {"c/ .../ ./x9", "c/x9"}, {"d/e./x10", "d/e/x10"},
         {"//./../x11", "x11"},
     };
     std::vector<ZipMember> members;
@@ -115,6 +115,27 @@ TEST_F(Archives, HostileNamesLandInsideTheDestination)
         EXPECT_EQ(read_file(destination / row.lands_at), row.stored) << row.stored;
     for (const std::string &path : tree())
         EXPECT_EQ(path.rfind("destination", 0), 0u) << path << " escaped";
+}
+
+// The listing that drives the cleaning step follows the same rules: an archive refused for a
+// name deletes nothing at the destination either.
+TEST_F(Archives, RefusedNamesStopTheCleaningStepToo)
+{
+    const fs::path zip = root / "drive.zip";
+    make_zip(zip, {{"app/x", "new"}, {"C:D:/y", "y"}});
+    write_file(destination / "app/old", "old");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(engine.decompress_zip(QString::fromStdString(zip.string()),
+                                       QString::fromStdString(destination.string())));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("[ERROR]: Failed to clean the extract path."), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("[ERROR]: Error extracting drive.zip: the member name \"C:D:/y\" "
+                          "names a drive or a data stream"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(tree(), (std::set<std::string> {"destination", "destination/app",
+                                              "destination/app/old"}));
 }
 
 TEST_F(Archives, LinkMemberBecomesAPlainFileAndModesAreKept)
@@ -150,6 +171,14 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
          {{"A.txt", "1"}, {"a.TXT", "2"}},
          UINTMAX_MAX},
         {"larger than the free space", "Linux", {{"big", std::string(4096, 'b')}}, 4095},
+        {"a drive inside the name", "Linux", {{"ok", "1"}, {"a/D:/evil.dll", "2"}}, UINTMAX_MAX},
+        {"a device name", "Linux", {{"ok", "1"}, {"bin/nul.txt", "2"}}, UINTMAX_MAX},
+        {"a data stream", "Linux", {{"ok", "1"}, {"ok:hidden", "2"}}, UINTMAX_MAX},
+        {"names equal once trailing dots go", "Linux", {{"a.", "1"}, {"a", "2"}}, UINTMAX_MAX},
+        {"a file named like a folder of another member, ignoring case, on macOS",
+         "Darwin",
+         {{"Lib", "1"}, {"lib/x", "2"}},
+         UINTMAX_MAX},
     };
     for (const auto &row : rows) {
         const fs::path zip = root / "unsafe.zip";

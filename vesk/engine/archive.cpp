@@ -9,6 +9,7 @@
 #include "vesk/engine/chunk_pipe.h"
 #include "vesk/engine/diagnostics.h"
 #include "vesk/engine/manager.h"
+#include "vesk/engine/member_path.h"
 #include "vesk/utilities/app_ops.h"
 #include "vesk/utilities/host_path.h"
 
@@ -171,8 +172,11 @@ std::vector<PlannedMember> plan_extraction(const ZipArchive &archive, const QStr
         member.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
         member.permissions = unix_mode & 0777;
 
+        const ConfinedPath path = confined_path(name);
+        if (path.refused())
+            throw std::runtime_error(path.refusal);
         std::string joined;
-        for (const std::string &component : confined_path(name)) {
+        for (const std::string &component : path.components) {
             if (!joined.empty()) {
                 directories.insert(key_of(joined));
                 joined += '/';
@@ -262,37 +266,6 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
 }
 
 } // namespace
-
-std::vector<std::string> confined_path(const std::string &stored_name)
-{
-    std::vector<std::string> components;
-    std::string current;
-    auto finish_component = [&]() {
-        const bool only_dots_and_blanks = current.find_first_not_of(". ") == std::string::npos;
-        if (!only_dots_and_blanks)
-            components.push_back(current);
-        current.clear();
-    };
-    for (char character : stored_name) {
-        if (character == '/' || character == '\\')
-            finish_component();
-        else
-            current += character;
-    }
-    finish_component();
-    // A drive ("C:" or "C:name") only means something at the start.
-    if (!components.empty()) {
-        std::string &first = components.front();
-        const bool has_drive = first.size() >= 2 && first[1] == ':'
-            && ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z'));
-        if (has_drive) {
-            first.erase(0, 2);
-            if (first.find_first_not_of(". ") == std::string::npos)
-                components.erase(components.begin());
-        }
-    }
-    return components;
-}
 
 QString zip_listing_text(const ZipListing &listing)
 {
@@ -506,7 +479,10 @@ std::optional<ZipListing> VeskBaseManager::get_zip_contents(const QString &zip_p
             const std::string name = archive.name(static_cast<zip_uint64_t>(i));
             // Named as the extraction will create it, so that cleaning can never reach outside
             // the destination (a member "/x" or "../x" names "x", not "" or "..").
-            const std::vector<std::string> components = confined_path(name);
+            const ConfinedPath path = confined_path(name);
+            if (path.refused())
+                throw std::runtime_error(path.refusal);
+            const std::vector<std::string> &components = path.components;
             if (components.empty())
                 continue;
             const bool nested = components.size() > 1;

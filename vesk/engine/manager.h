@@ -45,11 +45,6 @@ using ZipListing = std::vector<std::pair<QString, QString>>;
 // The listing in the form the diagnostics print: {'app': 'dir', 'readme.txt': 'file'}.
 QString zip_listing_text(const ZipListing &listing);
 
-// Makes a member's stored name relative and harmless: "/" and "\" both separate, a leading
-// drive ("C:") and empty, "." and ".." components (and any made only of dots and blanks, which
-// Windows would shorten to "..") are dropped. Empty result: nothing to extract.
-std::vector<std::string> confined_path(const std::string &stored_name);
-
 class VeskBaseManager : public QObject
 {
     Q_OBJECT
