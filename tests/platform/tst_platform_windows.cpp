@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/platform/files.h"
 #include "vesk/platform/host_operations.h"
 #include "vesk/platform/platform.h"
 #include "vesk/platform/windows_text.h"
@@ -75,6 +76,35 @@ std::optional<int> run_child_mode()
             write_to(STD_ERROR_HANDLE, error_chunk);
         }
         return flood_exit_code;
+    }
+    if (arguments[1] == L"--tamper" && arguments.size() == 3) {
+        // What another process of the same user tries against a held archive: each attempt is
+        // reported as "allowed" or "denied"; a rename that works is undone, deletion comes last.
+        const std::wstring file = arguments[2];
+        const std::wstring folder = fs::path(file).parent_path().wstring();
+        auto verdict = [](bool allowed) {
+            return std::string(allowed ? "allowed" : "denied");
+        };
+        std::string report;
+        const HANDLE writer = ::CreateFileW(file.c_str(), GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, 0, nullptr);
+        report += "write:" + verdict(writer != INVALID_HANDLE_VALUE);
+        if (writer != INVALID_HANDLE_VALUE)
+            ::CloseHandle(writer);
+        const std::wstring moved_file = file + L".moved";
+        const bool file_renamed = ::MoveFileW(file.c_str(), moved_file.c_str());
+        if (file_renamed)
+            ::MoveFileW(moved_file.c_str(), file.c_str());
+        report += " rename:" + verdict(file_renamed);
+        const std::wstring moved_folder = folder + L" moved";
+        const bool folder_renamed = ::MoveFileW(folder.c_str(), moved_folder.c_str());
+        if (folder_renamed)
+            ::MoveFileW(moved_folder.c_str(), folder.c_str());
+        report += " folder:" + verdict(folder_renamed);
+        report += " delete:" + verdict(::DeleteFileW(file.c_str()));
+        write_to(STD_OUTPUT_HANDLE, report);
+        return 0;
     }
     if (arguments[1] == L"--touch" && arguments.size() == 3) {
         std::ofstream(fs::path(arguments[2])) << "started";
@@ -443,6 +473,56 @@ TEST_F(WindowsPlatform, SystemProgramsTheEnginesRun)
     const auto desktop_entry = platform_->write_desktop_entry({});
     EXPECT_FALSE(desktop_entry.ok);
     EXPECT_NE(desktop_entry.error.find("not supported"), std::string::npos);
+}
+
+// An archive downloaded for the elevated installer lives in the user's %TEMP%: while the
+// engine holds it, another process can neither write it nor replace it by deleting or renaming
+// it or its folder; once released, the same attempts succeed.
+TEST_F(WindowsPlatform, HeldArchiveCannotBeChangedUntilReleased)
+{
+    using vesk::platform::HeldFile;
+    const fs::path folder = make_test_folder(L"QuorvantisTemp held");
+    const fs::path path = folder / L"qilm_2.0.1.zip";
+    std::ofstream(path) << "left by an earlier run";
+    const std::string path_text = utf8_from_wide(path.wstring());
+    const std::string own = utf8_from_wide(own_path().wstring());
+    auto tamper = [&] {
+        const auto result = platform_->run_process(own, {"--tamper", path_text});
+        EXPECT_TRUE(result.started) << result.error;
+        return result.standard_output;
+    };
+
+    std::string error;
+    auto held = HeldFile::create(path_text, error);
+    ASSERT_TRUE(held) << error;
+    ASSERT_TRUE(held->write("archive bytes", 13));
+    EXPECT_EQ(tamper(), "write:denied rename:denied folder:denied delete:denied");
+    char buffer[16] = {};
+    EXPECT_EQ(held->read_at(8, buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), "bytes");
+    EXPECT_EQ(held->size(), 13u);
+    held.reset();
+
+    // Opened again for extraction: the same guard.
+    held = HeldFile::open(path_text, error);
+    ASSERT_TRUE(held) << error;
+    EXPECT_EQ(tamper(), "write:denied rename:denied folder:denied delete:denied");
+    held.reset();
+    EXPECT_EQ(tamper(), "write:allowed rename:allowed folder:allowed delete:allowed");
+
+    // Removal goes through the held handle.
+    held = HeldFile::create(path_text, error);
+    ASSERT_TRUE(held) << error;
+    ASSERT_TRUE(held->remove());
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(held->remove());
+
+    // A folder where the archive must go is not replaced.
+    fs::create_directories(path);
+    EXPECT_FALSE(HeldFile::create(path_text, error));
+    EXPECT_FALSE(HeldFile::open(path_text, error));
+    fs::remove_all(folder);
+    EXPECT_FALSE(HeldFile::create(path_text, error)) << "missing folder";
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// A file the engine keeps open from its creation (a download) or first opening (an archive it
+// is given) until it is done with it, reading it only through that open file, never through
+// its path again. On Windows the file is opened without write or delete sharing and its folder
+// is held the same way, so no other process (a non-elevated one of the same user included) can
+// write, replace, delete or rename the file or its folder meanwhile. On POSIX the descriptor
+// gives what matters for the content: a file renamed over the path is not the one read.
+// One implementation per OS (files_windows.cpp, files_posix.cpp); no Qt.
+
+#include "vesk/platform/platform.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vesk::platform {
+
+class HeldFile
+{
+public:
+    // Creates `path` anew for writing and reading. Whatever was there before, a file or a link
+    // (never followed), is removed first; the folder must exist and must not be a link.
+    static std::unique_ptr<HeldFile> create(const std::string &path, std::string &error);
+    // Opens an existing regular file (not a link) for reading.
+    static std::unique_ptr<HeldFile> open(const std::string &path, std::string &error);
+
+    // Closing releases the hold; the file stays.
+    virtual ~HeldFile() = default;
+
+    // Appends all `size` bytes.
+    virtual Result write(const void *data, std::size_t size) = 0;
+    // Reads up to `size` bytes at `offset`: the number read, fewer only at the end of the
+    // file, or -1 on error.
+    virtual std::int64_t read_at(std::uint64_t offset, void *data, std::size_t size) = 0;
+    virtual std::optional<std::uint64_t> size() = 0;
+    // Deletes the file and releases the hold; later calls fail.
+    virtual Result remove() = 0;
+    const std::string &path() const { return path_; }
+
+protected:
+    explicit HeldFile(std::string path) : path_(std::move(path)) { }
+
+private:
+    std::string path_;
+};
+
+// The permission bits that the process's file-creation mask (umask) withholds from new files and
+// folders; 0 where there is none (Windows). Read without changing the mask, which is shared by
+// every thread of the process.
+unsigned file_creation_mask();
+
+} // namespace vesk::platform
