@@ -43,6 +43,7 @@ struct ZipMember
     std::string name;
     std::string content;
     unsigned unix_mode = 0; // with the file type bits; 0: none recorded
+    bool stored = false; // kept as is instead of deflated
 };
 
 inline ZipMember directory_member(std::string name)
@@ -69,6 +70,8 @@ inline void make_zip(const std::filesystem::path &path, const std::vector<ZipMem
         }
         if (index < 0)
             throw std::runtime_error(std::string("zip: ") + zip_strerror(archive));
+        if (member.stored)
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
         if (member.unix_mode != 0)
             zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
                                              ZIP_OPSYS_UNIX,

@@ -5,10 +5,14 @@
 
 #include "engine_fixture.h"
 #include "vesk/engine/chunk_pipe.h"
+#include "zip_image.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdint>
 #include <random>
 #include <thread>
 
@@ -134,8 +138,8 @@ TEST_F(Archives, RefusedNamesStopTheCleaningStepToo)
                           "names a drive or a data stream"),
               std::string::npos)
         << output;
-    EXPECT_EQ(tree(), (std::set<std::string> {"destination", "destination/app",
-                                              "destination/app/old"}));
+    EXPECT_EQ(tree(),
+              (std::set<std::string> {"destination", "destination/app", "destination/app/old"}));
 }
 
 TEST_F(Archives, LinkMemberBecomesAPlainFileAndModesAreKept)
@@ -202,6 +206,217 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
     engine.set_free_space_probe({});
     EXPECT_TRUE(engine.decompress_zip_zipfile(QString::fromStdString(zip.string()),
                                               QString::fromStdString(destination.string())));
+}
+
+// Real libzip output taken apart and patched into the layouts of ZIP bombs and of archives
+// that lie about themselves: each is refused with the extraction's error line before anything
+// is written, and the cleaning step deletes nothing either.
+TEST_F(Archives, HostileLayoutsAreRefusedBeforeAnythingIsWritten)
+{
+    const std::string zeros(1 << 20, '\0');
+    const std::string text(5000, 't');
+    auto image_of = [&](const std::vector<ZipMember> &members) {
+        const fs::path made = root / "made.zip";
+        make_zip(made, members);
+        ZipImage image = ZipImage::read(made);
+        fs::remove(made);
+        return image;
+    };
+    const struct
+    {
+        const char *label;
+        std::function<ZipImage()> build;
+        std::string reason; // in the error line
+    } rows[] = {
+        {"members sharing one entry (15 KB that would write 1000 MiB)",
+         [&] {
+             ZipImage image = image_of({{"bomb", zeros}});
+             for (const char *name : {"bomb2", "bomb3"}) {
+                 ZipImage::Central copy = image.central[0];
+                 copy.name = name;
+                 image.central.push_back(copy);
+             }
+             return image;
+         },
+         "the members \"bomb\" and \"bomb2\" overlap in the archive"},
+        {"a member's data inside another's",
+         [&] {
+             const ZipImage inner = image_of({{"inner", text, 0, true}});
+             ZipImage image
+                 = image_of({{"outer", inner.locals[0].header + inner.locals[0].data, 0, true}});
+             ZipImage::Central entry = inner.central[0];
+             entry.offset = image.data_offset(0);
+             image.central.push_back(entry);
+             return image;
+         },
+         "the members \"outer\" and \"inner\" overlap in the archive"},
+        {"the next member's local header inside a member's data",
+         [&] {
+             ZipImage image = image_of({{"a", text, 0, true}, {"b", text, 0, true}});
+             image.central[0].compressed += 40;
+             return image;
+         },
+         "the members \"a\" and \"b\" overlap in the archive"},
+        {"a local extra field that reaches into the next member",
+         [&] {
+             ZipImage image = image_of({{"a", text, 0, true}, {"b", text, 0, true}});
+             put_le(image.locals[0].header, 28, 1000, 2);
+             return image;
+         },
+         "the members \"a\" and \"b\" overlap in the archive"},
+        {"data running into the central directory",
+         [&] {
+             ZipImage image = image_of({{"a", text}, {"b", text}});
+             image.central[1].compressed += 10;
+             return image;
+         },
+         "the data of \"b\" runs into the central directory"},
+        {"a local header outside the member data",
+         [&] {
+             ZipImage image = image_of({{"a", text}});
+             image.central[0].offset = 1u << 30;
+             return image;
+         },
+         "the local header of \"a\" lies outside the member data"},
+        {"declared sizes whose sum wraps around to 0",
+         [&] {
+             ZipImage image = image_of({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+             image.use_zip64();
+             image.central[0].uncompressed = INT64_MAX;
+             image.central[1].uncompressed = INT64_MAX;
+             image.central[2].uncompressed = 2;
+             return image;
+         },
+         "the members' declared sizes do not fit in 64 bits"},
+        {"two end records",
+         [&] {
+             ZipImage image = image_of({{"a", text}});
+             const std::string bytes = image.bytes();
+             image.comment = bytes.substr(bytes.size() - 22);
+             return image;
+         },
+         "the archive has more than one end of central directory record"},
+        {"a member that writes more than it declares",
+         [&] {
+             ZipImage image = image_of({{"a", std::string(100000, 'a')}});
+             image.central[0].uncompressed = 10;
+             return image;
+         },
+         "a is larger than declared"},
+    };
+    engine.set_free_space_probe([](const QString &) { return UINTMAX_MAX; });
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        fs::remove_all(destination);
+        write_file(destination / "keep.txt", "mine");
+        const fs::path zip = root / "hostile.zip";
+        row.build().write(zip);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(engine.decompress_zip(QString::fromStdString(zip.string()),
+                                           QString::fromStdString(destination.string())));
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find("[ERROR]: Error extracting hostile.zip: " + row.reason),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(tree(), (std::set<std::string> {"destination", "destination/keep.txt"}));
+        EXPECT_TRUE(fs::exists(zip));
+    }
+}
+
+// What real archivers write besides libzip's plain form: data descriptors, ZIP64 fields and end
+// records, comments, stored members. None of it may be mistaken for a hostile layout.
+TEST_F(Archives, LegitimateLayoutsExtract)
+{
+    const std::string zeros(300000, '\0');
+    const std::vector<ZipMember> members {directory_member("app/"),
+                                          {"app/main.exe", "MZ"},
+                                          {"app/zeros", zeros},
+                                          {"raw", "r", 0, true}};
+    const struct
+    {
+        const char *label;
+        std::function<void(ZipImage &)> change;
+    } rows[] = {
+        {"as libzip writes it",
+         [](ZipImage &) {
+         }},
+        {"data descriptors",
+         [](ZipImage &image) {
+             image.add_data_descriptors();
+         }},
+        {"ZIP64 fields and end record",
+         [](ZipImage &image) {
+             image.use_zip64();
+         }},
+        {"both",
+         [](ZipImage &image) {
+             image.add_data_descriptors();
+             image.use_zip64();
+         }},
+        {"an archive comment",
+         [](ZipImage &image) {
+             image.comment = "made by hand";
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        fs::remove_all(destination);
+        const fs::path zip = root / "fine.zip";
+        make_zip(zip, members);
+        ZipImage image = ZipImage::read(zip);
+        row.change(image);
+        image.write(zip);
+        testing::internal::CaptureStdout();
+        const bool extracted = engine.decompress_zip(QString::fromStdString(zip.string()),
+                                                     QString::fromStdString(destination.string()));
+        const std::string output = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(extracted) << output;
+        EXPECT_EQ(read_file(destination / "app/main.exe"), "MZ");
+        EXPECT_EQ(read_file(destination / "app/zeros"), zeros);
+        EXPECT_EQ(read_file(destination / "raw"), "r");
+        EXPECT_FALSE(fs::exists(zip));
+    }
+}
+
+// Modes from the archive never grant more than the process's file-creation mask allows, and
+// set-id and sticky bits never come along, for files and folders alike.
+TEST_F(Archives, ModesFromTheArchiveKeepToTheUmask)
+{
+    const unsigned archive_modes[] = {0666, 0777, 04755, 02775, 01777, 0755, 0600, 0400};
+    std::vector<ZipMember> members;
+    for (unsigned mode : archive_modes) {
+        members.push_back({"f" + std::to_string(mode), "x", S_IFREG | mode});
+        members.push_back({"d" + std::to_string(mode) + "/", "", S_IFDIR | mode});
+    }
+    members.push_back({"unrecorded", "x"});
+    members.push_back({"implicit/x", "x"});
+    const fs::path zip = root / "modes.zip";
+    make_zip(zip, members);
+
+    auto mode_of = [](const fs::path &path) {
+        struct stat status
+        { };
+        ::stat(path.c_str(), &status);
+        return static_cast<unsigned>(status.st_mode & 07777);
+    };
+    const mode_t previous = ::umask(0);
+    for (unsigned mask : {022u, 077u, 002u, 027u, 0u}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        ::umask(static_cast<mode_t>(mask));
+        fs::remove_all(destination);
+        ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
+                                          QString::fromStdString(destination.string()), false));
+        for (unsigned mode : archive_modes) {
+            SCOPED_TRACE("archive mode " + std::to_string(mode));
+            EXPECT_EQ(mode_of(destination / ("f" + std::to_string(mode))),
+                      ((mode & 0777) | 0600) & ~mask);
+            EXPECT_EQ(mode_of(destination / ("d" + std::to_string(mode))),
+                      ((mode & 0777) | 0700) & ~mask);
+        }
+        EXPECT_EQ(mode_of(destination / "unrecorded"), 0666 & ~mask);
+        EXPECT_EQ(mode_of(destination / "implicit"), 0777 & ~mask);
+    }
+    ::umask(previous);
 }
 
 TEST_F(Archives, UnreadableArchiveReportsEveryStage)
@@ -381,6 +596,29 @@ TEST_F(Downloads, CancelStopsWithinOneChunkAndKeepsThePartialFile)
     EXPECT_EQ(run.pairs_at_task_signal.size(), 3u) << "no chunk after the cancelled one";
     // The third chunk was counted but not written.
     EXPECT_EQ(fs::file_size(target), 2u * 1048576);
+}
+
+// A downloaded archive stays held until its extraction ends, and the extraction reads the file
+// the download wrote even when another file has been put at its path meanwhile.
+TEST_F(Downloads, ExtractionReadsTheFileTheDownloadWrote)
+{
+    const fs::path genuine = root / "genuine.zip";
+    make_zip(genuine, {{"app/main.exe", "genuine"}});
+    serve("/application/h/Linux/qilm_h.zip", read_file(genuine));
+    const fs::path target = root / "QuorvantisTemp" / "qilm_h.zip";
+    fs::create_directories(target.parent_path());
+    write_file(target, "left by an earlier run");
+    const DownloadRun run = download("h", target);
+    ASSERT_TRUE(run.ok) << run.error;
+
+    const fs::path planted = root / "planted.zip";
+    make_zip(planted, {{"app/main.exe", "planted"}, {"app/extra.dll", "x"}});
+    fs::rename(planted, target);
+    ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(target.string()),
+                                      QString::fromStdString(destination.string())));
+    EXPECT_EQ(read_file(destination / "app/main.exe"), "genuine");
+    EXPECT_FALSE(fs::exists(destination / "app/extra.dll"));
+    EXPECT_TRUE(fs::exists(target)) << "the planted file is not the one to delete";
 }
 
 // The download's hand-over between the receiving thread and the engine thread.

@@ -2,24 +2,29 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
 // Download and extraction routines of VeskBaseManager. Every archive is treated as hostile:
-// member names are confined to the destination, links are never created, and an archive
-// whose members collide or would not fit is refused before anything is written.
+// member names are confined to the destination, links are never created, and an archive whose
+// names, sizes or layout are unsafe is refused before anything is written. A downloaded
+// archive is held open from its creation to the end of its extraction and read only through
+// that open file (see vesk/platform/files.h).
 
 #include "vesk/config/config.h"
 #include "vesk/engine/chunk_pipe.h"
 #include "vesk/engine/diagnostics.h"
 #include "vesk/engine/manager.h"
 #include "vesk/engine/member_path.h"
+#include "vesk/engine/zip_layout.h"
+#include "vesk/platform/files.h"
 #include "vesk/utilities/app_ops.h"
 #include "vesk/utilities/host_path.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -59,22 +64,105 @@ bool is_case_insensitive_os(const QString &os_name)
     return os_name == QLatin1String("Windows") || os_name == QLatin1String("Darwin");
 }
 
+// libzip's view of the held file: it reads through the open file, never by path.
+struct HeldSource
+{
+    std::shared_ptr<platform::HeldFile> file;
+    zip_uint64_t size = 0;
+    zip_uint64_t position = 0;
+    zip_error_t error {};
+};
+
+zip_int64_t read_held_source(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *source = static_cast<HeldSource *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->position = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t left
+            = source->position < source->size ? source->size - source->position : 0;
+        const std::int64_t got = source->file->read_at(
+            source->position, data, static_cast<std::size_t>(std::min(length, left)));
+        if (got < 0) {
+            zip_error_set(&source->error, ZIP_ER_READ, EIO);
+            return -1;
+        }
+        source->position += static_cast<zip_uint64_t>(got);
+        return got;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        if (length < sizeof(zip_stat_t)) {
+            zip_error_set(&source->error, ZIP_ER_INVAL, 0);
+            return -1;
+        }
+        auto *stat = static_cast<zip_stat_t *>(data);
+        zip_stat_init(stat);
+        stat->size = source->size;
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&source->error);
+        delete source;
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t position = zip_source_seek_compute_offset(source->position, source->size,
+                                                                    data, length, &source->error);
+        if (position < 0)
+            return -1;
+        source->position = static_cast<zip_uint64_t>(position);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(source->position);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+std::runtime_error zip_failure(zip_error_t &error)
+{
+    const std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return std::runtime_error(text);
+}
+
 class ZipArchive
 {
 public:
-    explicit ZipArchive(const QString &path)
+    explicit ZipArchive(std::shared_ptr<platform::HeldFile> file) : file_(std::move(file))
     {
-        int error_code = 0;
-        // libzip takes UTF-8 file names on every system and opens them with the wide calls on
-        // Windows; QFile::encodeName would give the ANSI code page there.
-        handle_ = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &error_code);
-        if (!handle_) {
-            zip_error_t error;
-            zip_error_init_with_code(&error, error_code);
-            const std::string text = zip_error_strerror(&error);
-            zip_error_fini(&error);
-            throw std::runtime_error(text);
+        const std::optional<std::uint64_t> size = file_->size();
+        if (!size)
+            throw std::runtime_error("cannot read the size of " + file_->path());
+        size_ = *size;
+        auto *state = new HeldSource {file_, size_};
+        zip_error_init(&state->error);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *source = zip_source_function_create(read_held_source, state, &error);
+        if (!source) {
+            zip_error_fini(&state->error);
+            delete state;
+            throw zip_failure(error);
         }
+        handle_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (!handle_) {
+            zip_source_free(source);
+            throw zip_failure(error);
+        }
+        zip_error_fini(&error);
     }
     ~ZipArchive()
     {
@@ -86,6 +174,13 @@ public:
 
     zip_t *get() const { return handle_; }
     std::string error_text() const { return zip_strerror(handle_); }
+    std::uint64_t file_size() const { return size_; }
+    zip_layout::ReadAt reader() const
+    {
+        return [file = file_](std::uint64_t offset, void *data, std::size_t size) {
+            return file->read_at(offset, data, size) == static_cast<std::int64_t>(size);
+        };
+    }
 
     zip_int64_t member_count() const
     {
@@ -95,26 +190,36 @@ public:
         return count;
     }
 
-    std::string name(zip_uint64_t index) const
+    std::string name(zip_uint64_t index, zip_flags_t encoding = ZIP_FL_ENC_GUESS) const
     {
-        const char *raw = zip_get_name(handle_, index, ZIP_FL_ENC_GUESS);
+        const char *raw = zip_get_name(handle_, index, encoding);
         if (!raw)
             throw std::runtime_error(error_text());
         return raw;
     }
 
 private:
+    std::shared_ptr<platform::HeldFile> file_;
+    std::uint64_t size_ = 0;
     zip_t *handle_ = nullptr;
 };
 
 struct PlannedMember
 {
     zip_uint64_t index = 0;
-    fs::path relative; // empty: nothing to create
+    std::vector<std::string> components; // empty: nothing to create
     bool is_directory = false;
     bool is_symlink = false;
     zip_uint64_t size = 0;
     unsigned permissions = 0; // 0: leave the default
+};
+
+struct ExtractionPlan
+{
+    std::vector<PlannedMember> members;
+    // Bytes the files will take, as declared; the free-space check trusts it and the copy stops
+    // any member that writes more.
+    std::uint64_t declared_total = 0;
 };
 
 std::uintmax_t default_free_space(const QString &destination)
@@ -130,9 +235,35 @@ std::uintmax_t default_free_space(const QString &destination)
     return fs::space(probe).available;
 }
 
-// Reads the central directory and checks the whole archive before a byte is written.
-std::vector<PlannedMember> plan_extraction(const ZipArchive &archive, const QString &os_name,
-                                           std::uintmax_t free_space)
+// Where the members' data lies, read from the directory records: members that share or overlap
+// their data, or run into the central directory, are refused. The records must describe the
+// same members as libzip reads, or the check would be about another archive.
+void check_member_layout(const ZipArchive &archive, zip_int64_t count)
+{
+    const zip_layout::ReadAt reader = archive.reader();
+    const zip_layout::Layout layout = zip_layout::read_layout(archive.file_size(), reader);
+    if (layout.members.size() != static_cast<std::size_t>(count))
+        throw std::runtime_error("the central directory does not list the archive's members");
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const zip_layout::MemberRecord &record = layout.members[index];
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), index, 0, &stat) != 0)
+            throw std::runtime_error(archive.error_text());
+        if (record.name != archive.name(index, ZIP_FL_ENC_RAW) || !(stat.valid & ZIP_STAT_COMP_SIZE)
+            || stat.comp_size != record.compressed_size || !(stat.valid & ZIP_STAT_SIZE)
+            || stat.size != record.uncompressed_size)
+            throw std::runtime_error("the central directory entry of \"" + record.name
+                                     + "\" reads differently");
+    }
+    zip_layout::check_extents(layout, reader);
+}
+
+// Reads the central directory and checks the whole archive before a byte is written: names,
+// collisions between members (ignoring case where the file system does), the sum of the
+// declared sizes and where the members' data lies.
+ExtractionPlan plan_extraction(const ZipArchive &archive, const QString &os_name)
 {
     const zip_int64_t count = archive.member_count();
     if (count > kMaxMembers)
@@ -140,14 +271,13 @@ std::vector<PlannedMember> plan_extraction(const ZipArchive &archive, const QStr
 
     const bool fold_case = is_case_insensitive_os(os_name);
     auto key_of = [fold_case](const std::string &relative) {
-        return fold_case ? QString::fromStdString(relative).toLower().toStdString() : relative;
+        return fold_case ? QString::fromStdString(relative).toCaseFolded().toStdString() : relative;
     };
 
-    std::vector<PlannedMember> plan;
-    plan.reserve(static_cast<std::size_t>(count));
+    ExtractionPlan plan;
+    plan.members.reserve(static_cast<std::size_t>(count));
     std::set<std::string> files;
     std::set<std::string> directories;
-    std::uintmax_t declared_total = 0;
 
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -172,7 +302,7 @@ std::vector<PlannedMember> plan_extraction(const ZipArchive &archive, const QStr
         member.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
         member.permissions = unix_mode & 0777;
 
-        const ConfinedPath path = confined_path(name);
+        ConfinedPath path = confined_path(name);
         if (path.refused())
             throw std::runtime_error(path.refusal);
         std::string joined;
@@ -182,29 +312,45 @@ std::vector<PlannedMember> plan_extraction(const ZipArchive &archive, const QStr
                 joined += '/';
             }
             joined += component;
-            member.relative /= host_path_from_utf8(component);
         }
+        member.components = std::move(path.components);
         if (!joined.empty()) {
             const std::string key = key_of(joined);
             if (member.is_directory) {
                 directories.insert(key);
-            } else if (!files.insert(key).second) {
-                throw std::runtime_error("two members extract to " + joined);
+            } else {
+                if (!files.insert(key).second)
+                    throw std::runtime_error("two members extract to " + joined);
+                plan.declared_total = zip_layout::add_checked(plan.declared_total, member.size,
+                                                              "the members' declared sizes");
             }
-            if (!member.is_directory)
-                declared_total += member.size;
         }
-        plan.push_back(std::move(member));
+        plan.members.push_back(std::move(member));
     }
     for (const std::string &file : files) {
         if (directories.count(file))
             throw std::runtime_error("member " + file + " is both a file and a directory");
     }
-    if (declared_total > free_space)
-        throw std::runtime_error("the archive needs " + std::to_string(declared_total)
-                                 + " bytes, only " + std::to_string(free_space)
-                                 + " are free at the destination");
+    check_member_layout(archive, count);
     return plan;
+}
+
+// The mode a member gets: the archive's, as if the file had been created with it, so the
+// process's file-creation mask still withholds what it withholds from every other file. Set-id
+// and sticky bits never come along; the owner keeps reading and writing files and everything on
+// folders, so later members and updates can still be written.
+fs::perms member_mode(unsigned archive_mode, bool directory, unsigned creation_mask)
+{
+    const unsigned owner = directory ? 0700u : 0600u;
+    return static_cast<fs::perms>(((archive_mode & 0777u) | owner) & ~creation_mask & 0777u);
+}
+
+fs::path target_of(const fs::path &destination, const PlannedMember &member)
+{
+    fs::path target = destination;
+    for (const std::string &component : member.components)
+        target /= host_path_from_utf8(component);
+    return target;
 }
 
 std::FILE *open_for_writing(const fs::path &path)
@@ -219,13 +365,16 @@ std::FILE *open_for_writing(const fs::path &path)
 // `buffer` is the copy buffer, shared by all members of one extraction: clearing a fresh one
 // for each of tens of thousands of small members would cost more than their contents.
 void extract_member(const ZipArchive &archive, const PlannedMember &member,
-                    const fs::path &destination, std::vector<char> &buffer)
+                    const fs::path &destination, std::vector<char> &buffer, unsigned creation_mask)
 {
-    if (member.relative.empty())
+    if (member.components.empty())
         return;
-    const fs::path target = destination / member.relative;
+    const fs::path target = target_of(destination, member);
     if (member.is_directory) {
         fs::create_directories(target);
+        if (member.permissions != 0)
+            fs::permissions(target, member_mode(member.permissions, true, creation_mask),
+                            fs::perm_options::replace);
         return;
     }
     fs::create_directories(target.parent_path());
@@ -240,28 +389,34 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> output(open_for_writing(target), std::fclose);
     if (!output)
         throw std::system_error(errno, std::generic_category(), utf8_path(target));
-
-    zip_uint64_t written = 0;
-    for (;;) {
-        const zip_int64_t read = zip_fread(source, buffer.data(), buffer.size());
-        if (read < 0)
-            throw std::runtime_error(zip_file_strerror(source));
-        if (read == 0)
-            break;
-        written += static_cast<zip_uint64_t>(read);
-        // The free-space check trusted the declared size; a member may not outgrow it.
-        if (written > member.size)
-            throw std::runtime_error(utf8_path(member.relative) + " is larger than declared");
-        if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(read), output.get())
-            != static_cast<std::size_t>(read))
+    try {
+        zip_uint64_t written = 0;
+        for (;;) {
+            const zip_int64_t read = zip_fread(source, buffer.data(), buffer.size());
+            if (read < 0)
+                throw std::runtime_error(zip_file_strerror(source));
+            if (read == 0)
+                break;
+            written += static_cast<zip_uint64_t>(read);
+            // The free-space check trusted the declared size; a member may not outgrow it.
+            if (written > member.size)
+                throw std::runtime_error(utf8_path(target.filename()) + " is larger than declared");
+            if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(read), output.get())
+                != static_cast<std::size_t>(read))
+                throw std::system_error(errno, std::generic_category(), utf8_path(target));
+        }
+        if (std::fclose(output.release()) != 0)
             throw std::system_error(errno, std::generic_category(), utf8_path(target));
+    } catch (...) {
+        // No half-written member stays behind.
+        output.reset();
+        std::error_code ignored;
+        fs::remove(target, ignored);
+        throw;
     }
-    if (std::fclose(output.release()) != 0)
-        throw std::system_error(errno, std::generic_category(), utf8_path(target));
-    // A link member becomes a plain file holding the link text; only ordinary permission bits
-    // are carried over (executables of the product need theirs), never set-id bits.
+    // A link member becomes a plain file holding the link text, with the default mode.
     if (member.permissions != 0 && !member.is_symlink)
-        fs::permissions(target, static_cast<fs::perms>(member.permissions | 0600),
+        fs::permissions(target, member_mode(member.permissions, false, creation_mask),
                         fs::perm_options::replace);
 }
 
@@ -300,7 +455,8 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     options.read_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
 
     using clock = std::chrono::steady_clock;
-    QFile file(download_archive_path);
+    // Created when the response head is accepted and held until the extraction is done with it.
+    std::unique_ptr<platform::HeldFile> file;
     qint64 total_size = 0;
     int total_chunks = 0;
     qint64 downloaded_bytes = 0;
@@ -324,13 +480,14 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         emit_update_total();
         pause_after_item();
         if (is_cancelled()) {
-            file.close();
+            file.reset(); // the partial file stays
             return false;
         }
-        if (!chunk.empty()
-            && file.write(chunk.data(), static_cast<qint64>(chunk.size()))
-                != static_cast<qint64>(chunk.size()))
-            throw std::runtime_error(file.errorString().toStdString());
+        if (!chunk.empty()) {
+            const platform::Result written = file->write(chunk.data(), chunk.size());
+            if (!written)
+                throw std::runtime_error(written.error);
+        }
         return true;
     };
 
@@ -360,10 +517,11 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         total_chunks = static_cast<int>(total_size / packet_size);
         set_progress(0, total_chunks);
         start_time = clock::now();
-        // Every write is a whole chunk: a buffer in QFile would only add a copy.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            throw std::runtime_error(file.errorString().toStdString() + ": "
-                                     + download_archive_path.toStdString());
+        // Every write is a whole chunk, straight to the file.
+        std::string error;
+        file = platform::HeldFile::create(download_archive_path.toStdString(), error);
+        if (!file)
+            throw std::runtime_error(error);
         print_line("[INFO]: Downloading " + file_name + "...");
         return true;
     };
@@ -450,9 +608,9 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         return false;
     if (received.result.aborted)
         throw std::runtime_error("the download was stopped");
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(file.errorString().toStdString());
+    if (!file)
+        throw std::runtime_error("no file was written for " + url.toStdString());
+    held_archives_[download_archive_path] = std::move(file);
 
     emit_increase_total_step_counter();
     sleep_thread_for_ms(kAfterTaskPauseMs);
@@ -460,11 +618,31 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     return true;
 }
 
+std::shared_ptr<platform::HeldFile> VeskBaseManager::archive_file(const QString &zip_path) const
+{
+    if (const auto held = held_archives_.find(zip_path); held != held_archives_.end())
+        return held->second;
+    std::string error;
+    std::shared_ptr<platform::HeldFile> file
+        = platform::HeldFile::open(zip_path.toStdString(), error);
+    if (!file)
+        throw std::runtime_error(error);
+    return file;
+}
+
+void VeskBaseManager::release_archive(const QString &zip_path)
+{
+    held_archives_.erase(zip_path);
+}
+
 std::optional<ZipListing> VeskBaseManager::get_zip_contents(const QString &zip_path) const
 {
     try {
-        ZipArchive archive(zip_path);
-        const zip_int64_t count = archive.member_count();
+        // The listing drives the cleaning step: an archive the extraction would refuse deletes
+        // nothing either. Names are as the extraction creates them, so cleaning never reaches
+        // outside the destination (a member "/x" or "../x" names "x", not "" or "..").
+        const ZipArchive archive(archive_file(zip_path));
+        const ExtractionPlan plan = plan_extraction(archive, os_name);
         ZipListing listing;
         auto put = [&listing](const QString &name, const QString &kind) {
             for (auto &entry : listing) {
@@ -475,20 +653,12 @@ std::optional<ZipListing> VeskBaseManager::get_zip_contents(const QString &zip_p
             }
             listing.emplace_back(name, kind);
         };
-        for (zip_int64_t i = 0; i < count; ++i) {
-            const std::string name = archive.name(static_cast<zip_uint64_t>(i));
-            // Named as the extraction will create it, so that cleaning can never reach outside
-            // the destination (a member "/x" or "../x" names "x", not "" or "..").
-            const ConfinedPath path = confined_path(name);
-            if (path.refused())
-                throw std::runtime_error(path.refusal);
-            const std::vector<std::string> &components = path.components;
-            if (components.empty())
+        for (const PlannedMember &member : plan.members) {
+            if (member.components.empty())
                 continue;
-            const bool nested = components.size() > 1;
-            const bool is_directory = name.back() == '/' || name.back() == '\\';
-            put(QString::fromStdString(components.front()),
-                nested || is_directory ? QStringLiteral("dir") : QStringLiteral("file"));
+            const bool nested = member.components.size() > 1;
+            put(QString::fromStdString(member.components.front()),
+                nested || member.is_directory ? QStringLiteral("dir") : QStringLiteral("file"));
         }
         return listing;
     } catch (const std::exception &error) {
@@ -528,6 +698,14 @@ bool VeskBaseManager::clean_extract_path(const std::optional<ZipListing> &zip_js
 bool VeskBaseManager::decompress_zip(const QString &zip_path, const QString &extract_path,
                                      bool delete_archive)
 {
+    // Listing, cleaning and extraction read one and the same file, also when it was not
+    // downloaded by this engine.
+    if (!held_archives_.count(zip_path)) {
+        std::string error;
+        if (std::shared_ptr<platform::HeldFile> file
+            = platform::HeldFile::open(zip_path.toStdString(), error))
+            held_archives_[zip_path] = std::move(file);
+    }
     const auto zip_json = get_zip_contents(zip_path);
     if (!zip_json)
         print_line(QStringLiteral("[ERROR]: Failed to get the zip contents."));
@@ -537,28 +715,60 @@ bool VeskBaseManager::decompress_zip(const QString &zip_path, const QString &ext
         return decompress_zip_ditto(zip_path, extract_path, delete_archive);
     if (os_name == QLatin1String("Windows") || os_name == QLatin1String("Linux"))
         return decompress_zip_zipfile(zip_path, extract_path, delete_archive);
+    release_archive(zip_path);
     print_line(QStringLiteral("[ERROR]: Unsupported operating system."));
     return false;
 }
 
+namespace {
+
+// Ends the hold on an archive however its extraction ends; the file stays unless removed.
+class ArchiveRelease
+{
+public:
+    explicit ArchiveRelease(std::function<void()> release) : release_(std::move(release)) { }
+    ~ArchiveRelease() { release_(); }
+    ArchiveRelease(const ArchiveRelease &) = delete;
+    ArchiveRelease &operator=(const ArchiveRelease &) = delete;
+
+private:
+    std::function<void()> release_;
+};
+
+void remove_archive(const std::shared_ptr<platform::HeldFile> &file)
+{
+    const platform::Result removed = file->remove();
+    if (!removed)
+        throw std::runtime_error(removed.error);
+}
+
+} // namespace
+
 bool VeskBaseManager::decompress_zip_zipfile(const QString &zip_path, const QString &extract_path,
                                              bool delete_archive)
 {
+    const ArchiveRelease release([this, zip_path] { release_archive(zip_path); });
     try {
-        std::vector<PlannedMember> plan;
+        const std::shared_ptr<platform::HeldFile> file = archive_file(zip_path);
         {
-            ZipArchive archive(zip_path);
+            const ZipArchive archive(file);
+            const ExtractionPlan plan = plan_extraction(archive, os_name);
             const std::uintmax_t free_space = free_space_probe_ ? free_space_probe_(extract_path)
                                                                 : default_free_space(extract_path);
-            plan = plan_extraction(archive, os_name, free_space);
-            const int total_files = static_cast<int>(plan.size());
+            if (plan.declared_total > free_space)
+                throw std::runtime_error("the archive needs " + std::to_string(plan.declared_total)
+                                         + " bytes, only " + std::to_string(free_space)
+                                         + " are free at the destination");
+            const int total_files = static_cast<int>(plan.members.size());
             set_progress(0, total_files);
             print_line("[INFO]: Extracting " + last_path_component(zip_path) + "...");
             const fs::path destination = host_path(extract_path);
+            const unsigned creation_mask = platform::file_creation_mask();
             std::vector<char> buffer(kCopyBufferSize);
             for (int i = 0; i < total_files; ++i) {
                 set_progress(i + 1, total_files);
-                extract_member(archive, plan[static_cast<std::size_t>(i)], destination, buffer);
+                extract_member(archive, plan.members[static_cast<std::size_t>(i)], destination,
+                               buffer, creation_mask);
                 emit_update_task();
                 emit_update_total();
                 pause_after_item();
@@ -567,7 +777,7 @@ bool VeskBaseManager::decompress_zip_zipfile(const QString &zip_path, const QStr
             }
         }
         if (delete_archive)
-            fs::remove(host_path(zip_path));
+            remove_archive(file);
         emit_increase_total_step_counter();
         sleep_thread_for_ms(kAfterTaskPauseMs);
         return true;
@@ -581,6 +791,7 @@ bool VeskBaseManager::decompress_zip_zipfile(const QString &zip_path, const QStr
 bool VeskBaseManager::decompress_zip_ditto(const QString &zip_path, const QString &extract_path,
                                            bool delete_archive)
 {
+    const ArchiveRelease release([this, zip_path] { release_archive(zip_path); });
     try {
         const auto ditto = platform_layer().find_program("ditto");
         if (!ditto) {
@@ -602,8 +813,12 @@ bool VeskBaseManager::decompress_zip_ditto(const QString &zip_path, const QStrin
         emit_update_total();
         if (is_cancelled())
             return false;
-        if (delete_archive)
-            fs::remove(host_path(zip_path));
+        if (delete_archive) {
+            if (const auto held = held_archives_.find(zip_path); held != held_archives_.end())
+                remove_archive(held->second);
+            else
+                fs::remove(host_path(zip_path));
+        }
         emit_increase_total_step_counter();
         const fs::path resource_forks = host_path(extract_path) / "__MACOSX";
         if (fs::exists(fs::symlink_status(resource_forks)))

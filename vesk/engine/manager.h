@@ -16,10 +16,15 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace vesk::platform {
+class HeldFile;
+}
 
 namespace vesk {
 
@@ -119,7 +124,15 @@ protected:
     VeskEngineThread *current_thread = nullptr;
 
 private:
+    // The archive at zip_path: held since its download or opened now (then held only by the
+    // caller). Throws std::runtime_error when it cannot be opened.
+    std::shared_ptr<platform::HeldFile> archive_file(const QString &zip_path) const;
+    void release_archive(const QString &zip_path);
+
     std::shared_ptr<platform::Platform> platform_;
+    // Downloaded archives, held open from their download to the end of their extraction so
+    // that nothing can replace them in between (engine thread only).
+    std::map<QString, std::shared_ptr<platform::HeldFile>> held_archives_;
     FreeSpaceProbe free_space_probe_;
     int item_pause_ms_ = 1;
     // current in the high half, end in the low half: one load reads a consistent pair.
