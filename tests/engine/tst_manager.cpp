@@ -174,6 +174,30 @@ TEST_F(VersionsFile, BadDocumentsGiveNullAndTheErrorLine)
         {"invalid YAML", "WINDOWS: [unclosed\n", ""},
         {"object tag", "WINDOWS: !!python/object:os.system {APPLICATION: [1]}\n",
          "unsupported YAML tag"},
+        {"billion laughs (578 bytes)",
+         "a: &a [\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\"]\n"
+         "b: &b [*a,*a,*a,*a,*a,*a,*a,*a,*a]\n"
+         "c: &c [*b,*b,*b,*b,*b,*b,*b,*b,*b]\n"
+         "d: &d [*c,*c,*c,*c,*c,*c,*c,*c,*c]\n"
+         "e: &e [*d,*d,*d,*d,*d,*d,*d,*d,*d]\n"
+         "f: &f [*e,*e,*e,*e,*e,*e,*e,*e,*e]\n"
+         "g: &g [*f,*f,*f,*f,*f,*f,*f,*f,*f]\n"
+         "h: &h [*g,*g,*g,*g,*g,*g,*g,*g,*g]\n"
+         "i: &i [*h,*h,*h,*h,*h,*h,*h,*h,*h]\n"
+         "WINDOWS: {APPLICATION: *i, MODEL: [m], BINARIES: [b]}\n",
+         "the versions file uses YAML anchors or aliases"},
+        {"aliases as keys and values of the platform section",
+         "k: &k APPLICATION\nv: &v [1, 2]\nWINDOWS: {*k : *v, MODEL: *v, BINARIES: *v}\n",
+         "the versions file uses YAML anchors or aliases"},
+        {"a merge key", "base: &base {MODEL: [m]}\nWINDOWS: {<<: *base, APPLICATION: [1]}\n",
+         "the versions file uses YAML anchors or aliases"},
+        {"an anchor without an alias",
+         "WINDOWS: &w {APPLICATION: [1], MODEL: [m], BINARIES: [b]}\n",
+         "the versions file uses YAML anchors or aliases"},
+        {"an anchored version", "WINDOWS: {APPLICATION: [&v 1], MODEL: [m], BINARIES: [b]}\n",
+         "the versions file uses YAML anchors or aliases"},
+        {"longer than the limit", "WINDOWS: {APPLICATION: [1]}\n#" + std::string(1024 * 1024, 'x'),
+         "The response from "},
         {"not a mapping", "- WINDOWS\n", ""},
     };
     for (const auto &row : rows) {
@@ -184,6 +208,19 @@ TEST_F(VersionsFile, BadDocumentsGiveNullAndTheErrorLine)
                   std::string::npos)
             << row.label << ": " << output;
     }
+}
+
+TEST_F(VersionsFile, AnEndlessVersionsFileIsCutOffAtTheLimit)
+{
+    server.script("/versions.yaml", {Reply::endless()});
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(engine.get_available_versions().has_value());
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("[ERROR]: Error getting the latest version: The response from "
+                          + server.base_url()
+                          + "/versions.yaml is longer than the limit of 1048576 bytes"),
+              std::string::npos)
+        << output;
 }
 
 TEST_F(VersionsFile, HttpErrorGivesNull)

@@ -106,6 +106,13 @@ Reply Reply::throttled(std::chrono::milliseconds pause_per_piece)
     return reply;
 }
 
+Reply Reply::endless()
+{
+    Reply reply;
+    reply.kind = Kind::Endless;
+    return reply;
+}
+
 Reply &Reply::header(std::string name, std::string value)
 {
     headers.emplace_back(std::move(name), std::move(value));
@@ -179,6 +186,16 @@ struct HttpsTestServer::Private
             if (!hold(reply.duration))
                 return;
             break;
+        case Reply::Kind::Endless:
+            response.status = 200;
+            response.set_chunked_content_provider("text/plain",
+                                                  [this](std::size_t, httplib::DataSink &sink) {
+                                                      if (!hold(std::chrono::milliseconds(0)))
+                                                          return false;
+                                                      const std::string piece(piece_bytes, 'e');
+                                                      return sink.write(piece.data(), piece.size());
+                                                  });
+            return;
         default:
             break;
         }

@@ -14,7 +14,8 @@
 //   TestCertificates::get().ca_file;                        // the CA a client must trust
 //
 // Faults: status sequences (with headers such as Retry-After), stalls before the headers and
-// mid-body, a connection closed mid-body, a body without Content-Length (chunked), redirects,
+// mid-body, a connection closed mid-body, a body without Content-Length (chunked), a body that
+// never ends, redirects,
 // and whole servers with a certificate for another host name or an expired one.
 // Stopping (destructor or stop()) wakes every stall, so a test never hangs on shutdown.
 
@@ -55,7 +56,8 @@ public:
         StallMidBody,
         ResetMidBody,
         Chunked,
-        Throttled
+        Throttled,
+        Endless
     };
 
     static Reply file(); // the file from the root directory
@@ -73,6 +75,8 @@ public:
     // The file with a pause after every 64 KiB piece: a slow network whose pace a test can
     // rely on, however fast the machine.
     static Reply throttled(std::chrono::milliseconds pause_per_piece);
+    // A chunked body that never ends: pieces until the client goes away or the server stops.
+    static Reply endless();
 
     // An extra response header, e.g. Reply::status(503).header("Retry-After", "1").
     Reply &header(std::string name, std::string value);

@@ -157,6 +157,54 @@ TEST_F(RequestSession, StreamsChunkedBodiesWithoutLength)
     EXPECT_EQ(received, pattern_body(300 * 1024));
 }
 
+// A body read into memory stops at the limit: announced too long, sent too long without a
+// length, or sent without end. Streamed calls (downloads) are not limited.
+TEST_F(RequestSession, BodiesReadIntoMemoryStopAtTheLimit)
+{
+    auto client = session();
+    RequestOptions options;
+    options.max_body_bytes = 300 * 1024;
+    EXPECT_EQ(client->get(url("/archive.bin"), options).body.size(), 300u * 1024) << "at the limit";
+    server_.script("/archive.bin", {Reply::chunked()});
+    EXPECT_EQ(client->get(url("/archive.bin"), options).body.size(), 300u * 1024);
+
+    options.max_body_bytes = 300 * 1024 - 1;
+    const struct
+    {
+        const char *label;
+        Reply reply;
+    } rows[] = {
+        {"Content-Length over the limit", Reply::file()},
+        {"chunked, over the limit", Reply::chunked()},
+        {"never ending", Reply::endless()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        server_.script("/archive.bin", {row.reply});
+        try {
+            client->get(url("/archive.bin"), options);
+            ADD_FAILURE() << "no error";
+        } catch (const HttpError &error) {
+            EXPECT_EQ(error.kind(), HttpError::Kind::TooLarge);
+            EXPECT_EQ(std::string(error.what()),
+                      "The response from " + url("/archive.bin")
+                          + " is longer than the limit of 307199 bytes");
+        }
+    }
+    EXPECT_EQ(RequestOptions().max_body_bytes, 1024u * 1024);
+
+    server_.script("/archive.bin", {Reply::endless()});
+    std::uint64_t streamed = 0;
+    const auto result = client->get_streamed(
+        url("/archive.bin"), {}, [](const HttpResponse &) { return true; },
+        [&](std::string_view data) {
+            streamed += data.size();
+            return streamed < 2 * 1024 * 1024;
+        });
+    EXPECT_TRUE(result.aborted);
+    EXPECT_GE(streamed, 2u * 1024 * 1024);
+}
+
 TEST_F(RequestSession, StreamedBodyLostMidwayIsNotRetriedAndCallerCanStop)
 {
     server_.script("/archive.bin", {Reply::reset_mid_body()});

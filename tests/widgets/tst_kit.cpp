@@ -230,6 +230,14 @@ private slots:
                        test::Reply::status(503)});
         QVERIFY(!viewer.load_md_url(base + QStringLiteral("/licence.md")));
         QCOMPARE(viewer.text_viewer->toPlainText(), VeskMDTextViewer::FETCH_FAILED_TEXT);
+
+        // A licence text over the limit, announced or endless, is refused with its reason.
+        for (const test::Reply &reply :
+             {test::Reply::body(std::string(1024 * 1024 + 1, 'x')), test::Reply::endless()}) {
+            server.script("/licence.md", {reply});
+            QVERIFY(!viewer.load_md_url(base + QStringLiteral("/licence.md")));
+            QCOMPARE(viewer.text_viewer->toPlainText(), VeskMDTextViewer::FETCH_FAILED_TEXT);
+        }
     }
 
     void stacked_container_switches_pages()

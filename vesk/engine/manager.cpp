@@ -12,10 +12,12 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace vesk {
@@ -60,6 +62,53 @@ void require_plain_data(const YAML::Node &node)
         for (const auto &element : node)
             require_plain_data(element);
     }
+}
+
+// Finds anchors and aliases in the first document (the one YAML::Load reads), from the parser's
+// events alone: nothing is resolved, so the look costs the same whatever the aliases would
+// expand to.
+class AnchorFinder final : public YAML::EventHandler
+{
+public:
+    bool found = false;
+
+    void OnDocumentStart(const YAML::Mark &) override { }
+    void OnDocumentEnd() override { }
+    void OnNull(const YAML::Mark &, YAML::anchor_t anchor) override { note(anchor); }
+    void OnAlias(const YAML::Mark &, YAML::anchor_t) override { found = true; }
+    void OnScalar(const YAML::Mark &, const std::string &, YAML::anchor_t anchor,
+                  const std::string &) override
+    {
+        note(anchor);
+    }
+    void OnSequenceStart(const YAML::Mark &, const std::string &, YAML::anchor_t anchor,
+                         YAML::EmitterStyle::value) override
+    {
+        note(anchor);
+    }
+    void OnSequenceEnd() override { }
+    void OnMapStart(const YAML::Mark &, const std::string &, YAML::anchor_t anchor,
+                    YAML::EmitterStyle::value) override
+    {
+        note(anchor);
+    }
+    void OnMapEnd() override { }
+
+private:
+    void note(YAML::anchor_t anchor) { found = found || anchor != YAML::NullAnchor; }
+};
+
+// The versions file needs no anchors or aliases, and an alias is walked again at every use:
+// a few hundred bytes of nested aliases ("billion laughs") would keep any reader busy for
+// minutes. Refused before the document is loaded.
+void refuse_anchors_and_aliases(const std::string &text)
+{
+    std::istringstream stream(text);
+    YAML::Parser parser(stream);
+    AnchorFinder finder;
+    parser.HandleNextDocument(finder);
+    if (finder.found)
+        throw std::runtime_error("the versions file uses YAML anchors or aliases");
 }
 
 QString config_file_path()
@@ -204,6 +253,7 @@ std::optional<VersionSection> VeskBaseManager::get_available_versions()
             throw std::runtime_error(std::to_string(response.status) + " error for url "
                                      + response.url);
 
+        refuse_anchors_and_aliases(response.body);
         const YAML::Node document = YAML::Load(response.body);
         if (!document.IsDefined() || document.IsNull())
             throw std::runtime_error("No data found in the response");

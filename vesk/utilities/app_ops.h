@@ -53,6 +53,9 @@ struct RequestOptions
     std::chrono::milliseconds connect_timeout {std::chrono::seconds(3)};
     std::chrono::milliseconds read_timeout {std::chrono::seconds(3)}; // longest wait for data
     std::string method = "GET";
+    // A body read into memory (get) may not be longer: the server's documents are small, and a
+    // server that sends more, or never stops, must not fill the memory.
+    std::uint64_t max_body_bytes = 1024 * 1024;
 };
 
 struct HttpResponse
@@ -72,7 +75,7 @@ struct HttpResponse
 class HttpError : public std::runtime_error
 {
 public:
-    enum class Kind { Connection, Timeout, Tls, TooManyRetries, Redirect, Read, Other };
+    enum class Kind { Connection, Timeout, Tls, TooManyRetries, Redirect, Read, TooLarge, Other };
     HttpError(Kind kind, const std::string &message) : std::runtime_error(message), kind_(kind) { }
     Kind kind() const { return kind_; }
 
@@ -91,7 +94,8 @@ public:
     VeskRequestSession &operator=(const VeskRequestSession &) = delete;
 
     // The whole body in memory; retried by the policy (including a connection lost mid-body).
-    // Throws HttpError. A final 4xx/5xx is returned, not thrown.
+    // Throws HttpError, of kind TooLarge as soon as the body (by its Content-Length, or as it
+    // arrives) exceeds options.max_body_bytes. A final 4xx/5xx is returned, not thrown.
     HttpResponse get(const std::string &url, const RequestOptions &options = {});
 
     // Streams the body: on_head once with status and headers of the final response, then

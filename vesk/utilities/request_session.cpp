@@ -401,15 +401,32 @@ const RetryPolicy &VeskRequestSession::policy() const
 HttpResponse VeskRequestSession::get(const std::string &url, const RequestOptions &options)
 {
     std::string body;
-    const std::function<bool(const HttpResponse &)> no_head;
-    const std::function<bool(std::string_view)> collect = [&body](std::string_view data) {
-        if (data.empty())
-            body.clear(); // a retry starts the body again
-        else
-            body.append(data);
-        return true;
-    };
-    StreamResult result = d->perform(url, options, no_head, collect, true);
+    bool too_large = false;
+    const std::uint64_t limit = options.max_body_bytes;
+    // Refused before the body when its length is announced, else as soon as it passes the limit.
+    const std::function<bool(const HttpResponse &)> check_length
+        = [&too_large, limit](const HttpResponse &head) {
+              too_large = head.content_length && *head.content_length > limit;
+              return !too_large;
+          };
+    const std::function<bool(std::string_view)> collect
+        = [&body, &too_large, limit](std::string_view data) {
+              if (data.empty()) {
+                  body.clear(); // a retry starts the body again
+                  return true;
+              }
+              if (data.size() > limit - body.size()) {
+                  too_large = true;
+                  return false;
+              }
+              body.append(data);
+              return true;
+          };
+    StreamResult result = d->perform(url, options, check_length, collect, true);
+    if (too_large)
+        throw HttpError(HttpError::Kind::TooLarge,
+                        "The response from " + url + " is longer than the limit of "
+                            + std::to_string(limit) + " bytes");
     result.head.body = std::move(body);
     return result.head;
 }
