@@ -235,14 +235,23 @@ TEST(WindowsSequence, SuccessPath)
         EXPECT_EQ(link.working_directory, executable_dir.toStdString());
     }
 
-    // The two grants to the Users group.
+    // Users read and run the product; the ProgramData folder, which holds the installer copy
+    // that the uninstall entry runs elevated, belongs to administrators alone, with no ACL
+    // inherited from ProgramData and no earlier grant to users left below it.
     using Call = std::vector<std::string>;
+    const std::string program_data = (r + "/ProgramData\\Quorvantis\\Pictoriva").toStdString();
     EXPECT_EQ(
         install.platform->processes,
         (std::vector<Call> {
             {"icacls", install_dir.toStdString(), "/grant", "*S-1-5-32-545:(OI)(CI)(RX)", "/T"},
-            {"icacls", (r + "/ProgramData\\Quorvantis\\Pictoriva").toStdString(), "/grant",
-             "*S-1-5-32-545:(OI)(CI)(M)", "/T"}}));
+            {"icacls", program_data, "/setowner", "*S-1-5-32-544", "/T"},
+            {"icacls", program_data, "/remove:g", "*S-1-5-32-545", "/T"},
+            {"icacls", program_data, "/inheritance:r", "/grant:r", "*S-1-5-18:(OI)(CI)(F)",
+             "*S-1-5-32-544:(OI)(CI)(F)", "*S-1-5-32-545:(OI)(CI)(RX)"}}));
+    for (const Call &call : install.platform->processes) {
+        for (const std::string &argument : call)
+            EXPECT_EQ(argument.find("(M)"), std::string::npos) << "no modify grant to anyone";
+    }
 
     // Files really extracted, configuration written, downloads removed.
     EXPECT_EQ(read_file(install.root / "Program Files\\Quorvantis/Pictoriva/qilm.exe"), "MZ");
@@ -356,6 +365,21 @@ TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
          "Warning: Unable to set user permissions on installation folder.",
          "Unable to set user permissions on installation folder, Installer may not have the "
          "necessary permissions."},
+        {"protecting the ProgramData folder fails",
+         [](InstallRun &run) {
+             run.platform->process_handler
+                 = [](const std::string &, const std::vector<std::string> &arguments) {
+                       platform::ProcessResult result;
+                       result.started = true;
+                       const bool protecting = arguments.size() > 1 && arguments[1] == "/setowner";
+                       result.exit_code = protecting ? 1332 : 0;
+                       result.standard_error = protecting ? "No mapping between account names" : "";
+                       return result;
+                   };
+         },
+         "Warning: Unable to set user permissions on installation folder.",
+         "Unable to set user permissions on installation folder, Installer may not have the "
+         "necessary permissions."},
         {"registry refuses",
          [](InstallRun &run) {
              run.platform->registry_result = platform::Result::failure("Access is denied.");
@@ -404,6 +428,13 @@ TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
         if (label == "models missing") {
             EXPECT_TRUE(fs::exists(install.root / "Program Files\\Quorvantis/Pictoriva/qilm.exe"))
                 << "nothing is rolled back";
+        }
+        if (label == "protecting the ProgramData folder fails") {
+            EXPECT_EQ(install.platform->processes.size(), 2u);
+            EXPECT_TRUE(install.platform->registry_writes.empty());
+            EXPECT_NE(install.output.find("[WARNING]: Failed to set user permissions on "
+                                          "ProgramData dir: No mapping between account names\n"),
+                      std::string::npos);
         }
         if (label == "icacls fails") {
             EXPECT_EQ(install.platform->processes.size(), 1u);

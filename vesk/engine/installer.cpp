@@ -30,7 +30,22 @@ namespace {
 constexpr int kSpinnerPauseMs = 250;
 
 const QString kUsersReadExecuteGrant = QStringLiteral("*S-1-5-32-545:(OI)(CI)(RX)");
-const QString kUsersModifyGrant = QStringLiteral("*S-1-5-32-545:(OI)(CI)(M)");
+
+// The product's folder in ProgramData holds the installer copy that the uninstall entry runs
+// elevated, and the components that elevated runs delete and rewrite. Only SYSTEM and
+// Administrators may change anything there (owner included: an owner can always rewrite the
+// DACL); users read and run. Nothing is inherited from ProgramData, whose ACL lets every user
+// create files in the folders below it.
+std::vector<std::vector<std::string>> administrators_only_commands(const std::string &directory)
+{
+    return {
+        {directory, "/setowner", "*S-1-5-32-544", "/T"},
+        // Grants of earlier installations to users on anything below.
+        {directory, "/remove:g", "*S-1-5-32-545", "/T"},
+        {directory, "/inheritance:r", "/grant:r", "*S-1-5-18:(OI)(CI)(F)",
+         "*S-1-5-32-544:(OI)(CI)(F)", "*S-1-5-32-545:(OI)(CI)(RX)"},
+    };
+}
 
 QString environment_or(const char *name, const QString &fallback)
 {
@@ -615,16 +630,18 @@ bool Installer::set_user_permissions()
 #endif
         if (last_path_component(parent) != VeskText::APP_NAME)
             throw std::runtime_error("ProgramData parent directory name mismatch.");
-        result = platform_layer().run_process(
-            "icacls", {parent.toStdString(), "/grant", kUsersModifyGrant.toStdString(), "/T"});
-        if (!result.started)
-            throw std::runtime_error(result.error);
-        if (result.exit_code != 0) {
-            print_line("[WARNING]: Failed to set user permissions on ProgramData dir: "
-                       + decode_dropping_invalid(result.standard_error));
-            return false;
+        for (const auto &arguments : administrators_only_commands(parent.toStdString())) {
+            result = platform_layer().run_process("icacls", arguments);
+            if (!result.started)
+                throw std::runtime_error(result.error);
+            if (result.exit_code != 0) {
+                print_line("[WARNING]: Failed to set user permissions on ProgramData dir: "
+                           + decode_dropping_invalid(result.standard_error));
+                return false;
+            }
         }
-        print_line("[INFO]: Set modify permissions on " + parent + " for all users.");
+        print_line("[INFO]: Set read & execute permissions on " + parent
+                   + " for all users; only administrators may change it.");
         return true;
     } catch (const std::exception &error) {
         print_line(QStringLiteral("[ERROR]: Error setting user permissions: ")
