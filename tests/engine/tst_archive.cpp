@@ -7,6 +7,8 @@
 #include "vesk/engine/chunk_pipe.h"
 #include "zip_image.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -332,40 +334,54 @@ TEST_F(Archives, LegitimateLayoutsExtract)
                                           {"app/main.exe", "MZ"},
                                           {"app/zeros", zeros},
                                           {"raw", "r", 0, true}};
+    auto from_libzip = [&](std::function<void(ZipImage &)> change) {
+        return [&members, change](const fs::path &zip) {
+            make_zip(zip, members);
+            ZipImage image = ZipImage::read(zip);
+            change(image);
+            image.write(zip);
+        };
+    };
+    // Info-ZIP's zip over the same files; "-" writes to a pipe, where it cannot seek back and
+    // puts sizes in data descriptors.
+    auto from_info_zip = [&](const QString &command) {
+        return [this, &zeros, command](const fs::path &zip) {
+            const fs::path files = root / "files";
+            fs::remove_all(files);
+            write_file(files / "app/main.exe", "MZ");
+            write_file(files / "app/zeros", zeros);
+            write_file(files / "raw", "r");
+            QProcess zip_tool;
+            zip_tool.setWorkingDirectory(QString::fromStdString(files.string()));
+            zip_tool.start("sh", {"-c", command.arg(QString::fromStdString(zip.string()))});
+            ASSERT_TRUE(zip_tool.waitForFinished(60000));
+            ASSERT_EQ(zip_tool.exitCode(), 0) << zip_tool.readAllStandardError().toStdString();
+        };
+    };
     const struct
     {
         const char *label;
-        std::function<void(ZipImage &)> change;
+        std::function<void(const fs::path &)> make;
     } rows[] = {
-        {"as libzip writes it",
-         [](ZipImage &) {
-         }},
-        {"data descriptors",
-         [](ZipImage &image) {
-             image.add_data_descriptors();
-         }},
-        {"ZIP64 fields and end record",
-         [](ZipImage &image) {
-             image.use_zip64();
-         }},
-        {"both",
-         [](ZipImage &image) {
+        {"as libzip writes it", from_libzip([](ZipImage &) {})},
+        {"data descriptors", from_libzip([](ZipImage &image) { image.add_data_descriptors(); })},
+        {"ZIP64 fields and end record", from_libzip([](ZipImage &image) { image.use_zip64(); })},
+        {"both", from_libzip([](ZipImage &image) {
              image.add_data_descriptors();
              image.use_zip64();
-         }},
+         })},
         {"an archive comment",
-         [](ZipImage &image) {
-             image.comment = "made by hand";
-         }},
+         from_libzip([](ZipImage &image) { image.comment = "made by hand"; })},
+        {"Info-ZIP", from_info_zip("zip -q -r '%1' app raw")},
+        {"Info-ZIP into a pipe", from_info_zip("zip -q -r - app raw | cat > '%1'")},
+        {"Info-ZIP with ZIP64 forced", from_info_zip("zip -q -r -fz '%1' app raw")},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.label);
         fs::remove_all(destination);
         const fs::path zip = root / "fine.zip";
-        make_zip(zip, members);
-        ZipImage image = ZipImage::read(zip);
-        row.change(image);
-        image.write(zip);
+        fs::remove(zip);
+        row.make(zip);
         testing::internal::CaptureStdout();
         const bool extracted = engine.decompress_zip(QString::fromStdString(zip.string()),
                                                      QString::fromStdString(destination.string()));
@@ -383,10 +399,15 @@ TEST_F(Archives, LegitimateLayoutsExtract)
 TEST_F(Archives, ModesFromTheArchiveKeepToTheUmask)
 {
     const unsigned archive_modes[] = {0666, 0777, 04755, 02775, 01777, 0755, 0600, 0400};
+    auto octal = [](unsigned mode) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%o", mode);
+        return std::string(text);
+    };
     std::vector<ZipMember> members;
     for (unsigned mode : archive_modes) {
-        members.push_back({"f" + std::to_string(mode), "x", S_IFREG | mode});
-        members.push_back({"d" + std::to_string(mode) + "/", "", S_IFDIR | mode});
+        members.push_back({"f" + octal(mode), "x", S_IFREG | mode});
+        members.push_back({"d" + octal(mode) + "/", "", S_IFDIR | mode});
     }
     members.push_back({"unrecorded", "x"});
     members.push_back({"implicit/x", "x"});
@@ -401,17 +422,15 @@ TEST_F(Archives, ModesFromTheArchiveKeepToTheUmask)
     };
     const mode_t previous = ::umask(0);
     for (unsigned mask : {022u, 077u, 002u, 027u, 0u}) {
-        SCOPED_TRACE("umask " + std::to_string(mask));
+        SCOPED_TRACE("umask " + octal(mask));
         ::umask(static_cast<mode_t>(mask));
         fs::remove_all(destination);
         ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
                                           QString::fromStdString(destination.string()), false));
         for (unsigned mode : archive_modes) {
-            SCOPED_TRACE("archive mode " + std::to_string(mode));
-            EXPECT_EQ(mode_of(destination / ("f" + std::to_string(mode))),
-                      ((mode & 0777) | 0600) & ~mask);
-            EXPECT_EQ(mode_of(destination / ("d" + std::to_string(mode))),
-                      ((mode & 0777) | 0700) & ~mask);
+            SCOPED_TRACE("archive mode " + octal(mode));
+            EXPECT_EQ(mode_of(destination / ("f" + octal(mode))), ((mode & 0777) | 0600) & ~mask);
+            EXPECT_EQ(mode_of(destination / ("d" + octal(mode))), ((mode & 0777) | 0700) & ~mask);
         }
         EXPECT_EQ(mode_of(destination / "unrecorded"), 0666 & ~mask);
         EXPECT_EQ(mode_of(destination / "implicit"), 0777 & ~mask);

@@ -449,6 +449,8 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         throw std::invalid_argument("packet_size must be positive");
 
     const QString file_name = last_path_component(download_archive_path);
+    // A file held from an earlier download to the same path is replaced, not kept open.
+    release_archive(download_archive_path);
     auto session = create_request_session();
     RequestOptions options;
     options.connect_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
