@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -37,9 +38,9 @@ namespace vesk {
 using engine_detail::last_path_component;
 using engine_detail::print_line;
 
-namespace {
-
 namespace fs = std::filesystem;
+
+namespace archive_detail {
 
 // Real archives of the product hold tens of thousands of members at most; the cap bounds the
 // memory of the pre-flight plan for a crafted central directory that claims billions.
@@ -64,11 +65,53 @@ bool is_case_insensitive_os(const QString &os_name)
     return os_name == QLatin1String("Windows") || os_name == QLatin1String("Darwin");
 }
 
+// Reads of the held file through a window: libzip and the layout check read many small
+// records (a local header, a few hundred compressed bytes) that lie close together, and a system
+// call for each made an archive of 20 000 small members a third slower to extract. Large reads
+// go straight to the file. One thread at a time.
+class WindowedReader
+{
+public:
+    WindowedReader(std::shared_ptr<platform::HeldFile> file, std::uint64_t size)
+        : file_(std::move(file)), size_(size)
+    { }
+
+    std::uint64_t size() const { return size_; }
+
+    // Up to `length` bytes at `offset` (fewer only at the end of the file), or -1.
+    std::int64_t read_at(std::uint64_t offset, void *data, std::size_t length)
+    {
+        if (length >= kWindowSize)
+            return file_->read_at(offset, data, length);
+        if (offset < window_offset_ || offset + length > window_offset_ + window_.size()) {
+            window_.resize(kWindowSize);
+            const std::int64_t got = file_->read_at(offset, window_.data(), window_.size());
+            if (got < 0) {
+                window_.clear();
+                return -1;
+            }
+            window_.resize(static_cast<std::size_t>(got));
+            window_offset_ = offset;
+        }
+        const std::size_t available = static_cast<std::size_t>(
+            std::min<std::uint64_t>(length, window_offset_ + window_.size() - offset));
+        std::memcpy(data, window_.data() + (offset - window_offset_), available);
+        return static_cast<std::int64_t>(available);
+    }
+
+private:
+    static constexpr std::size_t kWindowSize = 64 * 1024;
+
+    std::shared_ptr<platform::HeldFile> file_;
+    std::uint64_t size_;
+    std::string window_;
+    std::uint64_t window_offset_ = 0;
+};
+
 // libzip's view of the held file: it reads through the open file, never by path.
 struct HeldSource
 {
-    std::shared_ptr<platform::HeldFile> file;
-    zip_uint64_t size = 0;
+    std::shared_ptr<WindowedReader> reader;
     zip_uint64_t position = 0;
     zip_error_t error {};
 };
@@ -81,9 +124,9 @@ zip_int64_t read_held_source(void *state, void *data, zip_uint64_t length, zip_s
         source->position = 0;
         return 0;
     case ZIP_SOURCE_READ: {
-        const zip_uint64_t left
-            = source->position < source->size ? source->size - source->position : 0;
-        const std::int64_t got = source->file->read_at(
+        const zip_uint64_t size = source->reader->size();
+        const zip_uint64_t left = source->position < size ? size - source->position : 0;
+        const std::int64_t got = source->reader->read_at(
             source->position, data, static_cast<std::size_t>(std::min(length, left)));
         if (got < 0) {
             zip_error_set(&source->error, ZIP_ER_READ, EIO);
@@ -101,7 +144,7 @@ zip_int64_t read_held_source(void *state, void *data, zip_uint64_t length, zip_s
         }
         auto *stat = static_cast<zip_stat_t *>(data);
         zip_stat_init(stat);
-        stat->size = source->size;
+        stat->size = source->reader->size();
         stat->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
@@ -112,8 +155,8 @@ zip_int64_t read_held_source(void *state, void *data, zip_uint64_t length, zip_s
         delete source;
         return 0;
     case ZIP_SOURCE_SEEK: {
-        const zip_int64_t position = zip_source_seek_compute_offset(source->position, source->size,
-                                                                    data, length, &source->error);
+        const zip_int64_t position = zip_source_seek_compute_offset(
+            source->position, source->reader->size(), data, length, &source->error);
         if (position < 0)
             return -1;
         source->position = static_cast<zip_uint64_t>(position);
@@ -141,13 +184,13 @@ std::runtime_error zip_failure(zip_error_t &error)
 class ZipArchive
 {
 public:
-    explicit ZipArchive(std::shared_ptr<platform::HeldFile> file) : file_(std::move(file))
+    explicit ZipArchive(const std::shared_ptr<platform::HeldFile> &file)
     {
-        const std::optional<std::uint64_t> size = file_->size();
+        const std::optional<std::uint64_t> size = file->size();
         if (!size)
-            throw std::runtime_error("cannot read the size of " + file_->path());
-        size_ = *size;
-        auto *state = new HeldSource {file_, size_};
+            throw std::runtime_error("cannot read the size of " + file->path());
+        reader_ = std::make_shared<WindowedReader>(file, *size);
+        auto *state = new HeldSource {reader_};
         zip_error_init(&state->error);
         zip_error_t error;
         zip_error_init(&error);
@@ -174,11 +217,11 @@ public:
 
     zip_t *get() const { return handle_; }
     std::string error_text() const { return zip_strerror(handle_); }
-    std::uint64_t file_size() const { return size_; }
+    std::uint64_t file_size() const { return reader_->size(); }
     zip_layout::ReadAt reader() const
     {
-        return [file = file_](std::uint64_t offset, void *data, std::size_t size) {
-            return file->read_at(offset, data, size) == static_cast<std::int64_t>(size);
+        return [reader = reader_](std::uint64_t offset, void *data, std::size_t size) {
+            return reader->read_at(offset, data, size) == static_cast<std::int64_t>(size);
         };
     }
 
@@ -199,8 +242,7 @@ public:
     }
 
 private:
-    std::shared_ptr<platform::HeldFile> file_;
-    std::uint64_t size_ = 0;
+    std::shared_ptr<WindowedReader> reader_;
     zip_t *handle_ = nullptr;
 };
 
@@ -211,6 +253,7 @@ struct PlannedMember
     bool is_directory = false;
     bool is_symlink = false;
     zip_uint64_t size = 0;
+    std::optional<zip_uint64_t> compressed_size; // as libzip read it, when it did
     unsigned permissions = 0; // 0: leave the default
 };
 
@@ -238,22 +281,17 @@ std::uintmax_t default_free_space(const QString &destination)
 // Where the members' data lies, read from the directory records: members that share or overlap
 // their data, or run into the central directory, are refused. The records must describe the
 // same members as libzip reads, or the check would be about another archive.
-void check_member_layout(const ZipArchive &archive, zip_int64_t count)
+void check_member_layout(const ZipArchive &archive, const std::vector<PlannedMember> &members)
 {
     const zip_layout::ReadAt reader = archive.reader();
     const zip_layout::Layout layout = zip_layout::read_layout(archive.file_size(), reader);
-    if (layout.members.size() != static_cast<std::size_t>(count))
+    if (layout.members.size() != members.size())
         throw std::runtime_error("the central directory does not list the archive's members");
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        const zip_layout::MemberRecord &record = layout.members[index];
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive.get(), index, 0, &stat) != 0)
-            throw std::runtime_error(archive.error_text());
-        if (record.name != archive.name(index, ZIP_FL_ENC_RAW) || !(stat.valid & ZIP_STAT_COMP_SIZE)
-            || stat.comp_size != record.compressed_size || !(stat.valid & ZIP_STAT_SIZE)
-            || stat.size != record.uncompressed_size)
+    for (const PlannedMember &member : members) {
+        const zip_layout::MemberRecord &record = layout.members[member.index];
+        if (record.name != archive.name(member.index, ZIP_FL_ENC_RAW)
+            || member.compressed_size != record.compressed_size
+            || member.size != record.uncompressed_size)
             throw std::runtime_error("the central directory entry of \"" + record.name
                                      + "\" reads differently");
     }
@@ -300,6 +338,8 @@ ExtractionPlan plan_extraction(const ZipArchive &archive, const QString &os_name
             || (unix_mode & kUnixFileTypeMask) == kUnixDirectory;
         member.is_symlink = (unix_mode & kUnixFileTypeMask) == kUnixSymbolicLink;
         member.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+        if (stat.valid & ZIP_STAT_COMP_SIZE)
+            member.compressed_size = stat.comp_size;
         member.permissions = unix_mode & 0777;
 
         ConfinedPath path = confined_path(name);
@@ -331,7 +371,7 @@ ExtractionPlan plan_extraction(const ZipArchive &archive, const QString &os_name
         if (directories.count(file))
             throw std::runtime_error("member " + file + " is both a file and a directory");
     }
-    check_member_layout(archive, count);
+    check_member_layout(archive, plan.members);
     return plan;
 }
 
@@ -420,7 +460,19 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
                         fs::perm_options::replace);
 }
 
-} // namespace
+} // namespace archive_detail
+
+using namespace archive_detail;
+
+// The checked plan of a held archive, made by the listing and used by the extraction that
+// follows, so that the archive is read and checked once.
+struct VeskBaseManager::PlannedArchive
+{
+    std::shared_ptr<platform::HeldFile> file;
+    QString os_name;
+    std::unique_ptr<ZipArchive> archive;
+    ExtractionPlan plan;
+};
 
 QString zip_listing_text(const ZipListing &listing)
 {
@@ -634,7 +686,26 @@ std::shared_ptr<platform::HeldFile> VeskBaseManager::archive_file(const QString 
 
 void VeskBaseManager::release_archive(const QString &zip_path)
 {
+    planned_archives_.erase(zip_path);
     held_archives_.erase(zip_path);
+}
+
+std::shared_ptr<const VeskBaseManager::PlannedArchive> VeskBaseManager::plan_archive(
+    const QString &zip_path) const
+{
+    const std::shared_ptr<platform::HeldFile> file = archive_file(zip_path);
+    if (const auto planned = planned_archives_.find(zip_path); planned != planned_archives_.end()
+        && planned->second->file == file && planned->second->os_name == os_name)
+        return planned->second;
+    auto planned = std::make_shared<PlannedArchive>();
+    planned->file = file;
+    planned->os_name = os_name;
+    planned->archive = std::make_unique<ZipArchive>(file);
+    planned->plan = plan_extraction(*planned->archive, os_name);
+    // Only a held file is sure to be the same file when the extraction comes.
+    if (held_archives_.count(zip_path))
+        planned_archives_[zip_path] = planned;
+    return planned;
 }
 
 std::optional<ZipListing> VeskBaseManager::get_zip_contents(const QString &zip_path) const
@@ -643,8 +714,7 @@ std::optional<ZipListing> VeskBaseManager::get_zip_contents(const QString &zip_p
         // The listing drives the cleaning step: an archive the extraction would refuse deletes
         // nothing either. Names are as the extraction creates them, so cleaning never reaches
         // outside the destination (a member "/x" or "../x" names "x", not "" or "..").
-        const ZipArchive archive(archive_file(zip_path));
-        const ExtractionPlan plan = plan_extraction(archive, os_name);
+        const std::shared_ptr<const PlannedArchive> planned = plan_archive(zip_path);
         ZipListing listing;
         auto put = [&listing](const QString &name, const QString &kind) {
             for (auto &entry : listing) {
@@ -655,7 +725,7 @@ std::optional<ZipListing> VeskBaseManager::get_zip_contents(const QString &zip_p
             }
             listing.emplace_back(name, kind);
         };
-        for (const PlannedMember &member : plan.members) {
+        for (const PlannedMember &member : planned->plan.members) {
             if (member.components.empty())
                 continue;
             const bool nested = member.components.size() > 1;
@@ -751,10 +821,12 @@ bool VeskBaseManager::decompress_zip_zipfile(const QString &zip_path, const QStr
 {
     const ArchiveRelease release([this, zip_path] { release_archive(zip_path); });
     try {
-        const std::shared_ptr<platform::HeldFile> file = archive_file(zip_path);
+        std::shared_ptr<platform::HeldFile> file;
         {
-            const ZipArchive archive(file);
-            const ExtractionPlan plan = plan_extraction(archive, os_name);
+            std::shared_ptr<const PlannedArchive> planned = plan_archive(zip_path);
+            file = planned->file;
+            const ZipArchive &archive = *planned->archive;
+            const ExtractionPlan &plan = planned->plan;
             const std::uintmax_t free_space = free_space_probe_ ? free_space_probe_(extract_path)
                                                                 : default_free_space(extract_path);
             if (plan.declared_total > free_space)

@@ -128,11 +128,17 @@ private:
     // caller). Throws std::runtime_error when it cannot be opened.
     std::shared_ptr<platform::HeldFile> archive_file(const QString &zip_path) const;
     void release_archive(const QString &zip_path);
+    // archive.cpp: an archive opened and checked for extraction.
+    struct PlannedArchive;
+    // The plan of the archive at zip_path, made once while the archive is held: the listing
+    // makes it, the extraction that follows uses it. Throws std::runtime_error on refusal.
+    std::shared_ptr<const PlannedArchive> plan_archive(const QString &zip_path) const;
 
     std::shared_ptr<platform::Platform> platform_;
     // Downloaded archives, held open from their download to the end of their extraction so
     // that nothing can replace them in between (engine thread only).
     std::map<QString, std::shared_ptr<platform::HeldFile>> held_archives_;
+    mutable std::map<QString, std::shared_ptr<const PlannedArchive>> planned_archives_;
     FreeSpaceProbe free_space_probe_;
     int item_pause_ms_ = 1;
     // current in the high half, end in the low half: one load reads a consistent pair.
