@@ -379,26 +379,9 @@ std::optional<TargetOs> TargetOs::from_name(const std::string &name)
     return std::nullopt;
 }
 
-bool is_valid_version(const std::string &version)
-{
-    if (version.empty() || version.size() > 64 || version.front() == '.' || version.front() == '-')
-        return false;
-    return std::all_of(version.begin(), version.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '.' || c == '_' || c == '-';
-    });
-}
-
 std::string archive_relative_path(ArchiveKind kind, const std::string &version, const TargetOs &os)
 {
-    switch (kind) {
-    case ArchiveKind::Application:
-        return "application/" + version + "/" + os.name + "/qilm_" + version + ".zip";
-    case ArchiveKind::Models:
-        return "models/" + version + "/" + os.name + "/models_" + version + ".zip";
-    case ArchiveKind::Binaries:
-        return "binaries/" + version + "/" + os.name + "/binaries_" + version + ".zip";
-    }
-    return {};
+    return release::archive_relative_path(kind, version, os.name, "qilm");
 }
 
 PublishResult publish(const PublishRequest &request)

@@ -11,6 +11,8 @@
 // lock on a file in the tree's root from its first read of versions.yaml to its last write, and
 // every file is written under a temporary name of its own before it gets its final name.
 
+#include "vesk/engine/release_naming.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,11 +36,7 @@ struct TargetOs
     static std::optional<TargetOs> from_name(const std::string &name);
 };
 
-// A version string goes verbatim into URL paths and file names, so only plain characters are
-// accepted: letters, digits, '.', '_', '-', not starting with '.' or '-', at most 64.
-bool is_valid_version(const std::string &version);
-
-enum class ArchiveKind { Application, Models, Binaries };
+// is_valid_version and ArchiveKind come with the naming rules that the installer shares.
 
 // Path of an archive relative to the tree root, e.g. "application/1.0.0/Linux/qilm_1.0.0.zip".
 std::string archive_relative_path(ArchiveKind kind, const std::string &version, const TargetOs &os);
