@@ -52,6 +52,102 @@ Installer *VeskLinker::installer() const
     return install_page(mainwindow)->installer;
 }
 
+void VeskLinker::status(EngineFlow flow, const QString &message)
+{
+    switch (flow) {
+    case EngineFlow::install:
+        set_install_status_message(message);
+        break;
+    case EngineFlow::update:
+        set_update_status_message(message);
+        break;
+    case EngineFlow::uninstall:
+        set_uninstall_status_message(message);
+        break;
+    }
+}
+
+void VeskLinker::statistics(EngineFlow flow, const QString &statistics)
+{
+    if (flow == EngineFlow::install)
+        set_install_statistics_status(statistics);
+    else if (flow == EngineFlow::update)
+        set_update_statistics_status(statistics);
+}
+
+void VeskLinker::task_progress_changed(EngineFlow flow)
+{
+    if (flow == EngineFlow::install)
+        update_install_task_progressbar();
+}
+
+void VeskLinker::total_progress_changed(EngineFlow flow)
+{
+    if (flow == EngineFlow::install)
+        update_install_total_progressbar();
+}
+
+void VeskLinker::step_completed(EngineFlow flow)
+{
+    if (flow == EngineFlow::install)
+        increase_install_total_step_counter();
+}
+
+void VeskLinker::clear_task_bar(EngineFlow flow)
+{
+    if (flow == EngineFlow::install)
+        clear_install_task_progressbar();
+    else if (flow == EngineFlow::update)
+        clear_update_progressbar();
+}
+
+void VeskLinker::clear_total_bar(EngineFlow flow)
+{
+    if (flow == EngineFlow::install)
+        clear_install_total_progressbar();
+}
+
+void VeskLinker::show_spinner(EngineFlow flow)
+{
+    if (flow == EngineFlow::install)
+        show_install_page_spinner();
+    else if (flow == EngineFlow::update)
+        show_update_page_spinner();
+}
+
+void VeskLinker::hide_spinner(EngineFlow flow)
+{
+    if (flow == EngineFlow::install)
+        hide_install_page_spinner();
+    else if (flow == EngineFlow::update)
+        hide_update_page_spinner();
+}
+
+void VeskLinker::run_finished(EngineFlow flow, const QString &message)
+{
+    switch (flow) {
+    case EngineFlow::install:
+        show_install_finish_page();
+        break;
+    case EngineFlow::update:
+        show_update_finish_page(message);
+        break;
+    case EngineFlow::uninstall:
+        show_finish_button_on_uninstall_page();
+        break;
+    }
+}
+
+void VeskLinker::run_failed(EngineFlow flow, const QString &message)
+{
+    if (flow == EngineFlow::install)
+        show_install_error_page(message);
+    else if (flow == EngineFlow::update)
+        show_update_error_page(message);
+    else
+        show_finish_button_on_uninstall_page();
+}
+
 void VeskLinker::set_window_occupied_cursor()
 {
     mainwindow->setCursor(Qt::BusyCursor);

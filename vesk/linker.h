@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
-// The one object that knows the window's pages: engine workers' signals arrive here (queued,
-// on the GUI thread) and are forwarded to the current flow's page, looked up on every call.
-// No widget headers here, so the engine can include this without Qt Widgets.
+// The one object that knows the window's pages: what an engine run reports (VeskReporter,
+// called on the GUI thread) is forwarded to the page of its flow, looked up on every call.
+
+#include "vesk/engine/reporter.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +17,7 @@ class TitleBar;
 class SideBar;
 class Installer;
 
-class VeskLinker : public QObject
+class VeskLinker : public QObject, public VeskReporter
 {
     Q_OBJECT
 
@@ -28,6 +29,21 @@ public:
     TitleBar *titlebar() const;
     SideBar *sidebar() const;
     Installer *installer() const;
+
+    // VeskReporter: each report goes to the page method of its flow; a report that a flow's
+    // page has no place for is dropped (the update page has no overall bar, the uninstall page
+    // only a status line and its finish button).
+    void status(EngineFlow flow, const QString &message) override;
+    void statistics(EngineFlow flow, const QString &statistics) override;
+    void task_progress_changed(EngineFlow flow) override;
+    void total_progress_changed(EngineFlow flow) override;
+    void step_completed(EngineFlow flow) override;
+    void clear_task_bar(EngineFlow flow) override;
+    void clear_total_bar(EngineFlow flow) override;
+    void show_spinner(EngineFlow flow) override;
+    void hide_spinner(EngineFlow flow) override;
+    void run_finished(EngineFlow flow, const QString &message) override;
+    void run_failed(EngineFlow flow, const QString &message) override;
 
 public slots:
     void set_window_occupied_cursor();

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #
 # vesk_styles: the style sheets, built from the configuration constants.
-# vesk_ui: the main window with its title bar and sidebar, the flow pages and VeskLinker (whose
-# source belongs to the engine but is compiled against the real window here).
+# vesk_ui: the main window with its title bar and sidebar, the flow pages and VeskLinker, which
+# implements the engine's reporter by forwarding to the pages.
 add_library(vesk_styles STATIC config/styles.cpp config/styles.h)
 target_include_directories(vesk_styles PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vesk_styles PUBLIC vesk_config Qt6::Core)
@@ -22,10 +22,7 @@ add_library(vesk_ui STATIC
     pageUpdate/update_page.cpp pageUpdate/update_page.h
     pageUninstall/page_manager.cpp pageUninstall/page_manager.h
     pageUninstall/uninstall_page.cpp pageUninstall/uninstall_page.h
-    linker.h)
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/linker.cpp)
-    target_sources(vesk_ui PRIVATE linker.cpp)
-endif()
+    linker.cpp linker.h)
 set_target_properties(vesk_ui PROPERTIES AUTOMOC ON)
 target_include_directories(vesk_ui PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vesk_ui PUBLIC vesk_widgets vesk_engine vesk_config Qt6::Widgets)

@@ -3,27 +3,24 @@
 #pragma once
 
 // Shared pieces of the engine tests: the configuration for a test server, archives made on the
-// fly, a recording platform, the recording window wired to a real VeskLinker, and a way to run
-// a routine on an engine thread with its worker's signals observed as they are emitted.
+// fly, a recording platform, a recording reporter, and a way to run a routine on an engine
+// thread with its worker's signals observed as they are emitted.
 
+#include "recording_reporter.h"
 #include "support/files.h"
 #include "support/https_server.h"
 #include "support/test_configuration.h"
 #include "vesk/config/config.h"
 #include "vesk/engine/installer.h"
 #include "vesk/engine/threads.h"
-#include "vesk/linker.h"
-#include "vesk/mainwindow.h"
-#include "vesk/pageInstall/install_page.h"
-#include "vesk/pageInstall/page_manager.h"
-#include "vesk/pageUninstall/page_manager.h"
-#include "vesk/pageUninstall/uninstall_page.h"
-#include "vesk/pageUpdate/page_manager.h"
-#include "vesk/pageUpdate/update_page.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
 
 #include <zip.h>
 
@@ -164,33 +161,147 @@ public:
     }
 };
 
-// The window and pages as the linker sees them, recording into the Journal.
-struct RecordingWindow
+// Sets a process environment variable for the life of the object.
+class ScopedEnvironment
 {
-    RecordingWindow()
+public:
+    void set(const char *name, const QString &value)
     {
-        window.home_container = &home;
-        window.install_page_container = &install_manager;
-        window.update_page_container = &update_manager;
-        window.uninstall_page_container = &uninstall_manager;
-        install_manager.install_page = &install_page;
-        update_manager.update_page = &update_page;
-        update_page.progressbar = &update_bar;
-        uninstall_manager.uninstall_page = &uninstall_page;
-        Journal::get().reset(QThread::currentThread());
+        if (!saved_.count(name))
+            saved_[name] = qEnvironmentVariableIsSet(name)
+                ? std::optional<QByteArray>(qgetenv(name))
+                : std::nullopt;
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto &[name, value] : saved_) {
+            if (value)
+                qputenv(name.c_str(), *value);
+            else
+                qunsetenv(name.c_str());
+        }
     }
 
-    VContainer home;
-    MainWindow window;
-    pageInstall::InstallPageManager install_manager;
-    pageInstall::InstallPage install_page;
-    pageUpdate::UpdatePageManager update_manager;
-    pageUpdate::UpdatePage update_page;
-    VeskHProgressBar update_bar;
-    pageUninstall::UninstallPageManager uninstall_manager;
-    pageUninstall::UninstallPage uninstall_page;
-    VeskLinker linker {&window};
+private:
+    std::map<std::string, std::optional<QByteArray>> saved_;
 };
+
+inline QStringList lines_starting(const QStringList &journal, const QString &prefix)
+{
+    QStringList found;
+    for (const QString &line : journal) {
+        if (line.startsWith(prefix))
+            found << line.mid(prefix.size());
+    }
+    return found;
+}
+
+// Stand-ins for the macOS programs: each records its arguments as one JSON line; osascript
+// decodes the AppleScript string literal and runs the script with sh -c, or refuses.
+inline void write_stand_ins(const std::filesystem::path &bin)
+{
+    const std::string record = "import json, os, subprocess, sys\n"
+                               "with open(os.environ['STANDIN_LOG'], 'a') as log:\n"
+                               "    log.write(json.dumps([os.path.basename(sys.argv[0])] + "
+                               "sys.argv[1:]) + '\\n')\n";
+    write_file(bin / "osascript",
+               "#!/usr/bin/env python3\n" + record
+                   + "if os.path.exists(os.environ['STANDIN_REFUSE']):\n"
+                     "    sys.stderr.write('0:1: execution error: User canceled. (-128)\\n')\n"
+                     "    sys.exit(1)\n"
+                     "command = sys.argv[2]\n"
+                     "prefix = 'do shell script '\n"
+                     "assert sys.argv[1] == '-e' and command.startswith(prefix)\n"
+                     "decoder = json.JSONDecoder()\n"
+                     "script, end = decoder.raw_decode(command, len(prefix))\n"
+                     "middle = ' with administrator privileges with prompt '\n"
+                     "assert command[end:].startswith(middle)\n"
+                     "prompt, end = decoder.raw_decode(command, end + len(middle))\n"
+                     "assert end == len(command)\n"
+                     "sys.exit(subprocess.call(['sh', '-c', script]))\n");
+    write_file(bin / "ditto",
+               "#!/usr/bin/env python3\n" + record
+                   + "assert sys.argv[1:3] == ['-xk', '--rsrc']\n"
+                     "sys.exit(subprocess.call(['unzip', '-o', '-q', sys.argv[3], '-d', "
+                     "sys.argv[4]]))\n");
+    write_file(bin / "chown", "#!/usr/bin/env python3\n" + record);
+    for (const char *name : {"osascript", "ditto", "chown"})
+        std::filesystem::permissions(bin / name,
+                                     std::filesystem::perms::owner_all
+                                         | std::filesystem::perms::group_read
+                                         | std::filesystem::perms::others_read);
+}
+
+// The stand-ins of the macOS programs set up in root/bin, first on PATH: the record of their
+// calls, and a switch that makes osascript answer like a dismissed password dialog.
+class MacStandIns
+{
+public:
+    MacStandIns(const std::filesystem::path &root, ScopedEnvironment &environment)
+        : log_(root / "stand-in-calls"), refuse_(root / "refuse")
+    {
+        const std::filesystem::path bin = root / "bin";
+        write_stand_ins(bin);
+        environment.set("PATH", QString::fromStdString(bin.string()) + ":" + qgetenv("PATH"));
+        environment.set("STANDIN_LOG", QString::fromStdString(log_.string()));
+        environment.set("STANDIN_REFUSE", QString::fromStdString(refuse_.string()));
+    }
+
+    void refuse_privileges() const { write_file(refuse_, ""); }
+
+    // One call per line: the program's name, then its arguments.
+    std::vector<QStringList> calls() const
+    {
+        std::vector<QStringList> calls;
+        std::ifstream log(log_);
+        for (std::string line; std::getline(log, line);) {
+            QStringList call;
+            for (const auto &item : nlohmann::json::parse(line))
+                call << QString::fromStdString(item.get<std::string>());
+            calls.push_back(call);
+        }
+        return calls;
+    }
+    bool called(const QStringList &expected) const
+    {
+        const auto all = calls();
+        return std::find(all.begin(), all.end(), expected) != all.end();
+    }
+
+private:
+    std::filesystem::path log_;
+    std::filesystem::path refuse_;
+};
+
+// A process handler for the recording platform that runs the program for real (the macOS
+// stand-ins), in working_directory.
+inline RecordingPlatform::ProcessHandler run_processes_in(const QString &working_directory)
+{
+    return [working_directory](const std::string &program, const std::vector<std::string> &args) {
+        QStringList arguments;
+        for (const std::string &argument : args)
+            arguments << QString::fromStdString(argument);
+        QProcess process;
+        process.setWorkingDirectory(working_directory);
+        process.start(QString::fromStdString(program), arguments);
+        platform::ProcessResult result;
+        result.started = process.waitForStarted();
+        process.waitForFinished(60000);
+        result.exit_code = process.exitCode();
+        result.standard_output = process.readAllStandardOutput().toStdString();
+        result.standard_error = process.readAllStandardError().toStdString();
+        return result;
+    };
+}
+
+inline std::optional<std::string> find_on_path(const std::string &name)
+{
+    const QString found = QStandardPaths::findExecutable(QString::fromStdString(name));
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.toStdString();
+}
 
 // Spins the GUI thread's event loop until the condition holds or the time is up.
 inline bool process_events_until(const std::function<bool()> &condition, int timeout_ms = 60000)

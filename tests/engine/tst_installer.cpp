@@ -9,7 +9,6 @@
 #include "vesk/utilities/host_path.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -21,44 +20,8 @@ namespace {
 
 const QString kSuccess = QStringLiteral("Pictoriva - 2.0.1 installed successfully.");
 
-// Sets a process environment variable for the life of the object.
-class ScopedEnvironment
-{
-public:
-    void set(const char *name, const QString &value)
-    {
-        if (!saved_.count(name))
-            saved_[name] = qEnvironmentVariableIsSet(name)
-                ? std::optional<QByteArray>(qgetenv(name))
-                : std::nullopt;
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnvironment()
-    {
-        for (const auto &[name, value] : saved_) {
-            if (value)
-                qputenv(name.c_str(), *value);
-            else
-                qunsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<QByteArray>> saved_;
-};
-
-QStringList lines_starting(const QStringList &journal, const QString &prefix)
-{
-    QStringList found;
-    for (const QString &line : journal) {
-        if (line.startsWith(prefix))
-            found << line.mid(prefix.size());
-    }
-    return found;
-}
-
 // One installation in a fresh temporary root (or a folder of that name below it): server,
-// platform, window and engine.
+// platform, reporter and engine.
 class InstallRun
 {
 public:
@@ -93,7 +56,7 @@ public:
         }
         installer.set_os_name(os);
         installer.set_platform(platform);
-        window.install_page.installer = &installer;
+        reporter.engine = &installer;
         serve_versions("APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b3]");
         serve_release();
     }
@@ -151,7 +114,7 @@ public:
         const bool ended = process_events_until([&] { return !installer.get_current_thread(); });
         output = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(ended) << "the run did not end";
-        return Journal::get().take();
+        return reporter.take();
     }
 
     QString path(const QString &key) const { return installer.application_directories()[key]; }
@@ -163,8 +126,8 @@ public:
     ScopedEnvironment env;
     HttpsTestServer server {served_dir.path().toStdString()};
     std::shared_ptr<RecordingPlatform> platform = std::make_shared<RecordingPlatform>();
-    RecordingWindow window;
-    Installer installer {&window.linker};
+    RecordingReporter reporter;
+    Installer installer {&reporter};
     std::string output;
 };
 
@@ -186,7 +149,7 @@ TEST(WindowsSequence, SuccessPath)
     EXPECT_EQ(journal.count("step"), 6);
     EXPECT_EQ(journal.count("install.show_finish_page"), 1);
     EXPECT_NE(install.output.find("[INFO]: Pictoriva installed successfully."), std::string::npos);
-    EXPECT_TRUE(Journal::get().calls_off_gui_thread().isEmpty());
+    EXPECT_TRUE(install.reporter.calls_off_gui_thread().isEmpty());
 
     const QString r = install.temp.path();
     const QString install_dir = r + "/Program Files\\Quorvantis";
@@ -523,96 +486,21 @@ TEST_P(LinuxSequence, InstallsForRealIntoTheHome)
     }
 }
 
-// Stand-ins for the macOS programs: each records its arguments as one JSON line; osascript
-// decodes the AppleScript string literal and runs the script with sh -c, or refuses.
-void write_stand_ins(const fs::path &bin)
-{
-    const std::string record = "import json, os, subprocess, sys\n"
-                               "with open(os.environ['STANDIN_LOG'], 'a') as log:\n"
-                               "    log.write(json.dumps([os.path.basename(sys.argv[0])] + "
-                               "sys.argv[1:]) + '\\n')\n";
-    write_file(bin / "osascript",
-               "#!/usr/bin/env python3\n" + record
-                   + "if os.path.exists(os.environ['STANDIN_REFUSE']):\n"
-                     "    sys.stderr.write('0:1: execution error: User canceled. (-128)\\n')\n"
-                     "    sys.exit(1)\n"
-                     "command = sys.argv[2]\n"
-                     "prefix = 'do shell script '\n"
-                     "assert sys.argv[1] == '-e' and command.startswith(prefix)\n"
-                     "decoder = json.JSONDecoder()\n"
-                     "script, end = decoder.raw_decode(command, len(prefix))\n"
-                     "middle = ' with administrator privileges with prompt '\n"
-                     "assert command[end:].startswith(middle)\n"
-                     "prompt, end = decoder.raw_decode(command, end + len(middle))\n"
-                     "assert end == len(command)\n"
-                     "sys.exit(subprocess.call(['sh', '-c', script]))\n");
-    write_file(bin / "ditto",
-               "#!/usr/bin/env python3\n" + record
-                   + "assert sys.argv[1:3] == ['-xk', '--rsrc']\n"
-                     "sys.exit(subprocess.call(['unzip', '-o', '-q', sys.argv[3], '-d', "
-                     "sys.argv[4]]))\n");
-    write_file(bin / "chown", "#!/usr/bin/env python3\n" + record);
-    for (const char *name : {"osascript", "ditto", "chown"})
-        fs::permissions(bin / name,
-                        fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-}
-
 class DarwinSequence : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        bin = install.root / "bin";
-        write_stand_ins(bin);
-        install.env.set("PATH", QString::fromStdString(bin.string()) + ":" + qgetenv("PATH"));
-        install.env.set("STANDIN_LOG", QString::fromStdString((install.root / "log").string()));
-        install.env.set("STANDIN_REFUSE",
-                        QString::fromStdString((install.root / "refuse").string()));
-        const QString working_directory = install.temp.path();
-        install.platform->process_handler =
-            [working_directory](const std::string &program, const std::vector<std::string> &args) {
-                QStringList arguments;
-                for (const std::string &argument : args)
-                    arguments << QString::fromStdString(argument);
-                QProcess process;
-                process.setWorkingDirectory(working_directory);
-                process.start(QString::fromStdString(program), arguments);
-                platform::ProcessResult result;
-                result.started = process.waitForStarted();
-                process.waitForFinished(60000);
-                result.exit_code = process.exitCode();
-                result.standard_output = process.readAllStandardOutput().toStdString();
-                result.standard_error = process.readAllStandardError().toStdString();
-                return result;
-            };
-        install.platform->program_finder
-            = [](const std::string &name) -> std::optional<std::string> {
-            const QString found = QStandardPaths::findExecutable(QString::fromStdString(name));
-            if (found.isEmpty())
-                return std::nullopt;
-            return found.toStdString();
-        };
+        install.platform->process_handler = run_processes_in(install.temp.path());
+        install.platform->program_finder = find_on_path;
         // Every character the shell could reinterpret, in one install directory.
         install_dir = install.temp.path()
             + "/Apps with space/it's/$(touch pwned1)/`touch pwned2`/new\nline/Quorvantis";
         install.installer.set_app_install_dir(install_dir);
     }
 
-    std::vector<QStringList> recorded_calls() const
-    {
-        std::vector<QStringList> calls;
-        std::ifstream log(install.root / "log");
-        for (std::string line; std::getline(log, line);) {
-            QStringList call;
-            for (const auto &item : nlohmann::json::parse(line))
-                call << QString::fromStdString(item.get<std::string>());
-            calls.push_back(call);
-        }
-        return calls;
-    }
-
     InstallRun install {"Darwin"};
-    fs::path bin;
+    MacStandIns stand_ins {install.root, install.env};
     QString install_dir;
 };
 
@@ -633,15 +521,12 @@ TEST_F(DarwinSequence, PrivilegedScriptTakesEveryPathAsOneWord)
     EXPECT_TRUE(fs::exists(fs::path(VeskPath::APP_INSTALLER_PATH.toStdString())
                            / "Contents/MacOS/installer"));
 
-    const auto calls = recorded_calls();
+    const auto calls = stand_ins.calls();
     const QString app = install_dir + "/Pictoriva.app";
-    auto has_call = [&calls](const QStringList &expected) {
-        return std::find(calls.begin(), calls.end(), expected) != calls.end();
-    };
-    EXPECT_TRUE(has_call({"chown", "-R", "root:admin", app}));
-    EXPECT_TRUE(has_call({"chown", "-R", "root:admin", component_dir}));
-    EXPECT_TRUE(
-        has_call({"ditto", "-xk", "--rsrc", install.path("app_download_zip_path"), install_dir}));
+    EXPECT_TRUE(stand_ins.called({"chown", "-R", "root:admin", app}));
+    EXPECT_TRUE(stand_ins.called({"chown", "-R", "root:admin", component_dir}));
+    EXPECT_TRUE(stand_ins.called(
+        {"ditto", "-xk", "--rsrc", install.path("app_download_zip_path"), install_dir}));
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().first(), "ditto") << "the binaries are extracted first";
     const auto osascript = std::find_if(
@@ -654,7 +539,7 @@ TEST_F(DarwinSequence, PrivilegedScriptTakesEveryPathAsOneWord)
 
 TEST_F(DarwinSequence, RefusedPrivilegesEndTheRun)
 {
-    write_file(install.root / "refuse", "");
+    stand_ins.refuse_privileges();
     const QStringList journal = install.run();
     EXPECT_EQ(lines_starting(journal, "status ").last(),
               "Error during installation of Pictoriva - 2.0.1.");

@@ -9,6 +9,7 @@
 
 #include "vesk/config/config.h"
 #include "vesk/engine/chunk_pipe.h"
+#include "vesk/engine/components.h"
 #include "vesk/engine/diagnostics.h"
 #include "vesk/engine/manager.h"
 #include "vesk/engine/member_path.h"
@@ -485,18 +486,10 @@ QString zip_listing_text(const ZipListing &listing)
 bool VeskBaseManager::download_archive(const QString &archive_type, const QString &version,
                                        const QString &download_archive_path, qint64 packet_size)
 {
-    QString url;
-    if (archive_type == QLatin1String("application"))
-        url = VeskServer::BASE_URL + "/application/" + version + "/" + os_name + "/"
-            + VeskText::APP_ABBREVIATION + "_" + version + ".zip";
-    else if (archive_type == QLatin1String("models"))
-        url = VeskServer::BASE_URL + "/models/" + version + "/" + os_name + "/models_" + version
-            + ".zip";
-    else if (archive_type == QLatin1String("binaries"))
-        url = VeskServer::BASE_URL + "/binaries/" + version + "/" + os_name + "/binaries_" + version
-            + ".zip";
-    else
+    const std::optional<Component> component = component_for_archive_type(archive_type);
+    if (!component)
         throw std::invalid_argument("Invalid archive_type: " + archive_type.toStdString());
+    const QString url = archive_url(*component, version, os_name);
     if (packet_size <= 0)
         throw std::invalid_argument("packet_size must be positive");
 

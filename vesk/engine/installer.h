@@ -6,43 +6,24 @@
 // permissions, the uninstall entry and shortcuts (Windows), the privileged step (macOS) or the
 // desktop entries (Linux).
 
+#include "vesk/engine/layout.h"
 #include "vesk/engine/manager.h"
+#include "vesk/engine/steps.h"
 
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
-#include <utility>
-#include <vector>
 
 namespace vesk {
 
-// How an engine run ended; the message is shown on the finish or error page.
-struct InstallResult
-{
-    bool status = false;
-    QString message;
-};
-
-// Key and path pairs in a fixed order; reading a missing key throws std::out_of_range.
-class DirectoryMap
-{
-public:
-    void add(const QString &key, const QString &path) { entries_.emplace_back(key, path); }
-    QString operator[](const QString &key) const;
-    bool contains(const QString &key) const;
-    const std::vector<std::pair<QString, QString>> &entries() const { return entries_; }
-
-private:
-    std::vector<std::pair<QString, QString>> entries_;
-};
+using InstallResult = RunResult;
 
 class Installer : public VeskBaseManager
 {
     Q_OBJECT
 
 public:
-    explicit Installer(VeskLinker *linker, QObject *parent = nullptr);
+    explicit Installer(VeskReporter *linker, QObject *parent = nullptr);
 
     void set_app_install_dir(const QString &path);
     // Every path the installation touches, computed anew; throws std::runtime_error with the
@@ -68,29 +49,21 @@ public:
     std::optional<QString> latest_model_version;
     std::optional<QString> latest_binaries_version;
 
-    // A failing step: its status line and the message of the result record.
-    struct StepFailure;
-
 public slots:
     void exit_install_worker();
     void exit_unsuccessful_install_worker(const QString &error_message);
 
 private:
+    ComponentVersions latest_versions() const;
+    // The directory map and versions of this run; throws like application_directories().
+    RunContext run_context();
     // Windows and Linux share one shape: registry entry and shell links on Windows, desktop
     // entries on Linux.
     InstallResult standard_sequence();
     InstallResult darwin_sequence();
-    // Reads the directory map and creates the user data, binaries and temp folders; nullopt
-    // (after the diagnostic line) when either fails.
-    std::optional<DirectoryMap> create_application_folders();
-    bool download_step(const QString &archive_type, const QString &version,
-                       const QString &download_archive_path);
-    InstallResult fail(const StepFailure &step);
-    bool create_linux_desktop_entry(const QString &key);
-    // The privileged step of macOS: success, or the error text.
-    std::pair<bool, QString> run_privileged_installation();
-    void finalize_temporary_files(const DirectoryMap &directories);
-    bool dispose_of_current_thread();
+    // The run's context with the user data, binaries and temp folders created; nullopt (after
+    // the diagnostic line) when the map cannot be read.
+    std::optional<RunContext> prepare_run();
 
     std::optional<QString> __app_install_dir__;
 };

@@ -127,7 +127,7 @@ std::optional<std::vector<QString>> VersionSection::versions(const QString &key)
     return std::nullopt;
 }
 
-VeskBaseManager::VeskBaseManager(VeskLinker *linker_, QObject *parent)
+VeskBaseManager::VeskBaseManager(VeskReporter *linker_, QObject *parent)
     : QObject(parent)
     , linker(linker_)
     , os_name(host_os_name())
@@ -192,6 +192,44 @@ int VeskBaseManager::get_progress() const
 void VeskBaseManager::terminate_thread()
 {
     cancel_operation_.store(true, std::memory_order_release);
+}
+
+void VeskBaseManager::start_run(VeskEngineThread *thread)
+{
+    // A cancelled earlier run must not stop this one at its first chunk.
+    cancel_operation_.store(false, std::memory_order_release);
+    current_thread = thread;
+    current_thread->start();
+}
+
+bool VeskBaseManager::dispose_of_current_thread()
+{
+    if (!current_thread)
+        return false;
+    if (current_thread->isRunning())
+        current_thread->quit();
+    current_thread->wait();
+    current_thread->deleteLater();
+    current_thread = nullptr;
+    return true;
+}
+
+void VeskBaseManager::cancel_run()
+{
+    terminate_thread();
+    dispose_of_current_thread();
+}
+
+void VeskBaseManager::end_run(EngineFlow flow, bool success, const QString &message)
+{
+    // After cancel_run the run is already disposed of; an end still queued must not show a
+    // page of a flow that is being closed.
+    if (!dispose_of_current_thread() || !linker)
+        return;
+    if (success)
+        linker->run_finished(flow, message);
+    else
+        linker->run_failed(flow, message);
 }
 
 QString VeskBaseManager::join(std::initializer_list<QString> parts) const

@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
-// The common base of the engines: the link to the pages, the OS name, the progress pair and
-// cancel flag shared with the GUI thread, the versions file, the configuration file, and the
-// download and extraction routines (archive.cpp) that report to whichever worker is running.
+// The common base of the engines: the reporter (the window's linker), the OS name, the progress
+// pair and cancel flag shared with the GUI thread, the versions file, the configuration file,
+// the download and extraction routines (archive.cpp) that report to whichever worker is
+// running, and the start and end of a run on its engine thread.
 
+#include "vesk/engine/reporter.h"
 #include "vesk/platform/platform.h"
 
 #include <QObject>
@@ -28,7 +30,6 @@ class HeldFile;
 
 namespace vesk {
 
-class VeskLinker;
 class VeskEngineThread;
 class VeskEngineWorker;
 
@@ -41,6 +42,13 @@ struct VersionSection
     bool empty() const { return lists.empty(); }
     // The versions listed under key; nullopt when the key is missing.
     std::optional<std::vector<QString>> versions(const QString &key) const;
+};
+
+// How an engine run ended; the message is shown on the finish or error page.
+struct RunResult
+{
+    bool status = false;
+    QString message;
 };
 
 // Names an archive creates directly inside the destination, in member order, kind "dir" or
@@ -58,10 +66,11 @@ public:
     // Free bytes available at a path (the destination of an extraction).
     using FreeSpaceProbe = std::function<std::uintmax_t(const QString &path)>;
 
-    explicit VeskBaseManager(VeskLinker *linker, QObject *parent = nullptr);
+    explicit VeskBaseManager(VeskReporter *linker, QObject *parent = nullptr);
     ~VeskBaseManager() override;
 
-    VeskLinker *linker;
+    // The window's VeskLinker (any reporter in tests); null: nobody is told.
+    VeskReporter *linker;
     QString os_name;
 
     // Test seams: the OS the engine acts for, and the platform it acts through.
@@ -105,9 +114,6 @@ public:
     void terminate_thread();
     bool is_cancelled() const { return cancel_operation_.load(std::memory_order_acquire); }
 
-protected:
-    // Joins with the separator of os_name.
-    QString join(std::initializer_list<QString> parts) const;
     // Emits through the current worker; nothing when no run is active.
     void emit_status(const QString &text) const;
     void emit_update_task() const;
@@ -121,9 +127,24 @@ protected:
     // draw the queued progress events.
     void pause_after_item() const;
 
+protected:
+    // Joins with the separator of os_name.
+    QString join(std::initializer_list<QString> parts) const;
+
+    // Starts a run on its own thread, with the cancel flag cleared.
+    void start_run(VeskEngineThread *thread);
+    // Stops a running run: sets the cancel flag, waits for the thread to finish and disposes of
+    // it, so that exit receivers still queued find no thread and do nothing.
+    void cancel_run();
+    // The exit receivers' work: the ended thread is disposed of (quit, wait, deleteLater, null),
+    // then the window is told. Nothing when the run was already disposed of (cancelled).
+    void end_run(EngineFlow flow, bool success, const QString &message);
+
     VeskEngineThread *current_thread = nullptr;
 
 private:
+    bool dispose_of_current_thread();
+
     // The archive at zip_path: held since its download or opened now (then held only by the
     // caller). Throws std::runtime_error when it cannot be opened.
     std::shared_ptr<platform::HeldFile> archive_file(const QString &zip_path) const;

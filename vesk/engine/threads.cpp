@@ -5,9 +5,20 @@
 #include "vesk/config/config.h"
 #include "vesk/engine/diagnostics.h"
 #include "vesk/engine/installer.h"
-#include "vesk/linker.h"
 
 namespace vesk {
+
+void VeskEngineWorker::report_result(const RunResult &result, const QString &success_line,
+                                     const QString &failure_line)
+{
+    if (result.status) {
+        engine_detail::print_line(success_line);
+        emit finished_signal(result.message);
+    } else {
+        engine_detail::print_line(failure_line);
+        emit finished_error_signal(result.message);
+    }
+}
 
 VeskEngineThread::VeskEngineThread(VeskEngineWorker *worker) : __worker__(worker) { }
 
@@ -33,50 +44,35 @@ void VeskEngineThread::quit()
     QThread::quit();
 }
 
+// Every receiver lives on the GUI thread; the worker emits on the engine thread, so each
+// connection is queued and delivers in emission order. The tables follow the flows' pages: a
+// signal a page has no use for stays unconnected.
+
 VeskInstallWorker::VeskInstallWorker(Installer *installer_) : installer(installer_)
 {
-    // Every receiver lives on the GUI thread; the worker emits on the engine thread, so each
-    // connection is queued explicitly and delivers in emission order.
-    constexpr auto queued = Qt::QueuedConnection;
-    VeskLinker *linker = installer->linker;
-    if (linker) {
-        connect(this, &VeskEngineWorker::update_task_signal, linker,
-                &VeskLinker::update_install_task_progressbar, queued);
-        connect(this, &VeskEngineWorker::update_total_signal, linker,
-                &VeskLinker::update_install_total_progressbar, queued);
-        connect(this, &VeskEngineWorker::increase_total_step_counter_signal, linker,
-                &VeskLinker::increase_install_total_step_counter, queued);
-    }
+    constexpr EngineFlow flow = EngineFlow::install;
+    forward(&VeskEngineWorker::update_task_signal, installer, flow,
+            &VeskReporter::task_progress_changed);
+    forward(&VeskEngineWorker::update_total_signal, installer, flow,
+            &VeskReporter::total_progress_changed);
+    forward(&VeskEngineWorker::increase_total_step_counter_signal, installer, flow,
+            &VeskReporter::step_completed);
     connect(this, &VeskEngineWorker::finished_signal, installer, &Installer::exit_install_worker,
-            queued);
-    if (linker) {
-        connect(this, &VeskEngineWorker::statistics_signal, linker,
-                &VeskLinker::set_install_statistics_status, queued);
-        connect(this, &VeskEngineWorker::status_signal, linker,
-                &VeskLinker::set_install_status_message, queued);
-        connect(this, &VeskEngineWorker::clear_bar_signal, linker,
-                &VeskLinker::clear_install_task_progressbar, queued);
-    }
+            Qt::QueuedConnection);
+    forward(&VeskEngineWorker::statistics_signal, installer, flow, &VeskReporter::statistics);
+    forward(&VeskEngineWorker::status_signal, installer, flow, &VeskReporter::status);
+    forward(&VeskEngineWorker::clear_bar_signal, installer, flow, &VeskReporter::clear_task_bar);
     connect(this, &VeskEngineWorker::finished_error_signal, installer,
-            &Installer::exit_unsuccessful_install_worker, queued);
-    if (linker) {
-        connect(this, &VeskEngineWorker::show_spinner_signal, linker,
-                &VeskLinker::show_install_page_spinner, queued);
-        connect(this, &VeskEngineWorker::hide_spinner_signal, linker,
-                &VeskLinker::hide_install_page_spinner, queued);
-    }
+            &Installer::exit_unsuccessful_install_worker, Qt::QueuedConnection);
+    forward(&VeskEngineWorker::show_spinner_signal, installer, flow, &VeskReporter::show_spinner);
+    forward(&VeskEngineWorker::hide_spinner_signal, installer, flow, &VeskReporter::hide_spinner);
 }
 
 void VeskInstallWorker::run()
 {
-    const InstallResult result = installer->install_application();
-    if (result.status) {
-        engine_detail::print_line("[INFO]: " + VeskText::APP_NAME + " installed successfully.");
-        emit finished_signal();
-    } else {
-        engine_detail::print_line("[ERROR]: Error installing " + VeskText::APP_NAME + ".");
-        emit finished_error_signal(result.message);
-    }
+    report_result(installer->install_application(),
+                  "[INFO]: " + VeskText::APP_NAME + " installed successfully.",
+                  "[ERROR]: Error installing " + VeskText::APP_NAME + ".");
 }
 
 VeskInstallThread::VeskInstallThread(Installer *installer)

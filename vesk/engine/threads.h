@@ -2,8 +2,13 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
-// Engine threads and workers. A worker lives on the GUI thread and is only run on the engine
-// thread; everything it emits reaches the linker and the engine queued, on the GUI thread.
+// Engine threads and workers: one generic pair runs any sequence; the flows' named pairs only
+// add their connection tables and run bodies. A worker lives on the GUI thread and is only run
+// on the engine thread; everything it emits reaches the reporter and the engine queued, on the
+// GUI thread.
+
+#include "vesk/engine/manager.h"
+#include "vesk/engine/reporter.h"
 
 #include <QObject>
 #include <QString>
@@ -26,13 +31,34 @@ signals:
     void update_task_signal();
     void update_total_signal();
     void increase_total_step_counter_signal();
-    void finished_signal();
+    // The message is the result record's; a flow whose finish page shows none ignores it.
+    void finished_signal(const QString &message);
     void status_signal(const QString &message);
     void statistics_signal(const QString &statistics);
     void clear_bar_signal();
     void finished_error_signal(const QString &error_message);
     void show_spinner_signal();
     void hide_spinner_signal();
+
+protected:
+    // Connects a signal to a call of the engine's reporter, queued to the engine's (the GUI)
+    // thread; the reporter is looked up when the call is delivered.
+    template<typename... Arguments>
+    void forward(void (VeskEngineWorker::*signal)(Arguments...), VeskBaseManager *engine,
+                 EngineFlow flow, void (VeskReporter::*call)(EngineFlow, Arguments...))
+    {
+        connect(
+            this, signal, engine,
+            [engine, flow, call](Arguments... arguments) {
+                if (engine->linker)
+                    (engine->linker->*call)(flow, arguments...);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Ends a run body: the diagnostic line, then finished_signal or finished_error_signal.
+    void report_result(const RunResult &result, const QString &success_line,
+                       const QString &failure_line);
 };
 
 // Owns its worker and runs it; the worker is deleted on the GUI thread after quit().

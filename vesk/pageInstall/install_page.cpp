@@ -5,6 +5,7 @@
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
 #include "vesk/engine/installer.h"
+#include "vesk/linker.h"
 #include "vesk/mainwindow.h"
 
 namespace vesk::pageInstall {

@@ -49,6 +49,25 @@ struct RegistryValue
     bool operator==(const RegistryValue &) const = default;
 };
 
+// The uninstall entry of Windows' list of installed programs, in the entry's own terms.
+struct UninstallEntry
+{
+    std::string display_name;
+    std::string display_version;
+    std::string install_location;
+    std::string publisher;
+    std::string installer_path; // runs the uninstall; quoted in the two commands
+    std::string display_icon;
+    std::uint32_t estimated_size_kb = 0;
+    std::string install_date; // "YYYYMMDD"; empty: not written, an existing date stays
+    std::string about_url;
+};
+
+// The registry values of an entry, in the order they are written: DisplayName, DisplayVersion,
+// InstallLocation, Publisher, UninstallString, QuietUninstallString, DisplayIcon, IconIndex,
+// EstimatedSize, NoModify, NoRepair, InstallDate (only when set), URLInfoAbout.
+std::vector<RegistryValue> uninstall_entry_values(const UninstallEntry &entry);
+
 struct ShellLink
 {
     std::string link_path; // the .lnk file

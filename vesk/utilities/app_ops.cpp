@@ -131,24 +131,25 @@ bool create_directory(const QString &path)
     }
 }
 
+QStringList product_stop_command(const QString &os_name)
+{
+    const QString name = VeskText::APP_ABBREVIATION.toLower();
+    if (os_name == QLatin1String("Windows"))
+        return {QStringLiteral("taskkill"), QStringLiteral("/F"), QStringLiteral("/IM"),
+                name + QStringLiteral(".exe")};
+    if (os_name == QLatin1String("Darwin"))
+        return {QStringLiteral("pkill"), QStringLiteral("-f"), VeskText::APP_ABBREVIATION};
+    if (os_name == QLatin1String("Linux"))
+        return {QStringLiteral("pkill"), QStringLiteral("-x"), name};
+    return {};
+}
+
 void kill_main_app()
 {
-    const QString os = configured_os_name();
-    const QString name = VeskText::APP_ABBREVIATION.toLower();
-    QString program;
-    QStringList arguments;
-    if (os == QLatin1String("Windows")) {
-        program = QStringLiteral("taskkill");
-        arguments = {QStringLiteral("/F"), QStringLiteral("/IM"), name + QStringLiteral(".exe")};
-    } else if (os == QLatin1String("Darwin")) {
-        program = QStringLiteral("pkill");
-        arguments = {QStringLiteral("-f"), VeskText::APP_ABBREVIATION};
-    } else if (os == QLatin1String("Linux")) {
-        program = QStringLiteral("pkill");
-        arguments = {QStringLiteral("-x"), name};
-    } else {
+    QStringList arguments = product_stop_command(configured_os_name());
+    if (arguments.isEmpty())
         return;
-    }
+    const QString program = arguments.takeFirst();
 
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);

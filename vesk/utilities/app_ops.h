@@ -7,6 +7,7 @@
 // stopping the running product. Every report is one line on standard output.
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -132,6 +133,10 @@ bool delete_directory(const QString &directory_path);
 
 // Creates a directory with its missing parents; an existing one is no error.
 bool create_directory(const QString &path);
+
+// The command that stops every running process of the product on an OS, program first:
+// taskkill /F /IM qilm.exe, pkill -f qilm (macOS), pkill -x qilm (Linux); empty for another OS.
+QStringList product_stop_command(const QString &os_name);
 
 // Stops every running process of the product (taskkill / pkill), then pauses 0.5 s.
 void kill_main_app();

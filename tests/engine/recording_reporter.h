@@ -1,0 +1,100 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// A reporter that writes every report as one line of a journal, with the thread it came on.
+// Install reports read as the install page would take them ("status ...", "task 87", "step",
+// "install.show_finish_page"); the other flows' lines carry the flow's name ("update.status
+// ...", "update.show_error_page ...").
+
+#include "vesk/engine/manager.h"
+#include "vesk/engine/reporter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <mutex>
+
+namespace vesk::test {
+
+class RecordingReporter : public VeskReporter
+{
+public:
+    // The engine whose progress the bar lines show; null: 0.
+    const VeskBaseManager *engine = nullptr;
+
+    QStringList take()
+    {
+        std::lock_guard lock(mutex_);
+        return std::exchange(lines_, {});
+    }
+    QStringList calls_off_gui_thread()
+    {
+        std::lock_guard lock(mutex_);
+        return off_gui_thread_;
+    }
+
+    void status(EngineFlow flow, const QString &message) override
+    {
+        record(flow, "status " + message);
+    }
+    void statistics(EngineFlow flow, const QString &statistics) override
+    {
+        record(flow, "statistics " + statistics);
+    }
+    void task_progress_changed(EngineFlow flow) override
+    {
+        record(flow, QStringLiteral("task %1").arg(progress()));
+    }
+    void total_progress_changed(EngineFlow flow) override
+    {
+        record(flow, QStringLiteral("total %1/6").arg(progress()));
+    }
+    void step_completed(EngineFlow flow) override { record(flow, QStringLiteral("step")); }
+    void clear_task_bar(EngineFlow flow) override { record(flow, QStringLiteral("clear_task")); }
+    void clear_total_bar(EngineFlow flow) override { record(flow, QStringLiteral("clear_total")); }
+    void show_spinner(EngineFlow flow) override { record(flow, QStringLiteral("show_spinner")); }
+    void hide_spinner(EngineFlow flow) override { record(flow, QStringLiteral("hide_spinner")); }
+    void run_finished(EngineFlow flow, const QString &message) override
+    {
+        append(flow_name(flow) + ".show_finish_page" + (message.isEmpty() ? "" : " " + message));
+    }
+    void run_failed(EngineFlow flow, const QString &message) override
+    {
+        append(flow_name(flow) + ".show_error_page " + message);
+    }
+
+private:
+    static QString flow_name(EngineFlow flow)
+    {
+        switch (flow) {
+        case EngineFlow::install:
+            return QStringLiteral("install");
+        case EngineFlow::update:
+            return QStringLiteral("update");
+        case EngineFlow::uninstall:
+            break;
+        }
+        return QStringLiteral("uninstall");
+    }
+    int progress() const { return engine ? engine->get_progress() : 0; }
+    void record(EngineFlow flow, const QString &line)
+    {
+        append(flow == EngineFlow::install ? line : flow_name(flow) + "." + line);
+    }
+    void append(const QString &line)
+    {
+        std::lock_guard lock(mutex_);
+        lines_ << line;
+        if (QThread::currentThread() != gui_thread_)
+            off_gui_thread_ << line;
+    }
+
+    std::mutex mutex_;
+    QStringList lines_;
+    QStringList off_gui_thread_;
+    QThread *gui_thread_ = QThread::currentThread();
+};
+
+} // namespace vesk::test

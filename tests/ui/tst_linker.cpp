@@ -1,0 +1,114 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// VeskLinker in the real window: every report of an engine run reaches the page of its flow,
+// and the window operations reach the window.
+
+#include "install_sandbox.h"
+#include "vesk/engine/installer.h"
+#include "vesk/linker.h"
+#include "vesk/mainwindow.h"
+#include "vesk/pageInstall/error_page.h"
+#include "vesk/pageInstall/finish_page.h"
+#include "vesk/pageInstall/install_page.h"
+#include "vesk/pageInstall/page_manager.h"
+#include "vesk/pageUninstall/page_manager.h"
+#include "vesk/pageUninstall/uninstall_page.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace vesk;
+
+class TestLinker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        sandbox
+            = std::make_unique<test::InstallSandbox>(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME));
+    }
+
+    void window_operations_reach_the_window()
+    {
+        MainWindow window(nullptr);
+        VeskLinker &linker = *window.linker;
+        QCOMPARE(linker.titlebar(), window.titlebar);
+        QCOMPARE(linker.sidebar(), window.sidebar);
+        QCOMPARE(linker.installer(), window.install_page_container->install_page->installer);
+        linker.set_window_occupied_cursor();
+        QCOMPARE(window.cursor().shape(), Qt::BusyCursor);
+        linker.set_window_arrow_cursor();
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+        linker.show_install_page();
+        QCOMPARE(window.current_page_index(), 1);
+        linker.disable_home_page();
+        QVERIFY(!window.home_container->isEnabled());
+        linker.enable_home_page();
+        QVERIFY(window.home_container->isEnabled());
+    }
+
+    void install_reports_reach_the_install_pages()
+    {
+        MainWindow window(nullptr);
+        window.show();
+        window.show_install_page();
+        window.install_page_container->show_install_page();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        VeskReporter &reporter = *window.linker;
+        auto *manager = window.install_page_container;
+        auto *page = manager->install_page;
+        constexpr EngineFlow install = EngineFlow::install;
+
+        reporter.status(install, QStringLiteral("Downloading Pictoriva - 2.0.1"));
+        QCOMPARE(page->task_progress_label->text(),
+                 QStringLiteral("Downloading Pictoriva - 2.0.1"));
+        QCOMPARE(page->current_status_message, QStringLiteral("Downloading Pictoriva - 2.0.1"));
+        reporter.statistics(install, QStringLiteral("1.0 / 2.0 MB - 1.0 MB/s"));
+        QCOMPARE(page->statistics_label->text(), QStringLiteral("1.0 / 2.0 MB - 1.0 MB/s"));
+
+        page->installer->set_progress(7, 8);
+        reporter.task_progress_changed(install);
+        QCOMPARE(page->task_progressbar->value(), 87);
+        reporter.step_completed(install);
+        QCOMPARE(page->total_bar_current_step, 1);
+        reporter.total_progress_changed(install);
+        QCOMPARE(page->total_progressbar->value(), pageInstall::total_progress_value(1, 87));
+        reporter.clear_task_bar(install);
+        QCOMPARE(page->task_progressbar->value(), 0);
+        reporter.clear_total_bar(install);
+        QCOMPARE(page->total_progressbar->value(), 0);
+
+        reporter.show_spinner(install);
+        QVERIFY(page->animation->isVisible());
+        reporter.hide_spinner(install);
+        QVERIFY(!page->animation->isVisible());
+
+        reporter.run_failed(install, QStringLiteral("Unable to download the models"));
+        QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->error_page));
+        QCOMPARE(manager->error_page->status_panel->text(),
+                 QStringLiteral("Unable to download the models"));
+        reporter.run_finished(install, QString());
+        QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->finish_page));
+    }
+
+    void uninstall_reports_reach_the_uninstall_page()
+    {
+        MainWindow window(nullptr);
+        VeskReporter &reporter = *window.linker;
+        auto *page = window.uninstall_page_container->uninstall_page;
+        page->exit_button->hide();
+        reporter.status(EngineFlow::uninstall, QStringLiteral("Removing desktop shortcut"));
+        QCOMPARE(page->status_panel->text(), QStringLiteral("Removing desktop shortcut"));
+        reporter.run_finished(EngineFlow::uninstall, QString());
+        QVERIFY(!page->exit_button->isHidden());
+    }
+
+private:
+    std::unique_ptr<test::InstallSandbox> sandbox;
+};
+
+QTEST_MAIN(TestLinker)
+#include "tst_linker.moc"

@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// What an engine run tells the window. The engine calls these only on the GUI thread (its
+// worker's signals arrive there queued); the window's VeskLinker implements them by forwarding
+// to the page of the flow, engine tests with a recorder. The engine never sees a widget.
+
+#include <QString>
+
+namespace vesk {
+
+enum class EngineFlow { install, update, uninstall };
+
+class VeskReporter
+{
+public:
+    virtual ~VeskReporter() = default;
+
+    // A new status line for the user.
+    virtual void status(EngineFlow flow, const QString &message) = 0;
+    // A new transfer-statistics line ("12.3 / 80.5 MB - 3.0 MB/s").
+    virtual void statistics(EngineFlow flow, const QString &statistics) = 0;
+    // The engine's progress pair changed: the current task's bar, the overall bar.
+    virtual void task_progress_changed(EngineFlow flow) = 0;
+    virtual void total_progress_changed(EngineFlow flow) = 0;
+    // One download or extraction of the sequence is complete.
+    virtual void step_completed(EngineFlow flow) = 0;
+    virtual void clear_task_bar(EngineFlow flow) = 0;
+    virtual void clear_total_bar(EngineFlow flow) = 0;
+    // The busy indicator, for steps without measurable progress.
+    virtual void show_spinner(EngineFlow flow) = 0;
+    virtual void hide_spinner(EngineFlow flow) = 0;
+    // The run ended; the message is the result record's (empty where the flow has none).
+    virtual void run_finished(EngineFlow flow, const QString &message) = 0;
+    virtual void run_failed(EngineFlow flow, const QString &message) = 0;
+};
+
+} // namespace vesk
