@@ -284,6 +284,54 @@ TEST_F(WindowsPlatform, UninstallEntryIsWrittenInOrderAndReadsBackWithTypes)
         ERROR_SUCCESS);
 }
 
+// What the update flow writes over an existing entry: every value again, except the date of the
+// first installation, which stays.
+TEST_F(WindowsPlatform, RewrittenEntryKeepsTheDateOfTheFirstInstallation)
+{
+    platform_->delete_registry_key(uninstall_key);
+    vesk::platform::UninstallEntry entry;
+    entry.display_name = "Pictoriva";
+    entry.display_version = "1.0.0";
+    entry.install_location = "C:\\Program Files\\Qu\xC3\xB6rvantis\\Pictoriva";
+    entry.publisher = "Quorvantis";
+    entry.installer_path = "C:\\ProgramData\\Quorvantis\\Pictoriva\\binaries\\installer.exe";
+    entry.display_icon = entry.install_location + "\\vesk\\assets\\ui\\icons\\qilm.ico";
+    entry.estimated_size_kb = 1234567;
+    entry.install_date = "20260103";
+    entry.about_url = "https://www.quorvantis.com/pictoriva";
+    const auto installed = vesk::platform::uninstall_entry_values(entry);
+    EXPECT_EQ(installed, uninstall_entry("1.0.0")) << "the documented order and types";
+    ASSERT_TRUE(platform_->write_registry_values(uninstall_key, installed).ok);
+
+    entry.display_version = "1.1.0";
+    entry.estimated_size_kb = 2345678;
+    entry.install_date.clear();
+    const auto updated = vesk::platform::uninstall_entry_values(entry);
+    EXPECT_EQ(updated.size(), 12u);
+    const auto rewritten = platform_->write_registry_values(uninstall_key, updated);
+    ASSERT_TRUE(rewritten.ok) << rewritten.error;
+
+    auto expected = uninstall_entry("1.1.0");
+    for (auto &value : expected) {
+        if (value.name == "EstimatedSize")
+            value.number = 2345678;
+    }
+    EXPECT_EQ(platform_->read_registry_values(uninstall_key, names_of(expected)), expected);
+    // Read in the 64-bit view by the system's own call, and absent from the 32-bit view.
+    const std::wstring key = wide_from_utf8(uninstall_key);
+    wchar_t text[64] = {};
+    DWORD size = sizeof text;
+    ASSERT_EQ(::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"InstallDate",
+                             RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, text, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(utf8_from_wide(text), "20260103");
+    HKEY opened = nullptr;
+    EXPECT_NE(
+        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &opened),
+        ERROR_SUCCESS);
+    EXPECT_TRUE(platform_->delete_registry_key(uninstall_key).ok);
+}
+
 TEST_F(WindowsPlatform, MissingKeysAndRefusedDeletions)
 {
     const std::string missing = uninstall_key + " Missing";

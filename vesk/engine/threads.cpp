@@ -5,6 +5,7 @@
 #include "vesk/config/config.h"
 #include "vesk/engine/diagnostics.h"
 #include "vesk/engine/installer.h"
+#include "vesk/engine/updater.h"
 
 namespace vesk {
 
@@ -77,6 +78,33 @@ void VeskInstallWorker::run()
 
 VeskInstallThread::VeskInstallThread(Installer *installer)
     : VeskEngineThread(new VeskInstallWorker(installer))
+{ }
+
+VeskUpdateWorker::VeskUpdateWorker(Updater *updater) : installer(updater)
+{
+    constexpr EngineFlow flow = EngineFlow::update;
+    forward(&VeskEngineWorker::update_task_signal, installer, flow,
+            &VeskReporter::task_progress_changed);
+    forward(&VeskEngineWorker::clear_bar_signal, installer, flow, &VeskReporter::clear_task_bar);
+    connect(this, &VeskEngineWorker::finished_signal, installer, &Updater::exit_update_worker,
+            Qt::QueuedConnection);
+    forward(&VeskEngineWorker::status_signal, installer, flow, &VeskReporter::status);
+    forward(&VeskEngineWorker::statistics_signal, installer, flow, &VeskReporter::statistics);
+    connect(this, &VeskEngineWorker::finished_error_signal, installer,
+            &Updater::exit_unsuccessful_update_worker, Qt::QueuedConnection);
+    forward(&VeskEngineWorker::show_spinner_signal, installer, flow, &VeskReporter::show_spinner);
+    forward(&VeskEngineWorker::hide_spinner_signal, installer, flow, &VeskReporter::hide_spinner);
+}
+
+void VeskUpdateWorker::run()
+{
+    report_result(installer->update_application(),
+                  "[INFO]: " + VeskText::APP_NAME + " updated successfully.",
+                  "[ERROR]: Error updating " + VeskText::APP_NAME + ".");
+}
+
+VeskUpdateThread::VeskUpdateThread(Updater *updater)
+    : VeskEngineThread(new VeskUpdateWorker(updater))
 { }
 
 } // namespace vesk

@@ -17,6 +17,7 @@
 namespace vesk {
 
 class Installer;
+class Updater;
 
 // The signals the shared download and extraction routines emit on whichever worker runs.
 class VeskEngineWorker : public QObject
@@ -97,6 +98,26 @@ class VeskInstallThread : public VeskEngineThread
 
 public:
     explicit VeskInstallThread(Installer *installer);
+};
+
+class VeskUpdateWorker : public VeskEngineWorker
+{
+    Q_OBJECT
+
+public:
+    explicit VeskUpdateWorker(Updater *updater);
+    void run() override;
+
+    // The updater, under the install worker's member name.
+    Updater *installer;
+};
+
+class VeskUpdateThread : public VeskEngineThread
+{
+    Q_OBJECT
+
+public:
+    explicit VeskUpdateThread(Updater *updater);
 };
 
 } // namespace vesk
