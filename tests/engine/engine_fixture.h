@@ -113,6 +113,12 @@ public:
         = [](const std::string &) {
               return std::nullopt;
           };
+    // Folders made administrators-only: the path and whether everything inside was included.
+    std::vector<std::pair<std::string, bool>> restricted;
+    std::function<platform::Result(const std::string &, bool)> restrict_handler
+        = [](const std::string &, bool) {
+              return platform::Result::success();
+          };
 
     platform::Result write_registry_values(
         const std::string &key_path, const std::vector<platform::RegistryValue> &values) override
@@ -126,6 +132,11 @@ public:
         return std::nullopt;
     }
     platform::Result delete_registry_key(const std::string &) override { return {}; }
+    platform::Result restrict_to_administrators(const std::string &directory, bool below) override
+    {
+        restricted.emplace_back(directory, below);
+        return restrict_handler(directory, below);
+    }
     platform::Result create_shell_link(const platform::ShellLink &link) override
     {
         links.push_back(link);

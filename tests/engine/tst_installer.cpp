@@ -134,6 +134,15 @@ public:
 TEST(WindowsSequence, SuccessPath)
 {
     InstallRun install("Windows");
+    // The shared folders are made administrators-only before anything is written below them.
+    std::vector<bool> written_before;
+    install.platform->restrict_handler = [&](const std::string &, bool) {
+        const fs::path downloads = install.root / "Temp\\QuorvantisTemp";
+        written_before.push_back(
+            fs::exists(install.root / "ProgramData\\Quorvantis\\Pictoriva\\binaries")
+            || (fs::exists(downloads) && !fs::is_empty(downloads)));
+        return platform::Result::success();
+    };
     const QStringList journal = install.run();
     ASSERT_EQ(journal.last(), "install.show_finish_page")
         << journal.join('\n').toStdString() << install.output;
@@ -198,23 +207,19 @@ TEST(WindowsSequence, SuccessPath)
         EXPECT_EQ(link.working_directory, executable_dir.toStdString());
     }
 
-    // Users read and run the product; the ProgramData folder, which holds the installer copy
-    // that the uninstall entry runs elevated, belongs to administrators alone, with no ACL
-    // inherited from ProgramData and no earlier grant to users left below it.
+    // Users read and run the product. The ProgramData folders, which hold the installer copy
+    // that the uninstall entry runs elevated, belong to administrators alone: the publisher's
+    // folder itself (whoever owns it could rename the product's folder away), the product's
+    // folder with everything inside, both before the first file is written there.
     using Call = std::vector<std::string>;
-    const std::string program_data = (r + "/ProgramData\\Quorvantis\\Pictoriva").toStdString();
-    EXPECT_EQ(
-        install.platform->processes,
-        (std::vector<Call> {
-            {"icacls", install_dir.toStdString(), "/grant", "*S-1-5-32-545:(OI)(CI)(RX)", "/T"},
-            {"icacls", program_data, "/setowner", "*S-1-5-32-544", "/T"},
-            {"icacls", program_data, "/remove:g", "*S-1-5-32-545", "/T"},
-            {"icacls", program_data, "/inheritance:r", "/grant:r", "*S-1-5-18:(OI)(CI)(F)",
-             "*S-1-5-32-544:(OI)(CI)(F)", "*S-1-5-32-545:(OI)(CI)(RX)"}}));
-    for (const Call &call : install.platform->processes) {
-        for (const std::string &argument : call)
-            EXPECT_EQ(argument.find("(M)"), std::string::npos) << "no modify grant to anyone";
-    }
+    EXPECT_EQ(install.platform->processes,
+              (std::vector<Call> {{"icacls", install_dir.toStdString(), "/grant",
+                                   "*S-1-5-32-545:(OI)(CI)(RX)", "/T"}}));
+    EXPECT_EQ(install.platform->restricted,
+              (std::vector<std::pair<std::string, bool>> {
+                  {(r + "/ProgramData\\Quorvantis").toStdString(), false},
+                  {(r + "/ProgramData\\Quorvantis\\Pictoriva").toStdString(), true}}));
+    EXPECT_EQ(written_before, (std::vector<bool> {false, false}));
 
     // Files really extracted, configuration written, downloads removed.
     EXPECT_EQ(read_file(install.root / "Program Files\\Quorvantis/Pictoriva/qilm.exe"), "MZ");
@@ -328,21 +333,17 @@ TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
          "Warning: Unable to set user permissions on installation folder.",
          "Unable to set user permissions on installation folder, Installer may not have the "
          "necessary permissions."},
-        {"protecting the ProgramData folder fails",
+        {"protecting the ProgramData folders fails",
          [](InstallRun &run) {
-             run.platform->process_handler
-                 = [](const std::string &, const std::vector<std::string> &arguments) {
-                       platform::ProcessResult result;
-                       result.started = true;
-                       const bool protecting = arguments.size() > 1 && arguments[1] == "/setowner";
-                       result.exit_code = protecting ? 1332 : 0;
-                       result.standard_error = protecting ? "No mapping between account names" : "";
-                       return result;
-                   };
+             run.platform->restrict_handler = [](const std::string &directory, bool) {
+                 return directory.ends_with("Pictoriva")
+                     ? platform::Result::failure("Access is denied.")
+                     : platform::Result::success();
+             };
          },
-         "Warning: Unable to set user permissions on installation folder.",
-         "Unable to set user permissions on installation folder, Installer may not have the "
-         "necessary permissions."},
+         "Error creating application folders.",
+         "Unable to create the application folders, Installer may not have the necessary "
+         "permissions."},
         {"registry refuses",
          [](InstallRun &run) {
              run.platform->registry_result = platform::Result::failure("Access is denied.");
@@ -392,11 +393,12 @@ TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
             EXPECT_TRUE(fs::exists(install.root / "Program Files\\Quorvantis/Pictoriva/qilm.exe"))
                 << "nothing is rolled back";
         }
-        if (label == "protecting the ProgramData folder fails") {
-            EXPECT_EQ(install.platform->processes.size(), 2u);
-            EXPECT_TRUE(install.platform->registry_writes.empty());
-            EXPECT_NE(install.output.find("[WARNING]: Failed to set user permissions on "
-                                          "ProgramData dir: No mapping between account names\n"),
+        if (label == "protecting the ProgramData folders fails") {
+            EXPECT_EQ(install.server.hits(install.archive_url("application")), 0)
+                << "nothing is downloaded or written";
+            EXPECT_FALSE(fs::exists(install.root / "ProgramData\\Quorvantis\\Pictoriva\\binaries"));
+            EXPECT_NE(install.output.find("[ERROR]: Error protecting the ProgramData folders: "
+                                          "Access is denied.\n"),
                       std::string::npos);
         }
         if (label == "icacls fails") {

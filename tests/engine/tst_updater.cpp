@@ -320,6 +320,12 @@ TEST(WindowsUpdate, EveryComponentIsReplacedAndTheEntryKeepsItsDate)
     EXPECT_EQ(processes[0], (std::vector<std::string> {"taskkill", "/F", "/IM", "qilm.exe"}));
     for (std::size_t i = 1; i < processes.size(); ++i)
         EXPECT_EQ(processes[i][0], "icacls");
+    // The ProgramData folders are administrators-only again before anything is written there:
+    // an installation made before they were keeps no grant that lets users change them.
+    ASSERT_EQ(update.platform->restricted.size(), 2u);
+    EXPECT_TRUE(update.platform->restricted[0].first.ends_with("ProgramData\\Quorvantis"));
+    EXPECT_TRUE(update.platform->restricted[1].first.ends_with("Quorvantis\\Pictoriva"));
+    EXPECT_TRUE(update.platform->restricted[1].second);
 
     // The install directory (named after the publisher) is replaced as a whole.
     EXPECT_EQ(read_file(update.executable()), "application 2.0.1");

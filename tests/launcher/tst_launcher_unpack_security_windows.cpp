@@ -6,16 +6,15 @@
 // current directory. Runs under Wine; where Wine cannot represent a case, the test shows that
 // with a check of its own and says so instead of asserting something the system cannot hold.
 #include "launcher/process_runner.h"
+#include "support/windows_links.h"
 
 #include <windows.h>
 
 #include <aclapi.h>
 #include <sddl.h>
-#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -182,90 +181,13 @@ std::string groups_with_access(const std::string &sddl)
     return groups;
 }
 
-enum class LinkKind { junction, host_symbolic_link };
+using test::windows_links::LinkKind;
+using test::windows_links::plant_directory_link;
 
-// Wine's own entry points for reaching the host; absent on Windows.
-using UnixSpawn = LONG(CDECL *)(char *const argv[], int wait);
-using UnixFileName = char *(CDECL *)(const wchar_t *);
-
-void run_on_host(std::vector<std::string> arguments)
-{
-    const auto spawn = reinterpret_cast<UnixSpawn>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
-    if (spawn == nullptr)
-        FAIL() << "neither a junction nor a host link can be made here";
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(spawn(argv.data(), 1), 0) << arguments.front();
-}
-
-std::string host_path(const std::wstring &path)
-{
-    const auto convert = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char *converted = convert != nullptr ? convert(path.c_str()) : nullptr;
-    const std::string out = converted != nullptr ? converted : "";
-    HeapFree(GetProcessHeap(), 0, converted);
-    return out;
-}
-
-// The mount-point layout of a reparse buffer, declared here since it lives in the driver kit.
-struct MountPointBuffer
-{
-    DWORD tag;
-    WORD data_length;
-    WORD reserved;
-    WORD substitute_offset;
-    WORD substitute_length;
-    WORD print_offset;
-    WORD print_length;
-    wchar_t paths[1024];
-};
-
-// A junction where the system makes one. Wine 8 answers FSCTL_SET_REPARSE_POINT with
-// ERROR_NOT_SUPPORTED and CreateSymbolicLinkW there returns success without making anything,
-// so under Wine the link is a host symbolic link, which Wine presents as a directory with
-// FILE_ATTRIBUTE_REPARSE_POINT.
-LinkKind plant_directory_link(const std::wstring &link, const std::wstring &target)
-{
-    CreateDirectoryW(link.c_str(), nullptr);
-    HANDLE handle = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    const std::wstring substitute = L"\\??\\" + target;
-    MountPointBuffer buffer {};
-    buffer.tag = IO_REPARSE_TAG_MOUNT_POINT;
-    buffer.substitute_length = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
-    buffer.print_offset = static_cast<WORD>(buffer.substitute_length + sizeof(wchar_t));
-    buffer.print_length = static_cast<WORD>(target.size() * sizeof(wchar_t));
-    std::memcpy(buffer.paths, substitute.c_str(), buffer.substitute_length);
-    std::memcpy(buffer.paths + substitute.size() + 1, target.c_str(), buffer.print_length);
-    buffer.data_length
-        = static_cast<WORD>(8 + buffer.print_offset + buffer.print_length + sizeof(wchar_t));
-    DWORD returned = 0;
-    const bool made = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, &buffer,
-                                      buffer.data_length + 8u, nullptr, 0, &returned, nullptr);
-    CloseHandle(handle);
-    if (made)
-        return LinkKind::junction;
-    RemoveDirectoryW(link.c_str());
-    run_on_host({"/bin/ln", "-s", "-T", host_path(target), host_path(link)});
-    return LinkKind::host_symbolic_link;
-}
-
-// Removes a link planted here, never what it points at: RemoveDirectoryW takes a junction
-// away itself, but under Wine it follows a host link, so the host removes that.
+// Removes a link planted here, never what it points at.
 void remove_planted_link(const std::string &path)
 {
-    const std::wstring link = wide(path);
-    const DWORD attributes = GetFileAttributesW(link.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return;
-    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp") != nullptr)
-        run_on_host({"/bin/rm", "-f", host_path(link)});
-    else
-        RemoveDirectoryW(link.c_str());
+    test::windows_links::remove_planted_link(wide(path));
 }
 
 std::string content_of(const std::string &path)

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "support/windows_links.h"
 #include "vesk/platform/files.h"
 #include "vesk/platform/host_operations.h"
 #include "vesk/platform/platform.h"
@@ -9,12 +10,15 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -571,6 +575,102 @@ TEST_F(WindowsPlatform, HeldArchiveCannotBeChangedUntilReleased)
     EXPECT_FALSE(HeldFile::open(path_text, error));
     fs::remove_all(folder);
     EXPECT_FALSE(HeldFile::create(path_text, error)) << "missing folder";
+}
+
+std::string read_text(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The owner of a file or folder as a SID string, empty when it cannot be read.
+std::string owner_of(const fs::path &path)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                nullptr, nullptr, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return {};
+    wchar_t *text = nullptr;
+    std::string out;
+    if (::ConvertSidToStringSidW(owner, &text)) {
+        out = utf8_from_wide(text);
+        ::LocalFree(text);
+    }
+    ::LocalFree(descriptor);
+    return out;
+}
+
+// The product's folders in ProgramData are made administrators-only over whatever a user may
+// have planted there before the first installation: a link in place of the folder or inside it
+// is removed, never followed, so what it points at stays as it was; real files stay; a missing
+// folder is made.
+TEST_F(WindowsPlatform, FoldersForAdministratorsOnlyNeverFollowPlantedLinks)
+{
+    using namespace vesk::test::windows_links;
+    const fs::path root = make_test_folder(L"ProgramData restricted");
+    const fs::path outside = root / L"a user's folder";
+    fs::create_directories(outside / L"kept");
+    std::ofstream(outside / L"kept" / L"canary.txt") << "canary";
+    const fs::path publisher = root / L"Quorvantis";
+    const fs::path product = publisher / L"Pictoriva";
+    auto restrict = [&](const fs::path &folder, bool below) {
+        return platform_->restrict_to_administrators(utf8_from_wide(folder.wstring()), below);
+    };
+
+    const auto made = restrict(publisher, false);
+    ASSERT_TRUE(made) << made.error;
+    EXPECT_TRUE(fs::is_directory(publisher)) << "a missing folder is made";
+
+    fs::create_directories(product / L"binaries" / L"deeper");
+    std::ofstream(product / L"binaries" / L"installer.exe") << "MZ";
+    std::ofstream(product / L"binaries" / L"deeper" / L"file.dll") << "dll";
+    const LinkKind inside = plant_directory_link(
+        (product / L"binaries" / L"deeper" / L"models").wstring(), outside.wstring());
+    const auto locked = restrict(product, true);
+    if (inside == LinkKind::junction) {
+        EXPECT_TRUE(locked) << locked.error;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(product / L"binaries" / L"deeper" / L"models")));
+    } else {
+        // Wine opens a host link as what it points at, even when asked for the link itself: the
+        // link cannot be told from a folder through its handle, so it is refused, not entered.
+        EXPECT_FALSE(locked);
+        EXPECT_NE(locked.error.find("no longer a link"), std::string::npos) << locked.error;
+        remove_planted_link((product / L"binaries" / L"deeper" / L"models").wstring());
+    }
+    EXPECT_EQ(read_text(outside / L"kept" / L"canary.txt"), "canary");
+    EXPECT_EQ(read_text(product / L"binaries" / L"installer.exe"), "MZ");
+    EXPECT_EQ(read_text(product / L"binaries" / L"deeper" / L"file.dll"), "dll");
+
+    // The product's folder itself planted as a link into the user's folder.
+    fs::remove_all(product);
+    const LinkKind at_folder = plant_directory_link(product.wstring(), outside.wstring());
+    const auto replaced = restrict(product, true);
+    if (at_folder == LinkKind::junction) {
+        EXPECT_TRUE(replaced) << replaced.error;
+        EXPECT_TRUE(fs::is_directory(product));
+        EXPECT_FALSE(fs::is_symlink(product));
+        EXPECT_FALSE(fs::exists(product / L"kept")) << "a real folder, not the user's";
+    } else {
+        EXPECT_FALSE(replaced);
+        remove_planted_link(product.wstring());
+    }
+    EXPECT_EQ(read_text(outside / L"kept" / L"canary.txt"), "canary");
+
+    // A file in place of the folder is not a folder.
+    fs::remove_all(product);
+    std::ofstream(product) << "not a folder";
+    EXPECT_FALSE(restrict(product, true));
+
+    // What the owner reads back. Wine keeps no security descriptor on files: it answers with
+    // its own user for every file, so only Windows shows Administrators here.
+    const std::string owner = owner_of(publisher);
+    if (under_wine())
+        std::printf("Wine shows the owner of an administrators-only folder as %s\n", owner.c_str());
+    else
+        EXPECT_EQ(owner, "S-1-5-32-544");
+    fs::remove_all(root);
 }
 
 int main(int argc, char **argv)

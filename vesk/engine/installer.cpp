@@ -167,6 +167,8 @@ std::optional<RunContext> Installer::prepare_run()
 {
     try {
         RunContext run = run_context();
+        if (!steps::protect_shared_folders(run))
+            return std::nullopt;
         steps::create_folders(run, {"app_user_data_dir", "app_binaries_dir", "app_user_temp_dir"});
         return run;
     } catch (const std::exception &error) {

@@ -9,8 +9,6 @@
 #include "vesk/utilities/host_path.h"
 
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
@@ -44,22 +42,6 @@ namespace {
 constexpr int kPauseAfterStoppingMs = 500;
 
 const QString kUsersReadExecuteGrant = QStringLiteral("*S-1-5-32-545:(OI)(CI)(RX)");
-
-// The product's folder in ProgramData holds the installer copy that the uninstall entry runs
-// elevated, and the components that elevated runs delete and rewrite. Only SYSTEM and
-// Administrators may change anything there (owner included: an owner can always rewrite the
-// DACL); users read and run. Nothing is inherited from ProgramData, whose ACL lets every user
-// create files in the folders below it.
-std::vector<std::vector<std::string>> administrators_only_commands(const std::string &directory)
-{
-    return {
-        {directory, "/setowner", "*S-1-5-32-544", "/T"},
-        // Grants of earlier installations to users on anything below.
-        {directory, "/remove:g", "*S-1-5-32-545", "/T"},
-        {directory, "/inheritance:r", "/grant:r", "*S-1-5-18:(OI)(CI)(F)",
-         "*S-1-5-32-544:(OI)(CI)(F)", "*S-1-5-32-545:(OI)(CI)(RX)"},
-    };
-}
 
 QString error_text(const std::exception &error)
 {
@@ -397,13 +379,41 @@ bool write_desktop_entry(const RunContext &run, DesktopEntry which)
     return false;
 }
 
+bool protect_shared_folders(const RunContext &run)
+{
+    if (!run.on("Windows"))
+        return true;
+    try {
+        const QString product = parent_of(run.path("app_binaries_dir"), run.os_name());
+        const QString publisher = parent_of(product, run.os_name());
+        if (last_path_component(product) != VeskText::APP_NAME
+            || last_path_component(publisher) != VeskText::PUBLISHER)
+            throw std::runtime_error("ProgramData parent directory name mismatch.");
+        platform::Platform &platform = run.engine.platform_layer();
+        // The publisher's folder first: whoever owns it may rename the product's folder away
+        // and put one of their own in its place.
+        platform::Result result
+            = platform.restrict_to_administrators(publisher.toStdString(), false);
+        if (result)
+            result = platform.restrict_to_administrators(product.toStdString(), true);
+        if (!result)
+            throw std::runtime_error(result.error);
+        print_line("[INFO]: Only administrators may change " + product
+                   + "; users read and run it.");
+        return true;
+    } catch (const std::exception &error) {
+        print_line("[ERROR]: Error protecting the ProgramData folders: " + error_text(error));
+    }
+    return false;
+}
+
 bool grant_permissions(const RunContext &run)
 {
     if (!run.on("Windows"))
         return true;
     try {
         const QString install_dir = run.path("app_install_dir");
-        platform::ProcessResult result = run.engine.platform_layer().run_process(
+        const platform::ProcessResult result = run.engine.platform_layer().run_process(
             "icacls",
             {install_dir.toStdString(), "/grant", kUsersReadExecuteGrant.toStdString(), "/T"});
         if (!result.started)
@@ -414,27 +424,6 @@ bool grant_permissions(const RunContext &run)
             return false;
         }
         print_line("[INFO]: Set read & execute permissions on " + install_dir + " for all users.");
-
-        QString parent = parent_of(run.path("app_binaries_dir"), run.os_name());
-#if defined(Q_OS_WIN)
-        const QString resolved = QFileInfo(parent).canonicalFilePath();
-        if (!resolved.isEmpty())
-            parent = QDir::toNativeSeparators(resolved);
-#endif
-        if (last_path_component(parent) != VeskText::APP_NAME)
-            throw std::runtime_error("ProgramData parent directory name mismatch.");
-        for (const auto &arguments : administrators_only_commands(parent.toStdString())) {
-            result = run.engine.platform_layer().run_process("icacls", arguments);
-            if (!result.started)
-                throw std::runtime_error(result.error);
-            if (result.exit_code != 0) {
-                print_line("[WARNING]: Failed to set user permissions on ProgramData dir: "
-                           + decode_dropping_invalid(result.standard_error));
-                return false;
-            }
-        }
-        print_line("[INFO]: Set read & execute permissions on " + parent
-                   + " for all users; only administrators may change it.");
         return true;
     } catch (const std::exception &error) {
         print_line("[ERROR]: Error setting user permissions: " + error_text(error));

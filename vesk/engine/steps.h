@@ -90,7 +90,12 @@ bool create_desktop_shortcut(const RunContext &run);
 // The desktop entries (Linux), with the installer copy's Update and Uninstall actions.
 enum class DesktopEntry { start_menu, desktop };
 bool write_desktop_entry(const RunContext &run, DesktopEntry which);
-// The Users grants (Windows); nothing to grant elsewhere.
+// Makes the product's folder in ProgramData (the parent of the binaries folder) and the
+// publisher's folder above it belong to administrators, before anything is written below them
+// (Windows; nothing to do elsewhere). They hold the installer copy that the uninstall entry runs
+// elevated, in a location where every user may create folders.
+bool protect_shared_folders(const RunContext &run);
+// The Users read-and-run grant on the install folder (Windows); nothing to grant elsewhere.
 bool grant_permissions(const RunContext &run);
 // The configuration file of a new installation: the versions and the install directory.
 bool export_configuration(const RunContext &run);

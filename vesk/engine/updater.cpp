@@ -28,6 +28,11 @@ const QString kPermissionsAdvice
 
 const StepFailure kInitializationFailure {QStringLiteral("Error initializing updater."),
                                           QStringLiteral("Error initializing updater.")};
+// The product's folders in ProgramData could not be made administrators-only: nothing is
+// written below them then.
+const StepFailure kFoldersFailure {QStringLiteral("Error creating application folders."),
+                                   QStringLiteral("Unable to create the application folders")
+                                       + kPermissionsAdvice};
 const StepFailure kRegistryFailure {{},
                                     QStringLiteral("Unable to update Registry")
                                         + kPermissionsAdvice,
@@ -304,6 +309,8 @@ UpdateResult Updater::__update_application_windows__()
     const RunContext run = run_context();
     if (!steps::path_exists(run.path("app_executable_path")))
         return steps::fail(*this, not_installed());
+    if (!steps::protect_shared_folders(run))
+        return steps::fail(*this, kFoldersFailure);
     steps::create_folders(run,
                           {"app_install_dir", "app_component_dir", "app_user_data_dir",
                            "app_binaries_dir", "app_user_temp_dir"});

@@ -31,6 +31,9 @@ Result start_detached(const std::string &program, const std::vector<std::string>
 Result shell_open(const std::string &path);
 std::optional<std::string> find_program(const std::string &name);
 
+// security_*.cpp
+Result restrict_to_administrators(const std::string &directory, bool below);
+
 // windows_command_line.cpp: one argument quoted so that CommandLineToArgvW (and the C runtime)
 // gives it back unchanged.
 std::string quote_windows_argument(std::string_view argument);

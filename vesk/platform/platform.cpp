@@ -48,6 +48,10 @@ public:
     {
         return host::find_program(name);
     }
+    Result restrict_to_administrators(const std::string &directory, bool below) override
+    {
+        return host::restrict_to_administrators(directory, below);
+    }
 };
 
 } // namespace

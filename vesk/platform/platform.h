@@ -136,6 +136,13 @@ public:
 
     // Full path of a program found on PATH, nullopt when absent.
     virtual std::optional<std::string> find_program(const std::string &name) = 0;
+    // Makes a folder in a location that every user may write to (ProgramData) belong to
+    // administrators: made when missing, a link or junction in its place removed (never
+    // followed) and a real folder made; owner Administrators and a protected DACL (SYSTEM and
+    // Administrators full control, Users read and run), explicit entries of others dropped.
+    // With `below`, the same for everything inside, where links and junctions are removed,
+    // never entered. Windows only; elsewhere an "unsupported" error.
+    virtual Result restrict_to_administrators(const std::string &directory, bool below) = 0;
 };
 
 // The implementation for the OS this binary was built for.
