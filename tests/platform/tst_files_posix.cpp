@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
-// The POSIX side of the held file and the file-creation mask, against the real file system.
+// The POSIX side of the held file, the removals that never follow a link and the file-creation
+// mask, against the real file system.
 
 #include "support/files.h"
+#include "support/undeletable.h"
 #include "vesk/platform/files.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +14,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <vector>
 
 namespace fs = std::filesystem;
 using vesk::platform::HeldFile;
+using vesk::platform::remove_file;
+using vesk::platform::remove_tree;
 using vesk::test::read_file;
 using vesk::test::write_file;
 
@@ -84,6 +90,135 @@ TEST_F(HeldFiles, OpeningTakesRegularFilesOnly)
         EXPECT_FALSE(HeldFile::open((folder / name).string(), error)) << name;
         EXPECT_FALSE(error.empty()) << name;
     }
+}
+
+// Everything below a folder: relative path, then "dir", "file", "link -> target".
+std::map<std::string, std::string> listing(const fs::path &folder)
+{
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::end(it); ++it) {
+        const std::string name = fs::relative(it->path(), folder).string();
+        if (it->is_symlink())
+            entries[name] = "link -> " + fs::read_symlink(it->path()).string();
+        else
+            entries[name] = it->is_directory() ? "dir" : "file " + read_file(it->path());
+    }
+    return entries;
+}
+
+// What a link planted in a tree being removed points at: another user's files, the system's.
+class PlantedLinks : public HeldFiles
+{
+protected:
+    void SetUp() override
+    {
+        HeldFiles::SetUp();
+        outside = folder / "outside";
+        write_file(outside / "precious.txt", "precious");
+        write_file(outside / "below" / "more.txt", "more");
+        write_file(folder / "lone file.txt", "lone");
+        before = listing(outside);
+    }
+
+    fs::path outside;
+    std::map<std::string, std::string> before;
+};
+
+TEST_F(PlantedLinks, ARemovedTreeTakesItsLinksButNothingTheyPointAt)
+{
+    const fs::path tree = folder / "Pictoriva";
+    write_file(tree / "qilm", "program");
+    write_file(tree / "vesk" / "assets" / "icon.png", "png");
+    const struct
+    {
+        fs::path link;
+        fs::path target;
+    } links[] = {
+        {tree / "to folder", outside},
+        {tree / "vesk" / "to file", folder / "lone file.txt"},
+        {tree / "vesk" / "assets" / "to parent", folder},
+        {tree / "to itself", tree / "to itself"},
+        {tree / "dangling", folder / "nothing here"},
+        {tree / "relative", "../outside/below"},
+    };
+    for (const auto &[link, target] : links)
+        fs::create_symlink(target, link);
+
+    const auto removed = remove_tree(tree.string());
+    EXPECT_TRUE(removed.ok) << removed.error;
+    EXPECT_FALSE(removed.not_found);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+    EXPECT_EQ(listing(outside), before);
+    EXPECT_EQ(read_file(folder / "lone file.txt"), "lone");
+}
+
+TEST_F(PlantedLinks, APathThatIsItselfALinkLosesOnlyTheLink)
+{
+    for (const char *suffix : {"", "/", "//"}) {
+        SCOPED_TRACE(suffix);
+        const fs::path link = folder / "Pictoriva";
+        fs::create_directory_symlink(outside, link);
+        const auto removed = remove_tree(link.string() + suffix);
+        EXPECT_TRUE(removed.ok) << removed.error;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+        EXPECT_EQ(listing(outside), before);
+    }
+    // Removing a file link, or a link with remove_file, takes the link alone.
+    fs::create_symlink(folder / "lone file.txt", folder / "to file");
+    EXPECT_TRUE(remove_tree((folder / "to file").string()).ok);
+    fs::create_symlink(folder / "lone file.txt", folder / "to file");
+    EXPECT_TRUE(remove_file((folder / "to file").string()).ok);
+    fs::create_directory_symlink(outside, folder / "to folder");
+    EXPECT_TRUE(remove_file((folder / "to folder").string()).ok);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "to file")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "to folder")));
+    EXPECT_EQ(read_file(folder / "lone file.txt"), "lone");
+    EXPECT_EQ(listing(outside), before);
+}
+
+TEST_F(PlantedLinks, MissingRefusedAndUndeletableEntries)
+{
+    for (const std::string &missing :
+         {(folder / "missing").string(), (folder / "missing" / "below").string()}) {
+        const auto tree = remove_tree(missing);
+        EXPECT_TRUE(tree.ok && tree.not_found) << missing;
+        const auto file = remove_file(missing);
+        EXPECT_TRUE(file.ok && file.not_found) << missing;
+    }
+    for (const std::string &refused :
+         std::vector<std::string> {"", "/", ".", "..", (folder / "..").string()}) {
+        const auto result = remove_tree(refused);
+        EXPECT_FALSE(result.ok) << refused;
+        EXPECT_NE(result.error.find("Refusing"), std::string::npos) << result.error;
+    }
+    const auto folder_as_file = remove_file(outside.string());
+    EXPECT_FALSE(folder_as_file.ok);
+    EXPECT_EQ(listing(outside), before);
+
+    // One file that cannot go: the error names it, everything else goes.
+    const fs::path tree = folder / "components";
+    write_file(tree / "models" / "held.bin", "held");
+    write_file(tree / "models" / "other.bin", "other");
+    write_file(tree / "readme.txt", "readme");
+    {
+        vesk::test::UndeletableFile held(tree / "models" / "held.bin");
+        const auto result = remove_tree(tree.string());
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find((tree / "models" / "held.bin").string()), std::string::npos)
+            << result.error;
+        EXPECT_EQ(listing(tree),
+                  (std::map<std::string, std::string> {{"models", "dir"},
+                                                       {"models/held.bin", "file held"}}));
+    }
+    EXPECT_TRUE(remove_tree(tree.string()).ok);
+
+    // Nested deeper than any installation: refused before descriptors run out.
+    fs::path deep = folder / "deep";
+    for (int level = 0; level < 300; ++level)
+        deep /= "d";
+    fs::create_directories(deep);
+    EXPECT_FALSE(remove_tree((folder / "deep").string()).ok);
+    EXPECT_TRUE(fs::exists(folder / "deep"));
 }
 
 TEST(FileCreationMask, IsReadWithoutBeingChanged)

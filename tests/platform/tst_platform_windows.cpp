@@ -410,6 +410,138 @@ TEST_F(WindowsPlatform, ShellLinkCarriesItsFourPropertiesAndIsOverwritten)
     fs::remove_all(folder);
 }
 
+std::string read_text(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the uninstall removes: the shell links (files) and the Start Menu folder that holds one,
+// in folders with blanks.
+TEST_F(WindowsPlatform, ShellLinksAndTheirFoldersAreRemoved)
+{
+    using vesk::platform::remove_file;
+    using vesk::platform::remove_tree;
+    const fs::path folder = make_test_folder(L"Pictoriva removal test");
+    const fs::path start_menu = folder / "Start Menu" / "Programs" / "Pictoriva";
+    const fs::path desktop = folder / "Public" / "Desktop";
+    fs::create_directories(start_menu);
+    fs::create_directories(desktop);
+    fs::copy_file(own_path(), folder / "qilm.exe");
+    for (const fs::path &link : {start_menu / "Pictoriva.lnk", desktop / "Pictoriva.lnk"}) {
+        const auto created = platform_->create_shell_link(
+            {utf8_from_wide(link.wstring()), utf8_from_wide((folder / "qilm.exe").wstring()),
+             "Pictoriva", "", utf8_from_wide(folder.wstring())});
+        ASSERT_TRUE(created.ok) << created.error;
+    }
+
+    const std::string desktop_link = utf8_from_wide((desktop / "Pictoriva.lnk").wstring());
+    const auto removed_link = remove_file(desktop_link);
+    EXPECT_TRUE(removed_link.ok) << removed_link.error;
+    EXPECT_FALSE(removed_link.not_found);
+    EXPECT_FALSE(fs::exists(desktop / "Pictoriva.lnk"));
+    EXPECT_TRUE(remove_file(desktop_link).not_found);
+
+    const std::string menu_folder = utf8_from_wide(start_menu.wstring());
+    const auto refused = remove_file(menu_folder);
+    EXPECT_FALSE(refused.ok) << "a folder is no file";
+    const auto removed_folder = remove_tree(menu_folder);
+    EXPECT_TRUE(removed_folder.ok) << removed_folder.error;
+    EXPECT_FALSE(fs::exists(start_menu));
+    EXPECT_TRUE(fs::exists(start_menu.parent_path()));
+    const auto again = remove_tree(menu_folder);
+    EXPECT_TRUE(again.ok && again.not_found);
+    EXPECT_TRUE(fs::exists(folder / "qilm.exe"));
+
+    for (const std::string refused_path :
+         {"C:\\", "C:", "", "C:Pictoriva", "\\Pictoriva", "Pictoriva"})
+        EXPECT_FALSE(remove_tree(refused_path).ok) << refused_path;
+    fs::remove_all(folder);
+}
+
+// The elevated uninstall deletes below folders that a user may have changed: a link planted
+// there is removed as a link, never followed; a file held open stops its own removal only.
+TEST_F(WindowsPlatform, RemovedTreeNeverFollowsPlantedLinks)
+{
+    using vesk::platform::remove_tree;
+    using vesk::test::windows_links::LinkKind;
+    const fs::path folder = make_test_folder(L"Pictoriva planted links");
+    const fs::path outside = folder / "Other User" / "Documents";
+    std::ofstream(folder / "precious.txt") << "precious";
+    fs::create_directories(outside / "below");
+    std::ofstream(outside / "below" / "precious.txt") << "precious";
+
+    // The tree: nested past MAX_PATH, a read-only file, and one link to a folder and one to a
+    // file elsewhere.
+    const fs::path tree = folder / "Program Files" / "Pictoriva";
+    fs::create_directories(tree);
+    // Made and looked at through the long form, which has no MAX_PATH limit.
+    auto long_form = [](const fs::path &path) {
+        return L"\\\\?\\" + path.wstring();
+    };
+    fs::path deep = tree;
+    while (deep.wstring().size() < 300) {
+        deep /= L"vesk assets";
+        ASSERT_TRUE(::CreateDirectoryW(long_form(deep).c_str(), nullptr));
+    }
+    const std::wstring deep_file = long_form(deep) + L"\\icon.ico";
+    HANDLE created = ::CreateFileW(deep_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    ::CloseHandle(created);
+    std::ofstream(tree / "readme.txt") << "readme";
+    ::SetFileAttributesW((tree / "readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    const LinkKind folder_link = vesk::test::windows_links::plant_directory_link(
+        (tree / "to documents").wstring(), outside.wstring());
+    // Wine shows a host link to a file as the file: there only the folder link can be planted.
+    const bool file_link = !vesk::test::windows_links::under_wine();
+    if (file_link)
+        vesk::test::windows_links::plant_file_link((tree / "to file").wstring(),
+                                                   (folder / "precious.txt").wstring());
+    ASSERT_TRUE(::GetFileAttributesW((tree / "to documents").c_str())
+                & FILE_ATTRIBUTE_REPARSE_POINT)
+        << "the system hides the link";
+
+    const auto removed = remove_tree(utf8_from_wide(tree.wstring()));
+
+    EXPECT_EQ(read_text(outside / "below" / "precious.txt"), "precious");
+    EXPECT_EQ(read_text(folder / "precious.txt"), "precious");
+    EXPECT_EQ(::GetFileAttributesW(deep_file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW(long_form(tree / L"vesk assets").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(fs::exists(tree / "readme.txt"));
+    EXPECT_EQ(::GetFileAttributesW((tree / "to file").c_str()), INVALID_FILE_ATTRIBUTES);
+    if (folder_link == LinkKind::junction) {
+        EXPECT_TRUE(removed.ok) << removed.error;
+        EXPECT_FALSE(fs::exists(tree));
+    } else {
+        // Wine opens a host link to a folder as the folder itself; nothing is removed through
+        // it, so the link and the tree that holds it stay and the removal says so.
+        EXPECT_FALSE(removed.ok);
+        EXPECT_NE(removed.error.find("to documents"), std::string::npos) << removed.error;
+        vesk::test::windows_links::remove_planted_link((tree / "to documents").wstring());
+        EXPECT_TRUE(remove_tree(utf8_from_wide(tree.wstring())).ok);
+    }
+
+    // A file that another program holds open without delete sharing cannot go: the removal
+    // names it, and everything else is gone.
+    fs::create_directories(tree / "models");
+    std::ofstream(tree / "models" / "held.bin") << "held";
+    std::ofstream(tree / "models" / "other.bin") << "other";
+    HANDLE held = ::CreateFileW((tree / "models" / "held.bin").c_str(), GENERIC_READ,
+                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto blocked = remove_tree(utf8_from_wide(tree.wstring()));
+    EXPECT_FALSE(blocked.ok);
+    EXPECT_NE(blocked.error.find("held.bin"), std::string::npos) << blocked.error;
+    EXPECT_TRUE(fs::exists(tree / "models" / "held.bin"));
+    EXPECT_FALSE(fs::exists(tree / "models" / "other.bin"));
+    ::CloseHandle(held);
+    EXPECT_TRUE(remove_tree(utf8_from_wide(tree.wstring())).ok);
+    EXPECT_FALSE(fs::exists(tree));
+    fs::remove_all(folder);
+}
+
 TEST_F(WindowsPlatform, CommandLinesParseBackToTheSameArguments)
 {
     const std::vector<std::string> arguments {"plain",
@@ -575,12 +707,6 @@ TEST_F(WindowsPlatform, HeldArchiveCannotBeChangedUntilReleased)
     EXPECT_FALSE(HeldFile::open(path_text, error));
     fs::remove_all(folder);
     EXPECT_FALSE(HeldFile::create(path_text, error)) << "missing folder";
-}
-
-std::string read_text(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The owner of a file or folder as a SID string, empty when it cannot be read.

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
-// Directory links planted by the Windows tests (under Wine or on Windows), the way an attacker
+// Links planted by the Windows tests (under Wine or on Windows), the way an attacker
 // would plant them: a junction where the system makes one, else (Wine 8) a host symbolic link.
 // Header only: each Windows test program that needs links includes it.
 
@@ -94,6 +94,17 @@ inline LinkKind plant_directory_link(const std::wstring &link, const std::wstrin
     RemoveDirectoryW(link.c_str());
     run_on_host({"/bin/ln", "-s", "-T", host_path(target), host_path(link)});
     return LinkKind::host_symbolic_link;
+}
+
+// A symbolic link at `link` to the file `target` (it may need the privilege or developer mode).
+// Windows only: Wine 8 makes none, and shows a host symbolic link to a file as the file itself,
+// so that opening the link opens the target and no program under Wine can tell them apart.
+inline void plant_file_link(const std::wstring &link, const std::wstring &target)
+{
+    ASSERT_FALSE(under_wine()) << "Wine cannot show a link to a file as a link";
+    ASSERT_TRUE(CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        << "no symbolic link: error " << GetLastError();
 }
 
 // Removes a link planted here, never what it points at: RemoveDirectoryW takes a junction

@@ -101,6 +101,36 @@ TEST(AppOps, DeleteDirectory)
     EXPECT_EQ(output.text(), "");
 }
 
+// The engines delete with administrator rights on Windows: a link planted in the tree, or the
+// tree itself being a link, must never take the deletion elsewhere.
+TEST(AppOps, DeleteDirectoryRemovesLinksWithoutFollowingThem)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside");
+    ASSERT_TRUE(QDir(outside).mkpath("below"));
+    write_file(outside + "/below/precious", 10);
+    write_file(dir.filePath("precious file"), 10);
+
+    const QString tree = dir.filePath("Pictoriva");
+    ASSERT_TRUE(QDir(tree).mkpath("vesk"));
+    write_file(tree + "/qilm", 10);
+    QFile::link(outside, tree + "/to folder");
+    QFile::link(dir.filePath("precious file"), tree + "/vesk/to file");
+    QFile::link(dir.path(), tree + "/vesk/to parent");
+    const QString link_tree = dir.filePath("linked");
+    QFile::link(outside, link_tree);
+
+    for (const QString &deleted : {tree, link_tree}) {
+        CapturedOutput output;
+        EXPECT_TRUE(delete_directory(deleted));
+        EXPECT_EQ(output.text(),
+                  "[INFO]: Successfully removed directory: " + deleted.toStdString() + "\n");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(host_path(deleted))));
+    }
+    EXPECT_EQ(QFileInfo(outside + "/below/precious").size(), 10);
+    EXPECT_EQ(QFileInfo(dir.filePath("precious file")).size(), 10);
+}
+
 // Folder names outside ASCII reach the file system as their UTF-8 bytes and come back the same
 // through every helper (on Windows the same code hands the system UTF-16; only a Windows run
 // can show that part).

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+// Files the engine reads or removes where another process may have planted something.
+//
 // A file the engine keeps open from its creation (a download) or first opening (an archive it
 // is given) until it is done with it, reading it only through that open file, never through
 // its path again. On Windows the file is opened without write or delete sharing and its folder
@@ -47,6 +49,18 @@ protected:
 private:
     std::string path_;
 };
+
+// Removes path with everything below it without ever following a link or junction: a link met
+// there or anywhere below is removed as a link and what it points at is left alone. A planted
+// link can therefore never lead a deletion (elevated, on Windows) out of the tree. Goes on after
+// a failure, so that as much as possible goes, and returns the first error; a missing path
+// succeeds with not_found set. Trees nested deeper than 256 levels are refused, and so is a path
+// that names no entry ("/", "C:\") or, on Windows, one that is not a full path ("C:folder").
+Result remove_tree(const std::string &path);
+
+// Removes a file, or a link itself; a folder is refused. A missing path succeeds with not_found
+// set.
+Result remove_file(const std::string &path);
 
 // The permission bits that the process's file-creation mask (umask) withholds from new files and
 // folders; 0 where there is none (Windows). Read without changing the mask, which is shared by

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,7 +105,154 @@ private:
     int descriptor_;
 };
 
+// Each level of a tree being removed holds one descriptor; a planted tree can nest without end.
+constexpr int kMaxRemovalDepth = 256;
+
+// The first error of a removal that goes on after errors.
+struct Removal
+{
+    int error = 0;
+    std::string path;
+
+    void note(int code, const std::string &where)
+    {
+        if (error == 0) {
+            error = code;
+            path = where;
+        }
+    }
+};
+
+// Closes a descriptor when it goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) { }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+void remove_entry(int folder, const std::string &name, const std::string &path, int depth,
+                  Removal &removal);
+
+// Removes every entry of the open folder, by name relative to it: a folder renamed or replaced
+// by a link meanwhile cannot lead elsewhere.
+void remove_entries(int folder, const std::string &path, int depth, Removal &removal)
+{
+    const int listing_descriptor = ::dup(folder);
+    DIR *listing = listing_descriptor >= 0 ? ::fdopendir(listing_descriptor) : nullptr;
+    if (!listing) {
+        removal.note(errno, path);
+        if (listing_descriptor >= 0)
+            ::close(listing_descriptor);
+        return;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+        errno = 0;
+    }
+    if (errno != 0)
+        removal.note(errno, path);
+    ::closedir(listing);
+    for (const std::string &name : names)
+        remove_entry(folder, name, path + "/" + name, depth, removal);
+}
+
+void remove_entry(int folder, const std::string &name, const std::string &path, int depth,
+                  Removal &removal)
+{
+    struct stat status
+    { };
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            removal.note(errno, path);
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        if (depth >= kMaxRemovalDepth) {
+            removal.note(ENAMETOOLONG, path);
+            return;
+        }
+        // O_NOFOLLOW: a link put in the folder's place since the look above is not entered; it
+        // is removed as the file it is below.
+        const Descriptor opened(
+            ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (opened.get() >= 0) {
+            remove_entries(opened.get(), path, depth + 1, removal);
+            if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+                removal.note(errno, path);
+            return;
+        }
+        if (errno != ELOOP && errno != ENOTDIR) {
+            removal.note(errno, path);
+            return;
+        }
+    }
+    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT)
+        removal.note(errno, path);
+}
+
 } // namespace
+
+Result remove_tree(const std::string &path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const std::size_t slash = trimmed.rfind('/');
+    const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    const std::string parent = slash == std::string::npos ? std::string(".")
+        : slash == 0                                      ? std::string("/")
+                                                          : trimmed.substr(0, slash);
+    if (name.empty() || name == "." || name == "..")
+        return Result::failure("Refusing to remove \"" + path
+                               + "\": it names no entry of a folder.");
+
+    const Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status
+    { };
+    if (folder.get() < 0
+        || ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            Result result = Result::success();
+            result.not_found = true;
+            return result;
+        }
+        return Result::failure(errno_text(path));
+    }
+    Removal removal;
+    remove_entry(folder.get(), name, trimmed, 0, removal);
+    if (removal.error != 0)
+        return Result::failure(std::generic_category().message(removal.error) + ": "
+                               + removal.path);
+    return Result::success();
+}
+
+Result remove_file(const std::string &path)
+{
+    // unlink removes a link itself and refuses a folder.
+    if (::unlink(path.c_str()) == 0)
+        return Result::success();
+    if (errno == ENOENT) {
+        Result result = Result::success();
+        result.not_found = true;
+        return result;
+    }
+    return Result::failure(errno_text(path));
+}
 
 std::unique_ptr<HeldFile> HeldFile::create(const std::string &path, std::string &error)
 {

@@ -6,6 +6,7 @@
 #include "vesk/utilities/app_ops.h"
 
 #include "vesk/config/config.h"
+#include "vesk/platform/files.h"
 #include "vesk/utilities/host_path.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,13 @@ bool path_exists(const fs::path &path)
 {
     std::error_code error;
     return fs::exists(path, error);
+}
+
+// The entry itself: a link counts, also one whose target is gone.
+bool entry_exists(const fs::path &path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
 }
 
 } // namespace
@@ -80,26 +88,28 @@ bool delete_directory(const QString &directory_path)
 {
     try {
         const fs::path path = host_path(directory_path);
-        if (!path_exists(path))
+        if (!entry_exists(path))
             return true;
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
+        // Never through a link: one planted in the tree is removed as a link, and what it
+        // points at (anywhere on the machine) is left alone. Errors on the way do not stop it.
+        const std::string tree = directory_path.toStdString();
+        platform::remove_tree(tree);
 
         // Files still held open by a closing process (virus scanners, the product itself)
         // usually disappear within seconds: keep trying, and keep a UI on this thread alive.
         const auto start = std::chrono::steady_clock::now();
-        while (path_exists(path)
+        while (entry_exists(path)
                && std::chrono::steady_clock::now() - start < deletion_time_limit) {
             try {
-                if (path_exists(path))
-                    fs::remove_all(path, ignored);
+                if (entry_exists(path))
+                    platform::remove_tree(tree);
             } catch (const std::exception &error) {
                 report(std::string("[WARNING]: Retry deletion attempt failed: ") + error.what());
             }
             std::this_thread::sleep_for(deletion_retry_interval);
             QCoreApplication::processEvents();
         }
-        if (path_exists(path))
+        if (entry_exists(path))
             return false;
         report("[INFO]: Successfully removed directory: " + directory_path.toStdString());
         return true;

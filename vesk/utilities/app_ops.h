@@ -128,7 +128,8 @@ long long get_folder_size_kb(const QString &folder);
 // The picture's alpha in one colour.
 QPixmap create_colored_pixmap(const QString &image_path, const QString &hex_color);
 
-// Removes a tree, retrying for up to 10 s every 0.1 s while files are locked.
+// Removes a tree, retrying for up to 10 s every 0.1 s while files are locked. Links and
+// junctions in it (or the path itself being one) are removed as links, never followed.
 bool delete_directory(const QString &directory_path);
 
 // Creates a directory with its missing parents; an existing one is no error.
