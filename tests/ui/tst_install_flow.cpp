@@ -10,9 +10,13 @@
 #include "vesk/pageInstall/page_manager.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <chrono>
+#include <memory>
 
 using namespace vesk;
 using pageInstall::InstallPage;
@@ -115,6 +119,76 @@ private slots:
         QVERIFY(license->cancel_button->isVisible());
 
         QCOMPARE(test::exec_until_exit([license] { license->cancel_button->click(); }), 0);
+    }
+
+    // A slow licence server: the page shows the fetching text with only Cancel while the GUI
+    // thread keeps running its timers, then offers Accept and Decline.
+    void license_slow_server_keeps_the_window_answering()
+    {
+        sandbox->server.script(test::InstallSandbox::LICENSE,
+                               {test::Reply::stall_before_headers(std::chrono::seconds(2))});
+        MainWindow window(nullptr);
+        auto *license = window.install_page_container->license_page;
+        QSignalSpy loaded(license, &pageInstall::LicensePage::license_loaded_signal);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        window.show();
+        window.show_install_page();
+        QTRY_COMPARE_WITH_TIMEOUT(sandbox->server.hits(test::InstallSandbox::LICENSE), 1, 10000);
+        const int ticks_at_request = ticks;
+        QTest::qWait(500);
+        // About 50 ticks on an idle machine; a blocked GUI thread gets none.
+        QVERIFY2(ticks - ticks_at_request >= 10, qPrintable(QString::number(ticks)));
+        QCOMPARE(license->text_viewer->text_viewer->toPlainText(),
+                 pageInstall::LicensePage::FETCHING_TEXT);
+        QVERIFY(!license->accept_button->isVisible());
+        QVERIFY(!license->decline_button->isVisible());
+        QVERIFY(license->cancel_button->isVisible());
+        QCOMPARE(loaded.count(), 0);
+
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(loaded.takeFirst().at(0).toBool(), true);
+        QVERIFY(license->accept_button->isVisible());
+        QVERIFY(license->decline_button->isVisible());
+        QVERIFY(!license->cancel_button->isVisible());
+    }
+
+    // Cancel, or closing the window, while the licence server holds the request: the
+    // application ends at once, and the window goes without waiting for the fetch.
+    void license_wait_ends_with_the_application_data()
+    {
+        QTest::addColumn<bool>("close_window");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void license_wait_ends_with_the_application()
+    {
+        QFETCH(bool, close_window);
+        sandbox->server.script(test::InstallSandbox::LICENSE,
+                               {test::Reply::stall_before_headers(std::chrono::minutes(10))});
+        auto window = std::make_unique<MainWindow>(nullptr);
+        auto *license = window->install_page_container->license_page;
+        QSignalSpy loaded(license, &pageInstall::LicensePage::license_loaded_signal);
+        window->show();
+        window->show_install_page();
+        QTRY_COMPARE_WITH_TIMEOUT(sandbox->server.hits(test::InstallSandbox::LICENSE), 1, 10000);
+        QCOMPARE(test::exec_until_exit(
+                     [&] {
+                         if (close_window)
+                             window->close();
+                         else
+                             license->cancel_button->click();
+                     },
+                     5000),
+                 0);
+        QElapsedTimer closing;
+        closing.start();
+        window.reset();
+        // The server would hold the request for ten minutes.
+        QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));
+        QCOMPARE(loaded.count(), 0);
     }
 
     void accept_shows_empty_bars_and_current()

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace vesk;
 using vesk::test::HttpsTestServer;
@@ -241,6 +242,56 @@ TEST_F(RequestSession, StallsHitTheReadTimeout)
         }
         EXPECT_LT(seconds_since(start), 5.0) << path;
     }
+}
+
+// A caller that stops is let go at once wherever the call waits: for the headers, in the middle
+// of the body, before a retry (here the server asks for a long Retry-After), and before the
+// first attempt when it has already stopped.
+TEST_F(RequestSession, StoppingEndsTheCallWhereverItWaits)
+{
+    using std::chrono::minutes;
+    struct Case
+    {
+        const char *name;
+        std::vector<Reply> script;
+        bool stop_before_call;
+    };
+    const std::vector<Case> cases {
+        {"stall before headers", {Reply::stall_before_headers(minutes(10))}, false},
+        {"stall mid-body", {Reply::stall_mid_body(minutes(10))}, false},
+        {"retry wait", {Reply::status(503).header("Retry-After", "100")}, false},
+        {"stopped before", {Reply::stall_before_headers(minutes(10))}, true},
+    };
+    auto client = session();
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        server_.script("/archive.bin", entry.script);
+        const int hits_before = server_.hits("/archive.bin");
+        std::stop_source stop;
+        RequestOptions options;
+        options.read_timeout = minutes(10);
+        options.stop = stop.get_token();
+        if (entry.stop_before_call)
+            stop.request_stop();
+        std::jthread stopper([&stop, this, hits_before] {
+            // Once the request has reached the server, and a little later.
+            while (server_.hits("/archive.bin") == hits_before && !stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stop.request_stop();
+        });
+        const auto start = Clock::now();
+        try {
+            client->get(url("/archive.bin"), options);
+            ADD_FAILURE() << "expected the call to stop";
+        } catch (const HttpError &error) {
+            EXPECT_EQ(error.kind(), HttpError::Kind::Stopped) << error.what();
+        }
+        EXPECT_LT(seconds_since(start), 5.0);
+        EXPECT_EQ(server_.hits("/archive.bin") - hits_before, entry.stop_before_call ? 0 : 1);
+    }
+    // The session still serves after a stopped call.
+    EXPECT_EQ(client->get(url("/versions.yaml")).status, 200);
 }
 
 TEST_F(RequestSession, PlainHttpIsNeverRetried)

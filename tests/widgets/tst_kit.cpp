@@ -8,12 +8,16 @@
 #include "vesk/uiElementsBase/icons.h"
 #include "vesk/uiElementsBase/labels.h"
 
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <optional>
 
 using namespace vesk;
 
@@ -29,6 +33,16 @@ QPixmap glyph(int size = 32)
     painter.setBrush(Qt::black);
     painter.drawEllipse(4, 4, size - 8, size - 8);
     return pixmap;
+}
+
+// Starts a fetch and waits for its outcome; nullopt when none came.
+std::optional<bool> fetch(VeskMDTextViewer &viewer, const QString &url)
+{
+    QSignalSpy finished(&viewer, &VeskMDTextViewer::load_finished_signal);
+    viewer.load_md_url(url);
+    if (!finished.wait(30000))
+        return std::nullopt;
+    return finished.takeFirst().at(0).toBool();
 }
 
 QStringList colour_declarations(const QString &style)
@@ -213,31 +227,82 @@ private slots:
         }
         test::HttpsTestServer server(root.path().toStdString());
         VeskServer::CA_BUNDLE = QString::fromStdString(test::TestCertificates::get().ca_file);
-        const QString base = QString::fromStdString(server.base_url());
+        const QString url = QString::fromStdString(server.base_url()) + "/licence.md";
 
         VeskMDTextViewer viewer;
-        QVERIFY(viewer.load_md_url(base + QStringLiteral("/licence.md")));
+        QCOMPARE(fetch(viewer, url), std::optional<bool>(true));
         QCOMPARE(viewer.text_viewer->toPlainText(),
                  QStringLiteral("Licence Terms\nYou may use it."));
 
         server.script("/licence.md", {test::Reply::status(404)});
-        QVERIFY(!viewer.load_md_url(base + QStringLiteral("/licence.md")));
+        QCOMPARE(fetch(viewer, url), std::optional<bool>(false));
         QCOMPARE(viewer.text_viewer->toPlainText(), VeskMDTextViewer::FETCH_FAILED_TEXT);
 
         // Retried statuses end as failures too, not as the error page's body.
         server.script("/licence.md",
                       {test::Reply::status(503), test::Reply::status(503), test::Reply::status(503),
                        test::Reply::status(503)});
-        QVERIFY(!viewer.load_md_url(base + QStringLiteral("/licence.md")));
+        QCOMPARE(fetch(viewer, url), std::optional<bool>(false));
         QCOMPARE(viewer.text_viewer->toPlainText(), VeskMDTextViewer::FETCH_FAILED_TEXT);
 
         // A licence text over the limit, announced or endless, is refused with its reason.
         for (const test::Reply &reply :
              {test::Reply::body(std::string(1024 * 1024 + 1, 'x')), test::Reply::endless()}) {
             server.script("/licence.md", {reply});
-            QVERIFY(!viewer.load_md_url(base + QStringLiteral("/licence.md")));
+            QCOMPARE(fetch(viewer, url), std::optional<bool>(false));
             QCOMPARE(viewer.text_viewer->toPlainText(), VeskMDTextViewer::FETCH_FAILED_TEXT);
         }
+    }
+
+    // The fetch waits on a thread of its own: against a server that accepted the request and
+    // says nothing, the GUI thread's timers keep firing and the text shown before stays; a new
+    // fetch abandons the waiting one, whose result never appears; a viewer destroyed while its
+    // fetch waits goes at once.
+    void markdown_viewer_waits_off_the_gui_thread()
+    {
+        QTemporaryDir root;
+        {
+            std::ofstream file(root.filePath(QStringLiteral("licence.md")).toStdString());
+            file << "Terms";
+        }
+        test::HttpsTestServer server(root.path().toStdString());
+        VeskServer::CA_BUNDLE = QString::fromStdString(test::TestCertificates::get().ca_file);
+        const QString url = QString::fromStdString(server.base_url()) + "/licence.md";
+        const auto stall = test::Reply::stall_before_headers(std::chrono::minutes(10));
+
+        auto viewer = std::make_unique<VeskMDTextViewer>();
+        QSignalSpy finished(viewer.get(), &VeskMDTextViewer::load_finished_signal);
+        viewer->setText(QStringLiteral("Fetching"));
+        server.script("/licence.md", {stall});
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        viewer->load_md_url(url);
+        QVERIFY(viewer->is_loading());
+        QTRY_COMPARE_WITH_TIMEOUT(server.hits("/licence.md"), 1, 10000);
+        const int ticks_at_request = ticks;
+        QTest::qWait(1000);
+        // About 100 ticks on an idle machine; a blocked GUI thread gets none.
+        QVERIFY2(ticks - ticks_at_request >= 20, qPrintable(QString::number(ticks)));
+        QCOMPARE(viewer->text_viewer->toPlainText(), QStringLiteral("Fetching"));
+        QCOMPARE(finished.count(), 0);
+
+        viewer->load_md_url(url); // the script is used up: the file
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        QCOMPARE(viewer->text_viewer->toPlainText(), QStringLiteral("Terms"));
+        QTest::qWait(200);
+        QCOMPARE(finished.count(), 0);
+
+        server.script("/licence.md", {stall});
+        viewer->load_md_url(url);
+        QTRY_COMPARE_WITH_TIMEOUT(server.hits("/licence.md"), 3, 10000);
+        QElapsedTimer destruction;
+        destruction.start();
+        viewer.reset();
+        // The server would hold the request for ten minutes.
+        QVERIFY2(destruction.elapsed() < 5000, qPrintable(QString::number(destruction.elapsed())));
     }
 
     void stacked_container_switches_pages()

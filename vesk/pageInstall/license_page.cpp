@@ -46,15 +46,17 @@ LicensePage::LicensePage(MainWindow *mainwindow_, VeskLinker *linker_)
     connect(accept_button, &QPushButton::clicked, this, &LicensePage::accept_button_clicked);
     connect(decline_button, &QPushButton::clicked, this, &LicensePage::decline_button_clicked);
     connect(cancel_button, &QPushButton::clicked, this, [this] { mainwindow->exit_application(); });
+    connect(text_viewer, &VeskMDTextViewer::load_finished_signal, this,
+            &LicensePage::license_fetched);
 }
 
 void LicensePage::showEvent(QShowEvent *event)
 {
     VContainer::showEvent(event);
     text_viewer->setText(FETCHING_TEXT);
-    // The fetch blocks the GUI thread; starting it a little later lets the page paint first.
-    // One fetch per showing, even when the page is shown twice before the timer fires.
-    if (fetch_scheduled)
+    // One fetch per showing, even when the page is shown again before the timer fires or while
+    // the fetch runs (the window restored from the task bar).
+    if (fetch_scheduled || text_viewer->is_loading())
         return;
     fetch_scheduled = true;
     QTimer::singleShot(10, this, [this] {
@@ -65,11 +67,22 @@ void LicensePage::showEvent(QShowEvent *event)
 
 void LicensePage::load_license()
 {
-    const bool loaded = text_viewer->load_md_url(VeskServer::LICENSE_FILE_URL);
-    accept_button->setVisible(loaded);
-    decline_button->setVisible(loaded);
-    cancel_button->setVisible(!loaded);
+    // The window keeps answering while the fetch runs; until it ends only Cancel is offered.
+    show_buttons(false);
+    text_viewer->load_md_url(VeskServer::LICENSE_FILE_URL);
+}
+
+void LicensePage::license_fetched(bool loaded)
+{
+    show_buttons(loaded);
     emit license_loaded_signal(loaded);
+}
+
+void LicensePage::show_buttons(bool license_shown)
+{
+    accept_button->setVisible(license_shown);
+    decline_button->setVisible(license_shown);
+    cancel_button->setVisible(!license_shown);
 }
 
 void LicensePage::accept_button_clicked()

@@ -13,14 +13,16 @@ class VeskLinker;
 
 namespace vesk::pageInstall {
 
-// The licence text, fetched from the distribution server every time the page is shown.
-// Accept and Decline appear only once it has been shown; otherwise only Cancel.
+// The licence text, fetched from the distribution server every time the page is shown, off the
+// GUI thread. Accept and Decline appear only once it has been shown; otherwise only Cancel,
+// which also works while the fetch waits.
 class LicensePage : public VContainer
 {
     Q_OBJECT
 public:
     LicensePage(MainWindow *mainwindow, VeskLinker *linker);
 
+    // Starts the fetch; license_loaded_signal follows when it ends.
     void load_license();
     void accept_button_clicked();
     void decline_button_clicked();
@@ -37,13 +39,16 @@ public:
     HContainer *button_container;
 
 signals:
-    // After each fetch, with its outcome (lets observers wait for the blocking fetch).
+    // After each fetch, with its outcome.
     void license_loaded_signal(bool success);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void license_fetched(bool loaded);
+    void show_buttons(bool license_shown);
+
     bool fetch_scheduled = false;
 };
 

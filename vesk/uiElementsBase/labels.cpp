@@ -62,33 +62,88 @@ void VeskMDTextViewer::update_box_color(const QString &hex_color)
     set_color(hex_color);
 }
 
-bool VeskMDTextViewer::load_md_url()
+VeskMDTextViewer::~VeskMDTextViewer()
 {
-    return load_md_url(VeskServer::LICENSE_FILE_URL);
+    abandon_fetch();
 }
 
-bool VeskMDTextViewer::load_md_url(const QString &url)
+void VeskMDTextViewer::load_md_url()
 {
-    text_viewer->clear();
+    load_md_url(VeskServer::LICENSE_FILE_URL);
+}
+
+namespace {
+
+struct FetchOutcome
+{
+    bool success = false;
+    QString text; // the Markdown, or the failure's own text
+};
+
+FetchOutcome fetch_markdown(const QString &url, const std::stop_token &stop)
+{
     QString error;
     try {
         auto session = create_request_session();
         RequestOptions options;
         options.connect_timeout = std::chrono::seconds(10);
         options.read_timeout = std::chrono::seconds(10);
+        options.stop = stop;
         const HttpResponse response = session->get(url.toStdString(), options);
-        if (!response.is_error_status()) {
-            text_viewer->setMarkdown(QString::fromStdString(response.body));
-            return true;
-        }
+        if (!response.is_error_status())
+            return {true, QString::fromStdString(response.body)};
         error = QStringLiteral("%1 error status for url: %2").arg(response.status).arg(url);
     } catch (const std::exception &exception) {
         error = QString::fromLocal8Bit(exception.what());
     }
-    std::printf("[ERROR]: Error loading MD file from URL: %s\n", qUtf8Printable(error));
-    std::fflush(stdout);
-    text_viewer->setMarkdown(FETCH_FAILED_TEXT);
-    return false;
+    return {false, error};
+}
+
+} // namespace
+
+void VeskMDTextViewer::load_md_url(const QString &url)
+{
+    abandon_fetch();
+    loading = true;
+    const std::uint64_t number = ++fetch_number;
+    fetch_thread = std::jthread([this, url, number](const std::stop_token &stop) {
+        const FetchOutcome outcome = fetch_markdown(url, stop);
+        if (stop.stop_requested())
+            return;
+        // Queued to the GUI thread. The viewer is alive here: its destructor joins this thread
+        // before anything of it goes, and removes what is still queued for it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, number, outcome] { show_fetch_result(number, outcome.success, outcome.text); },
+            Qt::QueuedConnection);
+    });
+}
+
+void VeskMDTextViewer::abandon_fetch()
+{
+    if (!fetch_thread.joinable())
+        return;
+    fetch_thread.request_stop();
+    fetch_thread.join();
+    ++fetch_number; // a result it queued before it saw the stop is not shown
+    loading = false;
+}
+
+void VeskMDTextViewer::show_fetch_result(std::uint64_t number, bool success, const QString &text)
+{
+    if (number != fetch_number)
+        return;
+    loading = false;
+    if (fetch_thread.joinable())
+        fetch_thread.join(); // it ended with the result it queued
+    if (success) {
+        text_viewer->setMarkdown(text);
+    } else {
+        std::printf("[ERROR]: Error loading MD file from URL: %s\n", qUtf8Printable(text));
+        std::fflush(stdout);
+        text_viewer->setMarkdown(FETCH_FAILED_TEXT);
+    }
+    emit load_finished_signal(success);
 }
 
 void VeskMDTextViewer::setText(const QString &text)

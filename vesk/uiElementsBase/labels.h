@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QTextEdit>
 
+#include <cstdint>
+#include <thread>
+
 namespace vesk {
 
 class VeskLabel : public HContainer
@@ -38,16 +41,34 @@ public:
                               std::optional<QString> box_border_color = std::nullopt,
                               std::optional<int> box_border_thickness = std::nullopt);
 
+    ~VeskMDTextViewer() override;
+
     void update_box_color(const QString &hex_color);
-    // Fetches url (blocking, 10 s time-out, the session's retries) and shows it as Markdown.
-    // False, with the failure text shown, when the fetch fails or answers an error status.
-    bool load_md_url(const QString &url);
-    bool load_md_url();
+    // Fetches url on a thread of its own (10 s time-outs, the session's retries) and then shows
+    // it as Markdown, or the failure text when the fetch fails or answers an error status;
+    // load_finished_signal tells which. The text shown until then stays. A fetch still running
+    // is abandoned first: it is stopped, and what it would have shown never appears.
+    void load_md_url(const QString &url);
+    void load_md_url();
+    bool is_loading() const { return loading; }
     void setText(const QString &text);
 
     static const QString FETCH_FAILED_TEXT;
 
     QTextEdit *text_viewer;
+
+signals:
+    void load_finished_signal(bool success);
+
+private:
+    void abandon_fetch();
+    void show_fetch_result(std::uint64_t fetch_number, bool success, const QString &text);
+
+    // Stopped and joined by abandon_fetch and the destructor, which stops the transfer at once:
+    // the fetch never outlives the viewer and never keeps the application from ending.
+    std::jthread fetch_thread;
+    std::uint64_t fetch_number = 0; // the fetch whose result may still be shown
+    bool loading = false;
 };
 
 class VeskTextPanel : public VRoundedRectContainer

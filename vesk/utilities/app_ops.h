@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +58,9 @@ struct RequestOptions
     // A body read into memory (get) may not be longer: the server's documents are small, and a
     // server that sends more, or never stops, must not fill the memory.
     std::uint64_t max_body_bytes = 1024 * 1024;
+    // Asking it to stop ends the call promptly, also in the middle of a transfer or of a wait
+    // before a retry: it then throws HttpError of kind Stopped.
+    std::stop_token stop;
 };
 
 struct HttpResponse
@@ -76,7 +80,17 @@ struct HttpResponse
 class HttpError : public std::runtime_error
 {
 public:
-    enum class Kind { Connection, Timeout, Tls, TooManyRetries, Redirect, Read, TooLarge, Other };
+    enum class Kind {
+        Connection,
+        Timeout,
+        Tls,
+        TooManyRetries,
+        Redirect,
+        Read,
+        TooLarge,
+        Stopped,
+        Other
+    };
     HttpError(Kind kind, const std::string &message) : std::runtime_error(message), kind_(kind) { }
     Kind kind() const { return kind_; }
 

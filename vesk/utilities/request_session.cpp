@@ -13,9 +13,9 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
 #include <mutex>
-#include <thread>
 
 namespace vesk {
 
@@ -116,6 +116,7 @@ struct Attempt
     std::string method;
     bool policy_applies = false; // the URL's scheme is the retrying one
     std::chrono::milliseconds read_timeout {};
+    std::stop_token stop;
     const std::function<bool(const HttpResponse &)> *on_head = nullptr;
     const std::function<bool(std::string_view)> *on_data = nullptr;
 
@@ -193,6 +194,8 @@ struct Attempt
     static int on_progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto *self = static_cast<Attempt *>(user);
+        if (self->stop.stop_requested())
+            return 1;
         if (self->last_activity && Clock::now() - *self->last_activity > self->read_timeout) {
             self->stalled = true;
             return 1;
@@ -242,13 +245,87 @@ struct VeskRequestSession::Private
     RetryPolicy policy;
     std::string ca_bundle_path;
     CURL *curl = nullptr;
+    // The handle runs its transfers in a multi handle of its own, which keeps the connection
+    // cache between calls and, unlike curl_easy_perform, can be woken when a caller stops.
+    CURLM *multi = nullptr;
     std::mutex mutex; // one transfer at a time on the shared handle
+
+    Private() = default;
+    Private(const Private &) = delete;
+    Private &operator=(const Private &) = delete;
+    ~Private()
+    {
+        if (multi)
+            curl_multi_cleanup(multi);
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
 
     StreamResult perform(const std::string &url, const RequestOptions &options,
                          const std::function<bool(const HttpResponse &)> &on_head,
                          const std::function<bool(std::string_view)> &on_data, bool buffered);
     void configure(Attempt &attempt, const std::string &url, const RequestOptions &options);
+    CURLcode transfer(const std::stop_token &stop);
 };
+
+namespace {
+
+[[noreturn]] void throw_stopped(const std::string &url)
+{
+    throw HttpError(HttpError::Kind::Stopped, "The request for " + url + " was stopped");
+}
+
+// Waits before a retry; a stop request ends the wait at once.
+void wait_unless_stopped(std::chrono::duration<double> wait, const std::stop_token &stop,
+                         const std::string &url)
+{
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    if (wake.wait_for(lock, stop, wait, [] { return false; }) || stop.stop_requested())
+        throw_stopped(url);
+}
+
+} // namespace
+
+CURLcode VeskRequestSession::Private::transfer(const std::stop_token &stop)
+{
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    bool stopped = false;
+    {
+        const std::stop_callback wake_on_stop(stop, [this] { curl_multi_wakeup(multi); });
+        while (true) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) {
+                int queued = 0;
+                while (const CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+                    if (message->msg == CURLMSG_DONE)
+                        result = message->data.result;
+                }
+                break;
+            }
+            if (stop.stop_requested()) {
+                stopped = true;
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            // At most a second, as curl_easy_perform waits, so the stall check keeps running.
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+    // A name still being resolved must not hold a caller that stops: its resolver thread is
+    // left to end by itself.
+    if (stopped)
+        curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+    curl_multi_remove_handle(multi, curl);
+    return result;
+}
 
 void VeskRequestSession::Private::configure(Attempt &attempt, const std::string &url,
                                             const RequestOptions &options)
@@ -307,20 +384,25 @@ VeskRequestSession::StreamResult VeskRequestSession::Private::perform(
     int retries_done = 0;
     int consecutive_failures = 0;
     while (true) {
+        if (options.stop.stop_requested())
+            throw_stopped(url);
         Attempt attempt;
         attempt.curl = curl;
         attempt.policy = &policy;
         attempt.method = options.method;
         attempt.policy_applies = retrying;
         attempt.read_timeout = options.read_timeout;
+        attempt.stop = options.stop;
         attempt.on_head = &on_head;
         attempt.on_data = &on_data;
         configure(attempt, url, options);
 
         char error_text[CURL_ERROR_SIZE] = {};
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = transfer(options.stop);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+        if (code != CURLE_OK && options.stop.stop_requested())
+            throw_stopped(url);
 
         if (code == CURLE_OK && !attempt.head_taken)
             attempt.take_head(); // a response without body
@@ -370,7 +452,7 @@ VeskRequestSession::StreamResult VeskRequestSession::Private::perform(
             policy.backoff_max);
         ++retries_done;
         if (wait > 0)
-            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            wait_unless_stopped(std::chrono::duration<double>(wait), options.stop, url);
         if (buffered)
             on_data(std::string_view()); // the buffering wrapper starts over
     }
@@ -383,15 +465,12 @@ VeskRequestSession::VeskRequestSession(RetryPolicy policy, std::string ca_bundle
     d->policy = std::move(policy);
     d->ca_bundle_path = std::move(ca_bundle_path);
     d->curl = curl_easy_init();
-    if (!d->curl)
+    d->multi = curl_multi_init();
+    if (!d->curl || !d->multi)
         throw HttpError(HttpError::Kind::Other, "The HTTP client could not be created");
 }
 
-VeskRequestSession::~VeskRequestSession()
-{
-    if (d && d->curl)
-        curl_easy_cleanup(d->curl);
-}
+VeskRequestSession::~VeskRequestSession() = default;
 
 const RetryPolicy &VeskRequestSession::policy() const
 {
