@@ -99,7 +99,9 @@ public:
     std::vector<platform::DesktopEntry> desktop_entries;
     std::vector<std::vector<std::string>> processes; // program, then arguments
     std::vector<std::vector<std::string>> detached;
+    std::vector<std::string> registry_deletions;
     platform::Result registry_result;
+    platform::Result registry_deletion_result;
     platform::Result link_result;
     // Links whose path ends with this text fail with link_result; empty: every link.
     std::string failing_link_suffix;
@@ -131,7 +133,11 @@ public:
     {
         return std::nullopt;
     }
-    platform::Result delete_registry_key(const std::string &) override { return {}; }
+    platform::Result delete_registry_key(const std::string &key_path) override
+    {
+        registry_deletions.push_back(key_path);
+        return registry_deletion_result;
+    }
     platform::Result restrict_to_administrators(const std::string &directory, bool below) override
     {
         restricted.emplace_back(directory, below);
@@ -197,6 +203,72 @@ public:
 private:
     std::map<std::string, std::optional<QByteArray>> saved_;
 };
+
+// The configuration of an OS in a sandbox below root: HOME and every folder the configuration
+// reads (Windows: ProgramData, PUBLIC, Program Files, LocalAppData, Temp; Linux: the XDG
+// folders, also set in the process environment, which the layout reads; macOS: the component
+// directory, a system folder).
+inline void configure_sandbox(const QString &os, const QString &root, ScopedEnvironment &env,
+                              const std::string &base_url)
+{
+    const QString server = QString::fromStdString(base_url);
+    env.set("HOME", root + "/home");
+    if (os == "Windows") {
+        env.set("ProgramData", root + "/ProgramData");
+        env.set("PUBLIC", root + "/Public");
+        configure(os, root + "/home",
+                  {{"ProgramFiles", root + "/Program Files"},
+                   {"LOCALAPPDATA", root + "/LocalAppData"},
+                   {"ProgramData", root + "/ProgramData"},
+                   {"TEMP", root + "/Temp"}},
+                  server);
+    } else if (os == "Linux") {
+        const std::map<QString, QString> xdg {{"XDG_CONFIG_HOME", root + "/home/.config"},
+                                              {"XDG_DATA_HOME", root + "/home/.local/share"},
+                                              {"XDG_CACHE_HOME", root + "/home/.cache"},
+                                              {"XDG_DESKTOP_DIR", root + "/home/Desktop"}};
+        for (const auto &[name, value] : xdg)
+            env.set(name.toUtf8().constData(), value);
+        configure(os, root + "/home", xdg, server);
+    } else {
+        configure(os, root + "/home", {}, server);
+        VeskPath::APP_COMPONENT_DIR
+            = root + "/Library/Application Support/Quorvantis/Pictoriva/components";
+    }
+}
+
+// Where the test release (application 2.0.1, models m2, binaries b3) lies on the server.
+inline std::string release_archive_url(const QString &os, const std::string &kind)
+{
+    const std::string o = os.toStdString();
+    if (kind == "application")
+        return "/application/2.0.1/" + o + "/qilm_2.0.1.zip";
+    if (kind == "models")
+        return "/models/m2/" + o + "/models_m2.zip";
+    return "/binaries/b3/" + o + "/binaries_b3.zip";
+}
+
+// The three archives of the test release for an OS, below the server's root.
+inline void serve_release_archives(const std::filesystem::path &served, const QString &os)
+{
+    auto archive = [&](const std::string &kind) {
+        return served / release_archive_url(os, kind).substr(1);
+    };
+    if (os == "Windows") {
+        make_zip(archive("application"),
+                 {{"Pictoriva/qilm.exe", "MZ"}, {"Pictoriva/vesk/assets/ui/icons/qilm.ico", "i"}});
+        make_zip(archive("binaries"), {{"installer.exe", "MZ"}});
+    } else if (os == "Linux") {
+        make_zip(archive("application"),
+                 {{"Pictoriva/qilm", "#!/bin/sh\nexit 0\n", S_IFREG | 0755},
+                  {"Pictoriva/vesk/assets/ui/icons/qilm.png", "png"}});
+        make_zip(archive("binaries"), {{"installer", "#!/bin/sh\n", S_IFREG | 0755}});
+    } else {
+        make_zip(archive("application"), {{"Pictoriva.app/Contents/MacOS/qilm", "#!/bin/sh\n"}});
+        make_zip(archive("binaries"), {{"installer.app/Contents/MacOS/installer", "#!/bin/sh\n"}});
+    }
+    make_zip(archive("models"), {{"models/model.bin", "weights"}});
+}
 
 inline QStringList lines_starting(const QStringList &journal, const QString &prefix)
 {

@@ -29,31 +29,7 @@ public:
     {
         const QString r = root_below_temp.isEmpty() ? temp.path() : temp.filePath(root_below_temp);
         root = host_path(r);
-        env.set("HOME", r + "/home");
-        if (os == "Windows") {
-            env.set("ProgramData", r + "/ProgramData");
-            env.set("PUBLIC", r + "/Public");
-            configure(os, r + "/home",
-                      {{"ProgramFiles", r + "/Program Files"},
-                       {"LOCALAPPDATA", r + "/LocalAppData"},
-                       {"ProgramData", r + "/ProgramData"},
-                       {"TEMP", r + "/Temp"}},
-                      QString::fromStdString(server.base_url()));
-        } else if (os == "Linux") {
-            const std::map<QString, QString> xdg {{"XDG_CONFIG_HOME", r + "/home/.config"},
-                                                  {"XDG_DATA_HOME", r + "/home/.local/share"},
-                                                  {"XDG_CACHE_HOME", r + "/home/.cache"},
-                                                  {"XDG_DESKTOP_DIR", r + "/home/Desktop"}};
-            for (const auto &[name, value] : xdg)
-                env.set(name.toUtf8().constData(), value);
-            configure(os, r + "/home", xdg, QString::fromStdString(server.base_url()));
-        } else {
-            configure(os, r + "/home", {}, QString::fromStdString(server.base_url()));
-            // The macOS component directory is a system folder; keep it in the sandbox.
-            VeskPath::APP_COMPONENT_DIR = r
-                + "/Library/Application Support/Quorvantis/Pictoriva"
-                  "/components";
-        }
+        configure_sandbox(os, r, env, server.base_url());
         installer.set_os_name(os);
         installer.set_platform(platform);
         reporter.engine = &installer;
@@ -70,36 +46,10 @@ public:
 
     std::string archive_url(const std::string &kind) const
     {
-        const std::string o = os.toStdString();
-        if (kind == "application")
-            return "/application/2.0.1/" + o + "/qilm_2.0.1.zip";
-        if (kind == "models")
-            return "/models/m2/" + o + "/models_m2.zip";
-        return "/binaries/b3/" + o + "/binaries_b3.zip";
+        return release_archive_url(os, kind);
     }
 
-    void serve_release()
-    {
-        const fs::path served = server.root();
-        if (os == "Windows") {
-            make_zip(
-                served / archive_url("application").substr(1),
-                {{"Pictoriva/qilm.exe", "MZ"}, {"Pictoriva/vesk/assets/ui/icons/qilm.ico", "i"}});
-            make_zip(served / archive_url("binaries").substr(1), {{"installer.exe", "MZ"}});
-        } else if (os == "Linux") {
-            make_zip(served / archive_url("application").substr(1),
-                     {{"Pictoriva/qilm", "#!/bin/sh\nexit 0\n", S_IFREG | 0755},
-                      {"Pictoriva/vesk/assets/ui/icons/qilm.png", "png"}});
-            make_zip(served / archive_url("binaries").substr(1),
-                     {{"installer", "#!/bin/sh\n", S_IFREG | 0755}});
-        } else {
-            make_zip(served / archive_url("application").substr(1),
-                     {{"Pictoriva.app/Contents/MacOS/qilm", "#!/bin/sh\n"}});
-            make_zip(served / archive_url("binaries").substr(1),
-                     {{"installer.app/Contents/MacOS/installer", "#!/bin/sh\n"}});
-        }
-        make_zip(served / archive_url("models").substr(1), {{"models/model.bin", "weights"}});
-    }
+    void serve_release() { serve_release_archives(server.root(), os); }
 
     void corrupt(const std::string &kind)
     {

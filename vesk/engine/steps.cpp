@@ -5,6 +5,7 @@
 #include "vesk/config/config.h"
 #include "vesk/engine/compact_json.h"
 #include "vesk/engine/diagnostics.h"
+#include "vesk/platform/files.h"
 #include "vesk/utilities/app_ops.h"
 #include "vesk/utilities/host_path.h"
 
@@ -405,6 +406,98 @@ bool protect_shared_folders(const RunContext &run)
         print_line("[ERROR]: Error protecting the ProgramData folders: " + error_text(error));
     }
     return false;
+}
+
+bool remove_application_folder(const RunContext &run)
+{
+    const QString folder = run.path("app_executable_dir");
+    if (!path_exists(folder) || last_path_component(folder) != VeskText::APP_NAME)
+        return true;
+    return delete_directory(folder);
+}
+
+bool remove_folder(const RunContext &run, const char *key)
+{
+    return delete_directory(run.path(key));
+}
+
+bool remove_desktop_shortcuts(const RunContext &run)
+{
+    try {
+        for (const char *key :
+             {"app_public_desktop_shortcut_path", "app_user_desktop_shortcut_path"}) {
+            const QString shortcut = run.path(key);
+            if (!path_exists(shortcut))
+                continue;
+            const platform::Result removed = platform::remove_file(shortcut.toStdString());
+            if (!removed)
+                throw std::runtime_error(removed.error);
+            print_line("[INFO]: Deleted desktop shortcut: " + shortcut);
+        }
+        return true;
+    } catch (const std::exception &error) {
+        print_line("[ERROR]: Error deleting the desktop shortcut: " + error_text(error));
+    }
+    return false;
+}
+
+bool remove_start_menu_shortcuts(const RunContext &run)
+{
+    if (!delete_directory(run.path("app_public_start_menu_directory_path")))
+        return false;
+    return delete_directory(run.path("app_user_start_menu_directory_path"));
+}
+
+bool remove_uninstall_entry(const RunContext &run)
+{
+    try {
+        const platform::Result removed = run.engine.platform_layer().delete_registry_key(
+            run.path("app_windows_registry_key_path").toStdString());
+        if (!removed)
+            throw std::runtime_error(removed.error);
+        print_line(
+            removed.not_found
+                ? QStringLiteral("[WARNING]: Registry entries not found.")
+                : QStringLiteral("[INFO]: Removed registry entries from HKEY_LOCAL_MACHINE."));
+        return true;
+    } catch (const std::exception &error) {
+        print_line("[ERROR]: Error removing registry entries: " + error_text(error));
+    }
+    return false;
+}
+
+bool remove_desktop_entry(const RunContext &run, DesktopEntry which)
+{
+    const bool start_menu = which == DesktopEntry::start_menu;
+    try {
+        const QString entry
+            = run.path(start_menu ? "app_start_menu_shortcut_path" : "app_desktop_shortcut_path");
+        if (path_exists(entry)) {
+            const platform::Result removed = platform::remove_file(entry.toStdString());
+            if (!removed)
+                throw std::runtime_error(removed.error);
+            print_line((start_menu ? QStringLiteral("[INFO]: Deleted Start Menu shortcut: ")
+                                   : QStringLiteral("[INFO]: Deleted desktop shortcut: "))
+                       + entry);
+        }
+        return true;
+    } catch (const std::exception &error) {
+        print_line((start_menu ? QStringLiteral("[ERROR]: Error deleting the Start Menu shortcut: ")
+                               : QStringLiteral("[ERROR]: Error deleting the desktop shortcut: "))
+                   + error_text(error));
+    }
+    return false;
+}
+
+QString configured_install_directory(const std::optional<nlohmann::ordered_json> &config)
+{
+    if (!config)
+        throw std::runtime_error("The application configuration has not been read.");
+    const auto install_directory = config->find("install_directory");
+    if (install_directory == config->end() || !install_directory->is_string()
+        || install_directory->get<std::string>().empty())
+        throw std::runtime_error("The configuration file names no install directory.");
+    return QString::fromStdString(install_directory->get<std::string>());
 }
 
 bool grant_permissions(const RunContext &run)

@@ -14,7 +14,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
 #include <initializer_list>
+#include <optional>
 
 namespace vesk {
 
@@ -95,6 +98,28 @@ bool write_desktop_entry(const RunContext &run, DesktopEntry which);
 // (Windows; nothing to do elsewhere). They hold the installer copy that the uninstall entry runs
 // elevated, in a location where every user may create folders.
 bool protect_shared_folders(const RunContext &run);
+// What an uninstall removes, in its order. Each is done when there is nothing left to remove,
+// so a run after a partial failure goes on where that one stopped. Folders go through
+// delete_directory: links in them are removed as links, never followed.
+// The application folder (the archive's folder below the install directory), only when its
+// name is the product's: the install directory comes from the configuration file.
+bool remove_application_folder(const RunContext &run);
+// The folder of a key of the map.
+bool remove_folder(const RunContext &run, const char *key);
+// The desktop shell links (Windows), all users' then the user's own.
+bool remove_desktop_shortcuts(const RunContext &run);
+// The Start Menu folders (Windows), all users' then the user's own; the second only after the
+// first is gone.
+bool remove_start_menu_shortcuts(const RunContext &run);
+// The uninstall entry (Windows); one already gone only warns.
+bool remove_uninstall_entry(const RunContext &run);
+// A desktop entry (Linux).
+bool remove_desktop_entry(const RunContext &run, DesktopEntry which);
+
+// The install directory that a configuration file records; throws std::runtime_error when
+// there is none.
+QString configured_install_directory(const std::optional<nlohmann::ordered_json> &config);
+
 // The Users read-and-run grant on the install folder (Windows); nothing to grant elsewhere.
 bool grant_permissions(const RunContext &run);
 // The configuration file of a new installation: the versions and the install directory.

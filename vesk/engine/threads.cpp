@@ -5,6 +5,7 @@
 #include "vesk/config/config.h"
 #include "vesk/engine/diagnostics.h"
 #include "vesk/engine/installer.h"
+#include "vesk/engine/uninstaller.h"
 #include "vesk/engine/updater.h"
 
 namespace vesk {
@@ -105,6 +106,25 @@ void VeskUpdateWorker::run()
 
 VeskUpdateThread::VeskUpdateThread(Updater *updater)
     : VeskEngineThread(new VeskUpdateWorker(updater))
+{ }
+
+VeskUninstallWorker::VeskUninstallWorker(Uninstaller *uninstaller_) : uninstaller(uninstaller_)
+{
+    connect(this, &VeskEngineWorker::finished_signal, uninstaller,
+            &Uninstaller::exit_uninstall_worker, Qt::QueuedConnection);
+    forward(&VeskEngineWorker::status_signal, uninstaller, EngineFlow::uninstall,
+            &VeskReporter::status);
+}
+
+void VeskUninstallWorker::run()
+{
+    // The outcome is in the last status line; uninstall_application lets no exception out.
+    uninstaller->uninstall_application();
+    emit finished_signal(QString());
+}
+
+VeskUninstallThread::VeskUninstallThread(Uninstaller *uninstaller)
+    : VeskEngineThread(new VeskUninstallWorker(uninstaller))
 { }
 
 } // namespace vesk

@@ -18,6 +18,7 @@ namespace vesk {
 
 class Installer;
 class Updater;
+class Uninstaller;
 
 // The signals the shared download and extraction routines emit on whichever worker runs.
 class VeskEngineWorker : public QObject
@@ -118,6 +119,27 @@ class VeskUpdateThread : public VeskEngineThread
 
 public:
     explicit VeskUpdateThread(Updater *updater);
+};
+
+// Reports status lines only; every run ends with finished_signal (its message stays empty), a
+// failed one too: the page shows its Finish button either way.
+class VeskUninstallWorker : public VeskEngineWorker
+{
+    Q_OBJECT
+
+public:
+    explicit VeskUninstallWorker(Uninstaller *uninstaller);
+    void run() override;
+
+    Uninstaller *uninstaller;
+};
+
+class VeskUninstallThread : public VeskEngineThread
+{
+    Q_OBJECT
+
+public:
+    explicit VeskUninstallThread(Uninstaller *uninstaller);
 };
 
 } // namespace vesk

@@ -173,13 +173,7 @@ ComponentVersions Updater::latest_versions() const
 
 DirectoryMap Updater::application_directories() const
 {
-    if (!__app_config__)
-        throw std::runtime_error("The application configuration has not been read.");
-    const auto install_directory = __app_config__->find("install_directory");
-    if (install_directory == __app_config__->end() || !install_directory->is_string()
-        || install_directory->get<std::string>().empty())
-        throw std::runtime_error("The configuration file names no install directory.");
-    const QString install_dir = QString::fromStdString(install_directory->get<std::string>());
+    const QString install_dir = steps::configured_install_directory(__app_config__);
     return directory_map(installed_layout(LayoutInputs::from_host(os_name, install_dir)), os_name,
                          EngineFlow::update, latest_versions());
 }
