@@ -3,6 +3,7 @@
 #include "vesk/linker.h"
 
 #include "vesk/engine/installer.h"
+#include "vesk/engine/uninstaller.h"
 #include "vesk/mainwindow.h"
 #include "vesk/pageInstall/install_page.h"
 #include "vesk/pageInstall/page_manager.h"
@@ -50,6 +51,11 @@ SideBar *VeskLinker::sidebar() const
 Installer *VeskLinker::installer() const
 {
     return install_page(mainwindow)->installer;
+}
+
+Uninstaller *VeskLinker::uninstaller() const
+{
+    return uninstall_page(mainwindow)->uninstaller;
 }
 
 void VeskLinker::status(EngineFlow flow, const QString &message)

@@ -16,6 +16,7 @@ class MainWindow;
 class TitleBar;
 class SideBar;
 class Installer;
+class Uninstaller;
 
 class VeskLinker : public QObject, public VeskReporter
 {
@@ -29,6 +30,7 @@ public:
     TitleBar *titlebar() const;
     SideBar *sidebar() const;
     Installer *installer() const;
+    Uninstaller *uninstaller() const;
 
     // VeskReporter: each report goes to the page method of its flow; a report that a flow's
     // page has no place for is dropped (the update page has no overall bar, the uninstall page

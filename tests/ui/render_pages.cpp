@@ -14,6 +14,8 @@
 #include "vesk/pageInstall/install_page.h"
 #include "vesk/pageInstall/license_page.h"
 #include "vesk/pageInstall/page_manager.h"
+#include "vesk/pageUninstall/page_manager.h"
+#include "vesk/pageUninstall/uninstall_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -126,7 +128,13 @@ int main(int argc, char **argv)
         window.launch_updater();
         ok &= save(window, output, QStringLiteral("09-update-unavailable"));
         window.launch_uninstaller();
-        ok &= save(window, output, QStringLiteral("10-uninstall-unavailable"));
+        auto *uninstall = window.uninstall_page_container->uninstall_page;
+        ok &= save(window, output, QStringLiteral("10-uninstall-ready"));
+        uninstall->set_status(QStringLiteral("Removing application components"));
+        ok &= save(window, output, QStringLiteral("11-uninstall-running"));
+        uninstall->set_status(QStringLiteral("Pictoriva uninstalled successfully."));
+        uninstall->show_finish_button();
+        ok &= save(window, output, QStringLiteral("12-uninstall-finished"));
     }
     return ok ? 0 : 1;
 }

@@ -99,11 +99,24 @@ private slots:
         MainWindow window(nullptr);
         VeskReporter &reporter = *window.linker;
         auto *page = window.uninstall_page_container->uninstall_page;
-        page->exit_button->hide();
+        QCOMPARE(window.linker->uninstaller(), page->uninstaller);
         reporter.status(EngineFlow::uninstall, QStringLiteral("Removing desktop shortcut"));
-        QCOMPARE(page->status_panel->text(), QStringLiteral("Removing desktop shortcut"));
-        reporter.run_finished(EngineFlow::uninstall, QString());
-        QVERIFY(!page->exit_button->isHidden());
+        QCOMPARE(page->progress_panel->text(), QStringLiteral("Removing desktop shortcut"));
+        QVERIFY(page->finished_button->isHidden());
+        // Whatever the outcome, the run ends with Finish alone.
+        for (const bool success : {true, false}) {
+            page->finished_button->hide();
+            page->uninstall_button->show();
+            page->cancel_button->show();
+            if (success)
+                reporter.run_finished(EngineFlow::uninstall, QString());
+            else
+                reporter.run_failed(EngineFlow::uninstall, QStringLiteral("unused"));
+            QVERIFY(!page->finished_button->isHidden());
+            QVERIFY(page->uninstall_button->isHidden());
+            QVERIFY(page->cancel_button->isHidden());
+        }
+        QCOMPARE(page->progress_panel->text(), QStringLiteral("Removing desktop shortcut"));
     }
 
 private:

@@ -120,16 +120,19 @@ private slots:
                 == window.install_page_container->license_page);
     }
 
-    void unavailable_flows_say_so_and_exit()
+    void uninstall_flow_opens_ready_and_cancel_exits()
     {
         MainWindow window(nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.launch_uninstaller();
+        QCOMPARE(window.current_page_index(), 3);
         auto *page = window.uninstall_page_container->uninstall_page;
         QVERIFY(page->isVisible());
-        QCOMPARE(page->status_panel->text(), pageUninstall::UninstallPage::UNAVAILABLE_TEXT);
-        QCOMPARE(test::exec_until_exit([page] { page->exit_button->click(); }), 0);
+        QCOMPARE(page->progress_panel->text(), QStringLiteral("Ready to uninstall Pictoriva."));
+        QVERIFY(page->uninstall_button->isVisible() && page->cancel_button->isVisible());
+        QVERIFY(!page->finished_button->isVisible());
+        QCOMPARE(test::exec_until_exit([page] { page->cancel_button->click(); }), 0);
     }
 
 private:

@@ -12,6 +12,7 @@ UninstallPageManager::UninstallPageManager(MainWindow *mainwindow_, VeskLinker *
     , uninstall_page(new UninstallPage(mainwindow, linker))
 {
     layout()->addWidget(uninstall_page);
+    show_uninstall_page();
 }
 
 void UninstallPageManager::show_uninstall_page()

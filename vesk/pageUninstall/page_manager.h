@@ -13,7 +13,7 @@ namespace vesk::pageUninstall {
 
 class UninstallPage;
 
-// The uninstall flow. This version has one page, which says that uninstalling is not available.
+// The uninstall flow: one page, which owns the uninstaller and ends the application.
 class UninstallPageManager : public SContainer
 {
     Q_OBJECT

@@ -4,12 +4,11 @@
 
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
+#include "vesk/engine/uninstaller.h"
+#include "vesk/linker.h"
 #include "vesk/mainwindow.h"
 
 namespace vesk::pageUninstall {
-
-const QString UninstallPage::UNAVAILABLE_TEXT
-    = QStringLiteral("Uninstalling Pictoriva is not available in this version of the installer.");
 
 namespace {
 const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
@@ -17,41 +16,73 @@ const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSize
 }
 
 UninstallPage::UninstallPage(MainWindow *mainwindow_, VeskLinker *linker_)
-    : VContainer(page_margins, VeskSizes::PADDING_2), mainwindow(mainwindow_), linker(linker_)
+    : VContainer(page_margins, VeskSizes::PADDING_1)
+    , mainwindow(mainwindow_)
+    , linker(linker_)
+    , uninstaller(new Uninstaller(linker_, this))
 {
-    title_label
-        = new VeskLabel(QStringLiteral("Uninstall"), VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);
-    uninstall_icon = new Icon(VeskIcons::TRASH, linker, VeskColor::SHADE_2);
-    uninstall_icon->setFixedSize(140, 140);
-    status_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1, page_margins,
-                                     VeskColor::SHADE_2, 1);
-    status_panel->setText(UNAVAILABLE_TEXT);
-    exit_button = new ActionButton(QStringLiteral("Exit"), linker, VeskStyles::ACTION_BUTTON);
-    exit_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
+    uninstall_label = new VeskLabel(QStringLiteral("The universe will bring us back together"),
+                                    VeskStyles::LABEL_SIZE_1, VeskColor::SHADE_3);
+    status_label
+        = new VeskLabel(QStringLiteral("Status:"), VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
+    progress_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1, page_margins,
+                                       VeskColor::SHADE_2, 1);
+    progress_panel->setText(QStringLiteral("Ready to uninstall Pictoriva."));
+    uninstall_button
+        = new ActionButton(QStringLiteral("Uninstall"), linker, VeskStyles::ACTION_BUTTON_BLUE);
+    uninstall_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
+    cancel_button = new ActionButton(QStringLiteral("Cancel"), linker, VeskStyles::ACTION_BUTTON);
+    cancel_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
+    finished_button
+        = new ActionButton(QStringLiteral("Finish"), linker, VeskStyles::ACTION_BUTTON_BLUE);
+    finished_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
+    finished_button->hide();
     button_container = new HContainer(QMargins(), VeskSizes::PADDING_0);
-    button_container->layout()->addWidget(exit_button, 0);
+    button_container->layout()->addWidget(cancel_button, 0);
+    button_container->layout()->addWidget(uninstall_button, 0);
+    button_container->layout()->addWidget(finished_button, 0);
 
-    layout()->addWidget(uninstall_icon, 0, Qt::AlignCenter);
-    layout()->addWidget(title_label, 0, Qt::AlignCenter);
-    layout()->addWidget(status_panel, 0);
-    layout()->addWidget(button_container, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    layout()->addWidget(uninstall_label, 1, Qt::AlignCenter);
+    layout()->addWidget(status_label, 0, Qt::AlignLeft);
+    layout()->addWidget(progress_panel, 0);
+    layout()->addWidget(button_container, 1, Qt::AlignHCenter | Qt::AlignBottom);
 
-    connect(exit_button, &QPushButton::clicked, this, &UninstallPage::exit_button_clicked);
+    connect(uninstall_button, &QPushButton::clicked, this, &UninstallPage::uninstall);
+    connect(finished_button, &QPushButton::clicked, this, &UninstallPage::finish);
+    connect(cancel_button, &QPushButton::clicked, this, &UninstallPage::finish);
+}
+
+UninstallPage::~UninstallPage()
+{
+    if (uninstaller->get_current_thread())
+        uninstaller->cancel_uninstall_worker();
+}
+
+void UninstallPage::uninstall()
+{
+    // A press while the run is active starts nothing (the engine refuses a second run too).
+    if (uninstaller->get_current_thread())
+        return;
+    uninstaller->start_uninstall_worker();
+}
+
+void UninstallPage::finish()
+{
+    if (uninstaller->get_current_thread())
+        uninstaller->cancel_uninstall_worker();
+    mainwindow->exit_application();
 }
 
 void UninstallPage::set_status(const QString &status)
 {
-    status_panel->setText(status);
+    progress_panel->setText(status);
 }
 
 void UninstallPage::show_finish_button()
 {
-    exit_button->show();
-}
-
-void UninstallPage::exit_button_clicked()
-{
-    mainwindow->exit_application();
+    uninstall_button->hide();
+    cancel_button->hide();
+    finished_button->show();
 }
 
 } // namespace vesk::pageUninstall

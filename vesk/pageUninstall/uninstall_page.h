@@ -4,36 +4,42 @@
 
 #include "vesk/uiElementsBase/buttons.h"
 #include "vesk/uiElementsBase/containers.h"
-#include "vesk/uiElementsBase/icons.h"
 #include "vesk/uiElementsBase/labels.h"
 
 namespace vesk {
 class MainWindow;
 class VeskLinker;
+class Uninstaller;
 } // namespace vesk
 
 namespace vesk::pageUninstall {
 
-// This version of the installer cannot uninstall: the page says so and offers Exit. It keeps
-// the status line and finish button that the linker reaches.
+// Asks for confirmation, shows the run's status lines in its panel and then only Finish,
+// however the run ended: ready (Cancel, Uninstall), running (the same buttons; Uninstall starts
+// nothing more), finished (Finish alone, the last status line in the panel).
 class UninstallPage : public VContainer
 {
     Q_OBJECT
 public:
     UninstallPage(MainWindow *mainwindow, VeskLinker *linker);
+    // The engine thread must not outlive the page whose engine it runs.
+    ~UninstallPage() override;
 
+    void uninstall();
+    // Ends the application; during a run only once the run has ended (it cannot stop halfway).
+    void finish();
     void set_status(const QString &status);
     void show_finish_button();
-    void exit_button_clicked();
-
-    static const QString UNAVAILABLE_TEXT;
 
     MainWindow *mainwindow;
     VeskLinker *linker;
-    VeskLabel *title_label;
-    Icon *uninstall_icon;
-    VeskTextPanel *status_panel;
-    ActionButton *exit_button;
+    Uninstaller *uninstaller;
+    VeskLabel *uninstall_label;
+    VeskLabel *status_label;
+    VeskTextPanel *progress_panel;
+    ActionButton *uninstall_button;
+    ActionButton *cancel_button;
+    ActionButton *finished_button;
     HContainer *button_container;
 };
 
