@@ -44,10 +44,7 @@ public:
                        + "\n");
     }
 
-    std::string archive_url(const std::string &kind) const
-    {
-        return release_archive_url(os, kind);
-    }
+    std::string archive_url(const std::string &kind) const { return release_archive_url(os, kind); }
 
     void serve_release() { serve_release_archives(server.root(), os); }
 
