@@ -76,6 +76,20 @@ TEST_F(Archives, ListingNamesTopLevelEntriesAndCleaningRemovesOnlyThose)
     ASSERT_TRUE(engine.clean_extract_path(listing, QString::fromStdString(destination.string())));
     EXPECT_EQ(tree(), (std::set<std::string> {"destination", "destination/keep.txt"}));
 
+    // Links where the archive's entries go, and inside them, are removed as links.
+    write_file(root / "elsewhere/precious.txt", "precious");
+    fs::create_directory_symlink(root / "elsewhere", destination / "app");
+    fs::create_symlink(root / "elsewhere/precious.txt", destination / "readme.txt");
+    ASSERT_TRUE(engine.clean_extract_path(listing, QString::fromStdString(destination.string())));
+    fs::create_directories(destination / "app");
+    fs::create_directory_symlink(root / "elsewhere", destination / "app/sub");
+    ASSERT_TRUE(engine.clean_extract_path(listing, QString::fromStdString(destination.string())));
+    EXPECT_EQ(tree(),
+              (std::set<std::string> {"destination", "destination/keep.txt", "elsewhere",
+                                      "elsewhere/precious.txt"}));
+    EXPECT_EQ(read_file(root / "elsewhere/precious.txt"), "precious");
+    fs::remove_all(root / "elsewhere");
+
     ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
                                       QString::fromStdString(destination.string()), false));
     EXPECT_TRUE(fs::exists(zip)) << "kept when asked";

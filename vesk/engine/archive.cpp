@@ -745,11 +745,10 @@ bool VeskBaseManager::clean_extract_path(const std::optional<ZipListing> &zip_js
             if (!fs::exists(status))
                 continue;
             print_line("[INFO]: Deleting " + name + " from " + extract_path);
-            // remove_all never follows a link: a linked folder loses the link, not its target.
-            if (kind == QLatin1String("dir") && fs::is_directory(status))
-                fs::remove_all(path);
-            else
-                fs::remove(path);
+            // A link in the destination, or anywhere below an entry, is removed as a link: what
+            // it points at is not the archive's to replace.
+            if (const platform::Result removed = platform::remove_tree(utf8_path(path)); !removed)
+                throw std::runtime_error(removed.error);
         }
         return true;
     } catch (const std::exception &error) {
@@ -888,8 +887,9 @@ bool VeskBaseManager::decompress_zip_ditto(const QString &zip_path, const QStrin
         }
         emit_increase_total_step_counter();
         const fs::path resource_forks = host_path(extract_path) / "__MACOSX";
-        if (fs::exists(fs::symlink_status(resource_forks)))
-            fs::remove_all(resource_forks);
+        if (const platform::Result removed = platform::remove_tree(utf8_path(resource_forks));
+            !removed)
+            throw std::runtime_error(removed.error);
         return true;
     } catch (const std::exception &error) {
         print_line("[ERROR]: Error extracting " + last_path_component(zip_path) + ": "
