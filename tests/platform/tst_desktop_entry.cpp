@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "support/desktop_entry_reader.h"
 #include "support/files.h"
 #include "vesk/platform/host_operations.h"
 #include "vesk/platform/platform.h"
@@ -10,8 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <thread>
 
 #include <sys/stat.h>
@@ -22,82 +21,7 @@ using vesk::platform::DesktopEntry;
 namespace {
 
 using vesk::test::read_file;
-
-// The reading side, written from the Desktop Entry rules independently of the writer: string
-// escapes first, then the Exec quoting, then "%%".
-std::string unescape_string_value(const std::string &value)
-{
-    std::string text;
-    for (std::size_t index = 0; index < value.size(); ++index) {
-        if (value[index] != '\\' || index + 1 == value.size()) {
-            text += value[index];
-            continue;
-        }
-        const char next = value[++index];
-        const std::map<char, char> escapes {
-            {'s', ' '}, {'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'\\', '\\'}};
-        const auto found = escapes.find(next);
-        text += found != escapes.end() ? found->second : next;
-    }
-    return text;
-}
-
-std::vector<std::string> split_exec(const std::string &value)
-{
-    const std::string text = unescape_string_value(value);
-    std::vector<std::string> arguments;
-    std::string current;
-    bool in_word = false, in_quotes = false;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const char character = text[index];
-        if (in_quotes) {
-            if (character == '\\' && index + 1 < text.size())
-                current += text[++index];
-            else if (character == '"')
-                in_quotes = false;
-            else
-                current += character;
-        } else if (character == ' ') {
-            if (in_word)
-                arguments.push_back(current);
-            current.clear();
-            in_word = false;
-        } else if (character == '"') {
-            in_quotes = in_word = true;
-        } else {
-            current += character;
-            in_word = true;
-        }
-    }
-    if (in_word)
-        arguments.push_back(current);
-    for (auto &argument : arguments) {
-        std::string expanded;
-        for (std::size_t index = 0; index < argument.size(); ++index) {
-            expanded += argument[index];
-            if (argument[index] == '%' && index + 1 < argument.size() && argument[index + 1] == '%')
-                ++index;
-        }
-        argument = expanded;
-    }
-    return arguments;
-}
-
-// group -> key -> raw value
-std::map<std::string, std::map<std::string, std::string>> parse_groups(const std::string &text)
-{
-    std::map<std::string, std::map<std::string, std::string>> groups;
-    std::istringstream lines(text);
-    std::string line, group;
-    while (std::getline(lines, line)) {
-        if (line.starts_with('[')) {
-            group = line.substr(1, line.size() - 2);
-        } else if (const auto equals = line.find('='); equals != std::string::npos) {
-            groups[group][line.substr(0, equals)] = line.substr(equals + 1);
-        }
-    }
-    return groups;
-}
+using namespace vesk::test::desktop_entry;
 
 DesktopEntry entry_for(const fs::path &file, const std::string &install_dir)
 {
@@ -151,6 +75,35 @@ TEST(DesktopExecQuoting, QuotesAndEscapesByTheExecRules)
             << "argument: " << argument;
 }
 
+// Readers skip the blanks after "=", so a value's own leading blanks must be escaped (found by
+// the desktop-entry fuzz target: a leading space was lost).
+TEST(DesktopEntryText, LeadingBlanksOfEveryValueReadBackUnchanged)
+{
+    for (const std::string lead : {" ", "  ", "\t", " \t "}) {
+        SCOPED_TRACE("lead [" + lead + "]");
+        DesktopEntry entry;
+        entry.name = lead + "Pictoriva";
+        entry.comment = lead + "Image restoration";
+        entry.exec = lead + "/opt/Pictoriva/qilm";
+        entry.icon = lead + "qilm";
+        entry.working_directory = lead + "/opt/Pictoriva";
+        entry.installer_path = lead + "/opt/binaries/installer";
+        std::string error;
+        const auto text = vesk::platform::host::desktop_entry_text(entry, error);
+        ASSERT_TRUE(text) << error;
+        const auto groups = parse_groups(*text);
+        ASSERT_TRUE(groups) << *text;
+        const auto &main = groups->at("Desktop Entry");
+        EXPECT_EQ(unescape_string_value(main.at("Name")), entry.name);
+        EXPECT_EQ(unescape_string_value(main.at("Comment")), entry.comment);
+        EXPECT_EQ(unescape_string_value(main.at("Icon")), entry.icon);
+        EXPECT_EQ(unescape_string_value(main.at("Path")), entry.working_directory);
+        EXPECT_EQ(split_exec(main.at("Exec")), std::vector<std::string> {entry.exec});
+        EXPECT_EQ(split_exec(groups->at("Desktop Action Update").at("Exec")),
+                  (std::vector<std::string> {entry.installer_path, "update"}));
+    }
+}
+
 TEST_F(DesktopEntryFiles, AwkwardPathsValidateAndReadBackUnchanged)
 {
     const auto validator = platform_->find_program("desktop-file-validate");
@@ -177,7 +130,7 @@ TEST_F(DesktopEntryFiles, AwkwardPathsValidateAndReadBackUnchanged)
         EXPECT_EQ(validation.exit_code, 0);
         EXPECT_EQ(validation.standard_output + validation.standard_error, "");
 
-        auto groups = parse_groups(read_file(file));
+        auto groups = parse_groups(read_file(file)).value_or(Groups {});
         auto &main = groups["Desktop Entry"];
         EXPECT_EQ(main["Type"], "Application");
         EXPECT_EQ(main["Actions"], "Update;Uninstall;");
@@ -237,7 +190,7 @@ TEST_F(DesktopEntryFiles, ReplacesAnExistingEntryWholeAndLeavesNoTemporaryFile)
     const std::string text = read_file(file);
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\n"));
     EXPECT_EQ(text.find('x' + std::string("xxxx")), std::string::npos);
-    EXPECT_EQ(parse_groups(text)["Desktop Entry"]["Comment"], "second");
+    EXPECT_EQ(parse_groups(text).value_or(Groups {})["Desktop Entry"]["Comment"], "second");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
     struct stat status;
     ASSERT_EQ(::stat(file.c_str(), &status), 0);

@@ -61,6 +61,10 @@ std::optional<std::string> escape_string_value(std::string_view text)
     escaped.reserve(text.size());
     for (const char character : text) {
         switch (character) {
+        case ' ':
+            // Readers skip the blanks after "=": a leading space survives only as its escape.
+            escaped += escaped.empty() ? "\\s" : " ";
+            break;
         case '\\':
             escaped += "\\\\";
             break;
