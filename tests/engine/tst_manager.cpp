@@ -199,6 +199,13 @@ TEST_F(VersionsFile, BadDocumentsGiveNullAndTheErrorLine)
         {"longer than the limit", "WINDOWS: {APPLICATION: [1]}\n#" + std::string(1024 * 1024, 'x'),
          "The response from "},
         {"not a mapping", "- WINDOWS\n", ""},
+        // Found by the versions-file fuzz target: bytes that are not UTF-8 came back changed.
+        {"kind not UTF-8", "WINDOWS:\n  APPLICATION\xff: [1.0.0]\n",
+         "the versions file is not UTF-8 text"},
+        {"version not UTF-8", "WINDOWS:\n  APPLICATION: [1.0.\xc3]\n",
+         "the versions file is not UTF-8 text"},
+        {"encoded surrogate", "WINDOWS:\n  APPLICATION: [\xed\xa0\x80]\n",
+         "the versions file is not UTF-8 text"},
     };
     for (const auto &row : rows) {
         std::string output;

@@ -12,12 +12,7 @@
 #include <QSaveFile>
 #include <QThread>
 
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/yaml.h>
-
 #include <cstdio>
-#include <set>
-#include <sstream>
 #include <stdexcept>
 
 namespace vesk {
@@ -36,96 +31,12 @@ QString host_os_name()
 #endif
 }
 
-// The versions file is outside input: plain mappings, sequences and scalars only. A tag that
-// asks for anything beyond YAML's own core types is refused rather than ignored.
-void require_plain_data(const YAML::Node &node)
-{
-    static const std::set<std::string> core_tags {"?",
-                                                  "!",
-                                                  "tag:yaml.org,2002:str",
-                                                  "tag:yaml.org,2002:int",
-                                                  "tag:yaml.org,2002:float",
-                                                  "tag:yaml.org,2002:bool",
-                                                  "tag:yaml.org,2002:null",
-                                                  "tag:yaml.org,2002:map",
-                                                  "tag:yaml.org,2002:seq",
-                                                  "tag:yaml.org,2002:timestamp"};
-    const std::string &tag = node.Tag();
-    if (!tag.empty() && !core_tags.count(tag))
-        throw std::runtime_error("unsupported YAML tag " + tag);
-    if (node.IsMap()) {
-        for (const auto &member : node) {
-            require_plain_data(member.first);
-            require_plain_data(member.second);
-        }
-    } else if (node.IsSequence()) {
-        for (const auto &element : node)
-            require_plain_data(element);
-    }
-}
-
-// Finds anchors and aliases in the first document (the one YAML::Load reads), from the parser's
-// events alone: nothing is resolved, so the look costs the same whatever the aliases would
-// expand to.
-class AnchorFinder final : public YAML::EventHandler
-{
-public:
-    bool found = false;
-
-    void OnDocumentStart(const YAML::Mark &) override { }
-    void OnDocumentEnd() override { }
-    void OnNull(const YAML::Mark &, YAML::anchor_t anchor) override { note(anchor); }
-    void OnAlias(const YAML::Mark &, YAML::anchor_t) override { found = true; }
-    void OnScalar(const YAML::Mark &, const std::string &, YAML::anchor_t anchor,
-                  const std::string &) override
-    {
-        note(anchor);
-    }
-    void OnSequenceStart(const YAML::Mark &, const std::string &, YAML::anchor_t anchor,
-                         YAML::EmitterStyle::value) override
-    {
-        note(anchor);
-    }
-    void OnSequenceEnd() override { }
-    void OnMapStart(const YAML::Mark &, const std::string &, YAML::anchor_t anchor,
-                    YAML::EmitterStyle::value) override
-    {
-        note(anchor);
-    }
-    void OnMapEnd() override { }
-
-private:
-    void note(YAML::anchor_t anchor) { found = found || anchor != YAML::NullAnchor; }
-};
-
-// The versions file needs no anchors or aliases, and an alias is walked again at every use:
-// a few hundred bytes of nested aliases ("billion laughs") would keep any reader busy for
-// minutes. Refused before the document is loaded.
-void refuse_anchors_and_aliases(const std::string &text)
-{
-    std::istringstream stream(text);
-    YAML::Parser parser(stream);
-    AnchorFinder finder;
-    parser.HandleNextDocument(finder);
-    if (finder.found)
-        throw std::runtime_error("the versions file uses YAML anchors or aliases");
-}
-
 QString config_file_path()
 {
     return join_path({VeskPath::APP_USER_DATA_DIR, VeskPath::APP_CONFIG_FILENAME});
 }
 
 } // namespace
-
-std::optional<std::vector<QString>> VersionSection::versions(const QString &key) const
-{
-    for (const auto &[name, list] : lists) {
-        if (name == key)
-            return list;
-    }
-    return std::nullopt;
-}
 
 VeskBaseManager::VeskBaseManager(VeskReporter *linker_, QObject *parent)
     : QObject(parent)
@@ -291,38 +202,7 @@ std::optional<VersionSection> VeskBaseManager::get_available_versions()
             throw std::runtime_error(std::to_string(response.status) + " error for url "
                                      + response.url);
 
-        refuse_anchors_and_aliases(response.body);
-        const YAML::Node document = YAML::Load(response.body);
-        if (!document.IsDefined() || document.IsNull())
-            throw std::runtime_error("No data found in the response");
-        require_plain_data(document);
-        if (!document.IsMap())
-            throw std::runtime_error("the versions file is not a mapping");
-
-        const std::string key = os_name.toUpper().toStdString();
-        const YAML::Node section = document[key];
-        if (!section.IsDefined() || section.IsNull())
-            throw std::runtime_error("missing key '" + key + "'");
-        if (!section.IsMap())
-            throw std::runtime_error("section '" + key + "' is not a mapping");
-
-        VersionSection result;
-        for (const auto &member : section) {
-            std::vector<QString> versions;
-            if (member.second.IsSequence()) {
-                for (const auto &element : member.second) {
-                    if (!element.IsScalar())
-                        throw std::runtime_error("a version is not a plain value");
-                    versions.push_back(QString::fromStdString(element.Scalar()));
-                }
-            } else if (!member.second.IsNull()) {
-                throw std::runtime_error("'" + member.first.as<std::string>()
-                                         + "' is not a list of versions");
-            }
-            result.lists.emplace_back(QString::fromStdString(member.first.as<std::string>()),
-                                      std::move(versions));
-        }
-        return result;
+        return read_version_section(response.body, os_name);
     } catch (const std::exception &error) {
         print_line(QStringLiteral("[ERROR]: Error getting the latest version: ")
                    + QString::fromUtf8(error.what()));
@@ -340,11 +220,8 @@ std::optional<nlohmann::ordered_json> VeskBaseManager::read_application_config()
         const QByteArray content = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw std::runtime_error(file.errorString().toStdString());
-        auto parsed = nlohmann::ordered_json::parse(content.constData(),
-                                                    content.constData() + content.size());
-        if (!parsed.is_object())
-            throw std::runtime_error("the configuration is not a JSON object");
-        return parsed;
+        return read_configuration_text(
+            std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
     } catch (const std::exception &error) {
         print_line(QStringLiteral("[ERROR]: Error reading versions from file: ")
                    + QString::fromUtf8(error.what()));

@@ -7,6 +7,7 @@
 // the download and extraction routines (archive.cpp) that report to whichever worker is
 // running, and the start and end of a run on its engine thread.
 
+#include "vesk/engine/documents.h"
 #include "vesk/engine/reporter.h"
 #include "vesk/platform/platform.h"
 
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,17 +34,6 @@ namespace vesk {
 
 class VeskEngineThread;
 class VeskEngineWorker;
-
-// The platform section of the versions file: each kind ("APPLICATION", "MODEL", "BINARIES")
-// with its version strings, oldest first.
-struct VersionSection
-{
-    std::vector<std::pair<QString, std::vector<QString>>> lists;
-
-    bool empty() const { return lists.empty(); }
-    // The versions listed under key; nullopt when the key is missing.
-    std::optional<std::vector<QString>> versions(const QString &key) const;
-};
 
 // How an engine run ended; the message is shown on the finish or error page.
 struct RunResult
