@@ -26,10 +26,8 @@ namespace {
 
 #if defined(_WIN32)
 constexpr char separator = '\\';
-constexpr const char *library_entry = "main.dll";
 #else
 constexpr char separator = '/';
-constexpr const char *library_entry = "main.so";
 #endif
 
 const std::string launcher = native_path(PROBE_LAUNCHER);
