@@ -196,6 +196,10 @@ TEST_F(VersionsFile, BadDocumentsGiveNullAndTheErrorLine)
          "the versions file uses YAML anchors or aliases"},
         {"an anchored version", "WINDOWS: {APPLICATION: [&v 1], MODEL: [m], BINARIES: [b]}\n",
          "the versions file uses YAML anchors or aliases"},
+        // Found by the versions-file fuzz target: a mapping that holds itself made the check
+        // for plain data recurse until the stack overflowed.
+        {"an alias inside its own anchor", "WINDOWS: &w {APPLICATION: [1], LINUX: *w}\n",
+         "the versions file uses YAML anchors or aliases"},
         {"longer than the limit", "WINDOWS: {APPLICATION: [1]}\n#" + std::string(1024 * 1024, 'x'),
          "The response from "},
         {"not a mapping", "- WINDOWS\n", ""},
