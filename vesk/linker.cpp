@@ -4,6 +4,7 @@
 
 #include "vesk/engine/installer.h"
 #include "vesk/engine/uninstaller.h"
+#include "vesk/engine/updater.h"
 #include "vesk/mainwindow.h"
 #include "vesk/pageInstall/install_page.h"
 #include "vesk/pageInstall/page_manager.h"
@@ -53,6 +54,11 @@ Installer *VeskLinker::installer() const
     return install_page(mainwindow)->installer;
 }
 
+Updater *VeskLinker::updater() const
+{
+    return update_page(mainwindow)->updater;
+}
+
 Uninstaller *VeskLinker::uninstaller() const
 {
     return uninstall_page(mainwindow)->uninstaller;
@@ -85,6 +91,8 @@ void VeskLinker::task_progress_changed(EngineFlow flow)
 {
     if (flow == EngineFlow::install)
         update_install_task_progressbar();
+    else if (flow == EngineFlow::update)
+        update_update_progressbar();
 }
 
 void VeskLinker::total_progress_changed(EngineFlow flow)
@@ -212,6 +220,11 @@ void VeskLinker::set_install_statistics_status(const QString &stats)
 void VeskLinker::update_install_total_progressbar()
 {
     install_page(mainwindow)->update_total_progressbar(installer()->get_progress());
+}
+
+void VeskLinker::update_update_progressbar()
+{
+    update_page(mainwindow)->progressbar->update_bar(updater()->get_progress());
 }
 
 void VeskLinker::clear_install_task_progressbar()

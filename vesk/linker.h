@@ -17,6 +17,7 @@ class TitleBar;
 class SideBar;
 class Installer;
 class Uninstaller;
+class Updater;
 
 class VeskLinker : public QObject, public VeskReporter
 {
@@ -31,6 +32,7 @@ public:
     SideBar *sidebar() const;
     Installer *installer() const;
     Uninstaller *uninstaller() const;
+    Updater *updater() const;
 
     // VeskReporter: each report goes to the page method of its flow; a report that a flow's
     // page has no place for is dropped (the update page has no overall bar, the uninstall page
@@ -60,6 +62,7 @@ public slots:
     void update_install_task_progressbar();
     void set_install_statistics_status(const QString &stats);
     void update_install_total_progressbar();
+    void update_update_progressbar();
     void clear_install_task_progressbar();
     void clear_install_total_progressbar();
     void clear_update_progressbar();

@@ -12,6 +12,7 @@ add_library(vesk_ui STATIC
     mainwindow.cpp mainwindow.h
     titlebar.cpp titlebar.h
     sidebar.cpp sidebar.h
+    end_pages.cpp end_pages.h
     pageHome/home_page.cpp pageHome/home_page.h
     pageInstall/page_manager.cpp pageInstall/page_manager.h
     pageInstall/license_page.cpp pageInstall/license_page.h
@@ -20,6 +21,8 @@ add_library(vesk_ui STATIC
     pageInstall/error_page.cpp pageInstall/error_page.h
     pageUpdate/page_manager.cpp pageUpdate/page_manager.h
     pageUpdate/update_page.cpp pageUpdate/update_page.h
+    pageUpdate/finish_page.cpp pageUpdate/finish_page.h
+    pageUpdate/error_page.cpp pageUpdate/error_page.h
     pageUninstall/page_manager.cpp pageUninstall/page_manager.h
     pageUninstall/uninstall_page.cpp pageUninstall/uninstall_page.h
     linker.cpp linker.h)

@@ -537,6 +537,7 @@ TEST(WindowsUpdate, UpToDateDownloadsNothing)
     EXPECT_EQ(journal.last(), "update.show_finish_page Pictoriva is already up-to-date!")
         << update.output;
     EXPECT_EQ(lines_starting(journal, "update.status ").last(), "Pictoriva is already up-to-date.");
+    EXPECT_NE(update.output.find("[INFO]: Pictoriva is already up-to-date.\n"), std::string::npos);
     EXPECT_EQ(update.archive_hits(), 0);
     EXPECT_EQ(update.platform->processes,
               (std::vector<std::vector<std::string>> {{"taskkill", "/F", "/IM", "qilm.exe"}}))

@@ -2,13 +2,15 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
 // Renders every page of the window to PNG for review: home, licence (loaded and failed), install
-// before, during and after a download, finish, error. The licence comes from a local HTTPS test
-// server; the install page is driven with set texts and values.
+// before, during and after a download, finish, error, and the update pages. The licence comes
+// from a local HTTPS test server; the install page is driven with set texts and values, the
+// update pages by a real update of an earlier installation in the sandbox.
 //
 //   render_pages <output directory>
 
-#include "install_sandbox.h"
+#include "update_sandbox.h"
 #include "vesk/config/config.h"
+#include "vesk/engine/updater.h"
 #include "vesk/mainwindow.h"
 #include "vesk/pageInstall/error_page.h"
 #include "vesk/pageInstall/install_page.h"
@@ -16,6 +18,9 @@
 #include "vesk/pageInstall/page_manager.h"
 #include "vesk/pageUninstall/page_manager.h"
 #include "vesk/pageUninstall/uninstall_page.h"
+#include "vesk/pageUpdate/finish_page.h"
+#include "vesk/pageUpdate/page_manager.h"
+#include "vesk/pageUpdate/update_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,6 +49,20 @@ bool save(MainWindow &window, const QString &directory, const QString &name)
     const bool saved = window.grab().save(file);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
     return saved;
+}
+
+bool wait_until(const std::function<bool()> &condition, int timeout_ms = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout_ms) {
+            std::fprintf(stderr, "timed out waiting for a page\n");
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 bool wait_for_license(pageInstall::LicensePage *page)
@@ -123,18 +142,39 @@ int main(int argc, char **argv)
         ok &= save(window, output, QStringLiteral("03-license-failed"));
     }
     {
+        // A real update of an earlier installation, its application download slowed so that the
+        // running page can be caught.
+        test::InstallSandbox update_sandbox(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME), 8u << 20);
+        update_sandbox.server.script(test::InstallSandbox::APPLICATION_ZIP,
+                                     {test::Reply::throttled(std::chrono::milliseconds(20))});
+        test::write_previous_installation("1.0.0", "m1", "b1");
         MainWindow window(nullptr);
+        auto *manager = window.update_page_container;
+        manager->update_page->updater->set_platform(
+            std::make_shared<test::HostPlatformWithoutStopping>());
         window.show();
         window.launch_updater();
-        ok &= save(window, output, QStringLiteral("09-update-unavailable"));
+        ok &= wait_until([&] {
+            return manager->update_page->statistics_label->text().endsWith(QStringLiteral("MB/s"));
+        });
+        ok &= save(window, output, QStringLiteral("09-update-running"));
+        ok &= wait_until([&] { return manager->current_widget() == manager->finish_page; });
+        ok &= save(window, output, QStringLiteral("10-update-finish"));
+        manager->show_finish_page(QStringLiteral("Pictoriva is already up-to-date!"));
+        ok &= save(window, output, QStringLiteral("11-update-up-to-date"));
+        manager->show_error_page(
+            QStringLiteral("Unable to download Pictoriva Models, please check your internet "
+                           "connection. If the problem persists, please try again later, it may "
+                           "be a temporary issue on our end."));
+        ok &= save(window, output, QStringLiteral("12-update-error"));
         window.launch_uninstaller();
         auto *uninstall = window.uninstall_page_container->uninstall_page;
-        ok &= save(window, output, QStringLiteral("10-uninstall-ready"));
+        ok &= save(window, output, QStringLiteral("13-uninstall-ready"));
         uninstall->set_status(QStringLiteral("Removing application components"));
-        ok &= save(window, output, QStringLiteral("11-uninstall-running"));
+        ok &= save(window, output, QStringLiteral("14-uninstall-running"));
         uninstall->set_status(QStringLiteral("Pictoriva uninstalled successfully."));
         uninstall->show_finish_button();
-        ok &= save(window, output, QStringLiteral("12-uninstall-finished"));
+        ok &= save(window, output, QStringLiteral("15-uninstall-finished"));
     }
     return ok ? 0 : 1;
 }

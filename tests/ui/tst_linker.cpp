@@ -6,6 +6,7 @@
 
 #include "install_sandbox.h"
 #include "vesk/engine/installer.h"
+#include "vesk/engine/updater.h"
 #include "vesk/linker.h"
 #include "vesk/mainwindow.h"
 #include "vesk/pageInstall/error_page.h"
@@ -14,6 +15,10 @@
 #include "vesk/pageInstall/page_manager.h"
 #include "vesk/pageUninstall/page_manager.h"
 #include "vesk/pageUninstall/uninstall_page.h"
+#include "vesk/pageUpdate/error_page.h"
+#include "vesk/pageUpdate/finish_page.h"
+#include "vesk/pageUpdate/page_manager.h"
+#include "vesk/pageUpdate/update_page.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -38,6 +43,7 @@ private slots:
         QCOMPARE(linker.titlebar(), window.titlebar);
         QCOMPARE(linker.sidebar(), window.sidebar);
         QCOMPARE(linker.installer(), window.install_page_container->install_page->installer);
+        QCOMPARE(linker.updater(), window.update_page_container->update_page->updater);
         linker.set_window_occupied_cursor();
         QCOMPARE(window.cursor().shape(), Qt::BusyCursor);
         linker.set_window_arrow_cursor();
@@ -92,6 +98,44 @@ private slots:
                  QStringLiteral("Unable to download the models"));
         reporter.run_finished(install, QString());
         QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->finish_page));
+    }
+
+    void update_reports_reach_the_update_pages()
+    {
+        MainWindow window(nullptr);
+        VeskReporter &reporter = *window.linker;
+        auto *manager = window.update_page_container;
+        auto *page = manager->update_page;
+        constexpr EngineFlow update = EngineFlow::update;
+
+        reporter.status(update, QStringLiteral("Downloading Pictoriva - Models [m2]"));
+        QCOMPARE(page->progress_label->text(),
+                 QStringLiteral("Downloading Pictoriva - Models [m2]"));
+        reporter.statistics(update, QStringLiteral("3.0 / 4.0 MB - 1.5 MB/s"));
+        QCOMPARE(page->statistics_label->text(), QStringLiteral("3.0 / 4.0 MB - 1.5 MB/s"));
+        page->updater->set_progress(3, 4);
+        reporter.task_progress_changed(update);
+        QCOMPARE(page->progressbar->value(), 75);
+        // The update page has one bar: overall progress goes nowhere.
+        reporter.total_progress_changed(update);
+        reporter.step_completed(update);
+        reporter.clear_total_bar(update);
+        QCOMPARE(page->progressbar->value(), 75);
+        reporter.clear_task_bar(update);
+        QCOMPARE(page->progressbar->value(), 0);
+        reporter.show_spinner(update);
+        QVERIFY(!page->animation->isHidden());
+        reporter.hide_spinner(update);
+        QVERIFY(page->animation->isHidden());
+
+        reporter.run_failed(update, QStringLiteral("Unable to update Registry"));
+        QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->error_page));
+        QCOMPARE(manager->error_page->status_panel->text(),
+                 QStringLiteral("Unable to update Registry"));
+        reporter.run_finished(update, QStringLiteral("Pictoriva is already up-to-date!"));
+        QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->finish_page));
+        QCOMPARE(manager->finish_page->status_panel->text(),
+                 QStringLiteral("Pictoriva is already up-to-date!"));
     }
 
     void uninstall_reports_reach_the_uninstall_page()

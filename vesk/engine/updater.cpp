@@ -46,6 +46,14 @@ const StepFailure kStartMenuShortcutFailure {
     QStringLiteral("Unable to create shortcuts") + kPermissionsAdvice,
     QStringLiteral("[ERROR]: Error creating Start Menu shortcut.")};
 
+// Nothing to update: said on the page, and on standard output for the logs of unattended runs.
+UpdateResult up_to_date(const VeskBaseManager &engine)
+{
+    engine.emit_status(VeskText::APP_NAME + " is already up-to-date.");
+    print_line("[INFO]: " + VeskText::APP_NAME + " is already up-to-date.");
+    return {true, VeskText::APP_NAME + " is already up-to-date!"};
+}
+
 StepFailure not_installed()
 {
     const QString text = VeskText::APP_NAME + " is not installed.";
@@ -316,10 +324,8 @@ UpdateResult Updater::__update_application_windows__()
     const bool application = application_needs_update();
     const bool models = models_need_update();
     const bool binaries = binaries_need_update();
-    if (!application && !models && !binaries) {
-        emit_status(name + " is already up-to-date.");
-        return {true, name + " is already up-to-date!"};
-    }
+    if (!application && !models && !binaries)
+        return up_to_date(*this);
 
     if (application) {
         if (auto failed = update_component(run, Component::application))
@@ -379,10 +385,8 @@ UpdateResult Updater::__update_application_darwin__()
     const bool application = application_needs_update();
     const bool models = models_need_update();
     const bool binaries = binaries_need_update();
-    if (!application && !models && !binaries) {
-        emit_status(name + " is already up-to-date.");
-        return {true, name + " is already up-to-date!"};
-    }
+    if (!application && !models && !binaries)
+        return up_to_date(*this);
 
     if (application) {
         emit_clear_bar();

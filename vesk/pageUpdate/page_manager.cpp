@@ -2,14 +2,23 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/pageUpdate/page_manager.h"
 
+#include "vesk/pageUpdate/error_page.h"
+#include "vesk/pageUpdate/finish_page.h"
 #include "vesk/pageUpdate/update_page.h"
 
 namespace vesk::pageUpdate {
 
 UpdatePageManager::UpdatePageManager(MainWindow *mainwindow_, VeskLinker *linker_)
-    : mainwindow(mainwindow_), linker(linker_), update_page(new UpdatePage(mainwindow, linker))
+    : mainwindow(mainwindow_)
+    , linker(linker_)
+    , update_page(new UpdatePage(mainwindow, linker))
+    , finish_page(new FinishPage(mainwindow, linker))
+    , error_page(new ErrorPage(mainwindow, linker))
 {
     layout()->addWidget(update_page);
+    layout()->addWidget(finish_page);
+    layout()->addWidget(error_page);
+    show_update_page();
 }
 
 void UpdatePageManager::show_update_page()
@@ -19,14 +28,14 @@ void UpdatePageManager::show_update_page()
 
 void UpdatePageManager::show_finish_page(const QString &success_message)
 {
-    show_widget(0);
-    update_page->set_update_status(success_message);
+    show_widget(1);
+    finish_page->set_success_text(success_message);
 }
 
 void UpdatePageManager::show_error_page(const QString &error_message)
 {
-    show_widget(0);
-    update_page->set_update_status(error_message);
+    error_page->set_error_text(error_message);
+    show_widget(2);
 }
 
 } // namespace vesk::pageUpdate

@@ -12,9 +12,11 @@ class VeskLinker;
 namespace vesk::pageUpdate {
 
 class UpdatePage;
+class FinishPage;
+class ErrorPage;
 
-// The update flow. This version has one page, which says that updating is not available; the
-// finish and error entries show their message on it.
+// The update flow: the running update (0), then success (1) or failure (2). It only moves
+// forward; both end pages leave the application.
 class UpdatePageManager : public SContainer
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
     MainWindow *mainwindow;
     VeskLinker *linker;
     UpdatePage *update_page;
+    FinishPage *finish_page;
+    ErrorPage *error_page;
 };
 
 } // namespace vesk::pageUpdate

@@ -4,55 +4,73 @@
 
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
+#include "vesk/engine/updater.h"
+#include "vesk/linker.h"
 #include "vesk/mainwindow.h"
 
 namespace vesk::pageUpdate {
 
-const QString UpdatePage::UNAVAILABLE_TEXT
-    = QStringLiteral("Updating Pictoriva is not available in this version of the installer.");
-
 namespace {
+
 const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
                             VeskSizes::PADDING_2);
+
+VeskLabel *body_label(const QString &text)
+{
+    return new VeskLabel(text, VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
 }
 
+} // namespace
+
 UpdatePage::UpdatePage(MainWindow *mainwindow_, VeskLinker *linker_)
-    : VContainer(page_margins, VeskSizes::PADDING_2), mainwindow(mainwindow_), linker(linker_)
+    : VContainer(page_margins, VeskSizes::PADDING_1)
+    , mainwindow(mainwindow_)
+    , linker(linker_)
+    , updater(new Updater(linker_, this))
 {
-    title_label
-        = new VeskLabel(QStringLiteral("Update"), VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);
     update_icon = new Icon(VeskIcons::UPDATE, linker, VeskColor::SHADE_2);
     update_icon->setFixedSize(140, 140);
-    status_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1, page_margins,
-                                     VeskColor::SHADE_2, 1);
-    status_panel->setText(UNAVAILABLE_TEXT);
-    statistics_label = new VeskLabel(QString(), VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
-    statistics_label->hide();
-    progressbar = new VeskHProgressBar;
-    progressbar->setFixedHeight(40);
-    progressbar->hide();
+    status_container = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_1);
+    progress_label = body_label(QStringLiteral("Status:"));
+    statistics_label = body_label(QString());
     animation = new VeskSpinner(22, 4, 2, 270, 8, VeskColor::SHADE_0, VeskColor::SHADE_2,
                                 VeskColor::SHADE_3);
     animation->hide();
-    exit_button = new ActionButton(QStringLiteral("Exit"), linker, VeskStyles::ACTION_BUTTON);
-    exit_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
-    button_container = new HContainer(QMargins(), VeskSizes::PADDING_0);
-    button_container->layout()->addWidget(exit_button, 0);
+    warning_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1, page_margins,
+                                      VeskColor::SHADE_2, 1);
+    warning_panel->setText(QStringLiteral(
+        "Updating Application, do not close this window until the update is complete."));
+    progressbar = new VeskHProgressBar;
+    progressbar->setFixedHeight(40);
 
-    layout()->addWidget(update_icon, 0, Qt::AlignCenter);
-    layout()->addWidget(title_label, 0, Qt::AlignCenter);
-    layout()->addWidget(status_panel, 0);
-    layout()->addWidget(statistics_label, 0, Qt::AlignRight);
-    layout()->addWidget(animation, 0, Qt::AlignCenter);
-    layout()->addWidget(progressbar, 0);
-    layout()->addWidget(button_container, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    status_container->layout()->addWidget(progress_label, 0, Qt::AlignVCenter);
+    status_container->layout()->addWidget(animation, 0, Qt::AlignVCenter);
+    status_container->layout()->addWidget(statistics_label, 1, Qt::AlignRight | Qt::AlignVCenter);
 
-    connect(exit_button, &QPushButton::clicked, this, &UpdatePage::exit_button_clicked);
+    layout()->addWidget(update_icon, 0, Qt::AlignHCenter);
+    layout()->addWidget(status_container, 1, Qt::AlignBottom);
+    layout()->addWidget(progressbar, 1, Qt::AlignTop);
+    layout()->addWidget(warning_panel, 0);
+}
+
+void UpdatePage::showEvent(QShowEvent *event)
+{
+    VContainer::showEvent(event);
+    progressbar->clear_bar();
+    launch_update();
+}
+
+void UpdatePage::launch_update()
+{
+    // The window hidden and shown again mid-run shows the page again: one run at a time.
+    if (updater->get_current_thread())
+        return;
+    updater->start_update_worker();
 }
 
 void UpdatePage::set_update_status(const QString &status)
 {
-    status_panel->setText(status);
+    progress_label->setText(status);
 }
 
 void UpdatePage::set_statistics_status(const QString &stats)
@@ -70,7 +88,12 @@ void UpdatePage::hide_spinner()
     animation->hide();
 }
 
-void UpdatePage::exit_button_clicked()
+void UpdatePage::launch_application()
+{
+    updater->launch_application();
+}
+
+void UpdatePage::cancel()
 {
     mainwindow->exit_application();
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "vesk/uiElementsBase/animation.h"
-#include "vesk/uiElementsBase/buttons.h"
 #include "vesk/uiElementsBase/containers.h"
 #include "vesk/uiElementsBase/icons.h"
 #include "vesk/uiElementsBase/labels.h"
@@ -12,36 +11,42 @@
 namespace vesk {
 class MainWindow;
 class VeskLinker;
+class Updater;
 } // namespace vesk
 
 namespace vesk::pageUpdate {
 
-// This version of the installer cannot update an installation: the page says so and offers
-// Exit. It keeps the status line, statistics line, bar and spinner that the linker reaches.
+// The running update: it starts as soon as the page is shown, and shows the status line, the
+// transfer statistics, one bar for the current download or extraction and the spinner. There is
+// nothing to press: an update cannot be cancelled. Owns the Updater.
 class UpdatePage : public VContainer
 {
     Q_OBJECT
 public:
     UpdatePage(MainWindow *mainwindow, VeskLinker *linker);
 
+    // Starts the run, unless one is already running (the page shown again meanwhile).
+    void launch_update();
     void set_update_status(const QString &status);
     void set_statistics_status(const QString &stats);
     void show_spinner();
     void hide_spinner();
-    void exit_button_clicked();
-
-    static const QString UNAVAILABLE_TEXT;
+    void launch_application();
+    void cancel();
 
     MainWindow *mainwindow;
     VeskLinker *linker;
-    VeskLabel *title_label;
+    Updater *updater;
     Icon *update_icon;
-    VeskTextPanel *status_panel;
+    HContainer *status_container;
+    VeskLabel *progress_label;
     VeskLabel *statistics_label;
-    VeskHProgressBar *progressbar;
     VeskSpinner *animation;
-    ActionButton *exit_button;
-    HContainer *button_container;
+    VeskTextPanel *warning_panel;
+    VeskHProgressBar *progressbar;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace vesk::pageUpdate

@@ -1,0 +1,151 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The update flow in the real window, offscreen, against the HTTPS test server: an installation
+// of earlier versions in the sandbox is brought up to the published ones.
+
+#include "update_sandbox.h"
+#include "vesk/engine/updater.h"
+#include "vesk/mainwindow.h"
+#include "vesk/pageHome/home_page.h"
+#include "vesk/pageUpdate/error_page.h"
+#include "vesk/pageUpdate/finish_page.h"
+#include "vesk/pageUpdate/page_manager.h"
+#include "vesk/pageUpdate/update_page.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace vesk;
+
+namespace {
+
+// The window with its update page's engine on a platform that stops nothing; the flow starts
+// when the window brings the update flow to the front.
+struct Flow
+{
+    Flow() { page->updater->set_platform(platform); }
+
+    void start()
+    {
+        window.show();
+        window.launch_updater();
+    }
+    bool ended_on(QWidget *end_page)
+    {
+        return QTest::qWaitFor([&] { return manager->current_widget() == end_page; }, 30000);
+    }
+
+    MainWindow window {nullptr};
+    pageUpdate::UpdatePageManager *manager = window.update_page_container;
+    pageUpdate::UpdatePage *page = manager->update_page;
+    std::shared_ptr<test::HostPlatformWithoutStopping> platform
+        = std::make_shared<test::HostPlatformWithoutStopping>();
+};
+
+} // namespace
+
+class TestUpdateFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        sandbox
+            = std::make_unique<test::InstallSandbox>(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME));
+        test::write_previous_installation("1.0.0", "m1", "b1");
+    }
+
+    void update_ends_on_the_finish_page_and_keeps_the_last_statistics()
+    {
+        Flow flow;
+        QCOMPARE(flow.page->progress_label->text(), QStringLiteral("Status:"));
+        flow.start();
+        QVERIFY(flow.ended_on(flow.manager->finish_page));
+        QCOMPARE(flow.manager->finish_page->status_panel->text(),
+                 QStringLiteral("Pictoriva Updated Successfully!"));
+        QCOMPARE(flow.page->progress_label->text(),
+                 QStringLiteral("Pictoriva Updated Successfully."));
+        // The last download's statistics stay through the extractions that follow it.
+        QVERIFY2(flow.page->statistics_label->text().endsWith(QStringLiteral(" MB/s")),
+                 qPrintable(flow.page->statistics_label->text()));
+        QVERIFY(!flow.page->animation->isVisible());
+        QCOMPARE(flow.platform->stop_commands.size(), std::size_t(1));
+        QVERIFY(QFileInfo(VeskPath::APP_DEFAULT_INSTALL_DIR + "/Pictoriva/payload.bin").exists());
+        QCOMPARE(
+            test::exec_until_exit([&flow] { flow.manager->finish_page->decline_button->click(); }),
+            0);
+    }
+
+    void up_to_date_installation_says_so_and_still_launches()
+    {
+        test::write_previous_installation("2.0.1", "m2", "b3");
+        Flow flow;
+        flow.start();
+        QVERIFY(flow.ended_on(flow.manager->finish_page));
+        QCOMPARE(flow.manager->finish_page->status_panel->text(),
+                 QStringLiteral("Pictoriva is already up-to-date!"));
+        QCOMPARE(sandbox->server.hits(test::InstallSandbox::APPLICATION_ZIP), 0);
+        QCOMPARE(
+            test::exec_until_exit([&flow] { flow.manager->finish_page->accept_button->click(); }),
+            0);
+    }
+
+    void failed_download_shows_its_line_then_the_error_page()
+    {
+        sandbox->server.script(test::InstallSandbox::MODELS_ZIP, {test::Reply::status(404)});
+        Flow flow;
+        flow.start();
+        QVERIFY(flow.ended_on(flow.manager->error_page));
+        // The update page still holds the line the run ended with.
+        QCOMPARE(flow.page->progress_label->text(),
+                 QStringLiteral("Error downloading Pictoriva Models."));
+        auto *error = flow.manager->error_page;
+        QCOMPARE(error->title_label->text(), QStringLiteral("Update Failed"));
+        QVERIFY2(error->status_panel->text().startsWith(
+                     QStringLiteral("Unable to download Pictoriva Models, please check")),
+                 qPrintable(error->status_panel->text()));
+        QCOMPARE(test::exec_until_exit([error] { error->accept_button->click(); }), 0);
+        QCOMPARE(test::exec_until_exit([error] { error->decline_button->click(); }), 0);
+    }
+
+    void showing_the_page_again_starts_no_second_run()
+    {
+        // About two seconds of download: the window is hidden and shown meanwhile.
+        sandbox = std::make_unique<test::InstallSandbox>(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME),
+                                                         64u << 20);
+        test::write_previous_installation("1.0.0", "m1", "b1");
+        sandbox->server.script(test::InstallSandbox::APPLICATION_ZIP,
+                               {test::Reply::throttled(std::chrono::milliseconds(2))});
+        Flow flow;
+        flow.start();
+        QTRY_VERIFY_WITH_TIMEOUT(flow.page->progressbar->value() > 0, 30000);
+        VeskEngineThread *running = flow.page->updater->get_current_thread();
+        QVERIFY(running);
+        flow.window.hide();
+        flow.window.show();
+        QVERIFY(flow.page->isVisible());
+        QCOMPARE(flow.page->updater->get_current_thread(), running);
+        QVERIFY(flow.ended_on(flow.manager->finish_page));
+        QCOMPARE(sandbox->server.hits("/versions.yaml"), 1);
+    }
+
+    void home_page_update_card_starts_the_run()
+    {
+        Flow flow;
+        flow.window.show_home_page();
+        flow.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&flow.window));
+        flow.window.home_page_container->update_button->click();
+        QCOMPARE(flow.window.current_page_index(), 2);
+        QVERIFY(flow.page->isVisible());
+        QVERIFY(flow.ended_on(flow.manager->finish_page));
+    }
+
+private:
+    std::unique_ptr<test::InstallSandbox> sandbox;
+};
+
+QTEST_MAIN(TestUpdateFlow)
+#include "tst_update_flow.moc"

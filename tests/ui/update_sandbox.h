@@ -1,0 +1,92 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// An installation to update inside the install sandbox: the files and the configuration that a
+// finished installation of earlier versions leaves (Linux), and a host platform that does not
+// stop the product, since pkill would reach every "qilm" of this machine.
+
+#include "install_sandbox.h"
+#include "vesk/config/config.h"
+#include "vesk/platform/platform.h"
+
+#include <memory>
+
+namespace vesk::test {
+
+class HostPlatformWithoutStopping : public platform::Platform
+{
+public:
+    std::vector<std::string> stop_commands;
+
+    platform::Result write_registry_values(
+        const std::string &key_path, const std::vector<platform::RegistryValue> &values) override
+    {
+        return host_->write_registry_values(key_path, values);
+    }
+    std::optional<std::vector<platform::RegistryValue>> read_registry_values(
+        const std::string &key_path, const std::vector<std::string> &names) override
+    {
+        return host_->read_registry_values(key_path, names);
+    }
+    platform::Result delete_registry_key(const std::string &key_path) override
+    {
+        return host_->delete_registry_key(key_path);
+    }
+    platform::Result create_shell_link(const platform::ShellLink &link) override
+    {
+        return host_->create_shell_link(link);
+    }
+    platform::Result write_desktop_entry(const platform::DesktopEntry &entry) override
+    {
+        return host_->write_desktop_entry(entry);
+    }
+    platform::ProcessResult run_process(const std::string &program,
+                                        const std::vector<std::string> &arguments) override
+    {
+        if (program != "pkill")
+            return host_->run_process(program, arguments);
+        stop_commands.push_back(program);
+        platform::ProcessResult nothing_stopped;
+        nothing_stopped.started = true;
+        nothing_stopped.exit_code = 1;
+        return nothing_stopped;
+    }
+    platform::Result start_detached(const std::string &program,
+                                    const std::vector<std::string> &arguments) override
+    {
+        return host_->start_detached(program, arguments);
+    }
+    platform::Result shell_open(const std::string &path) override
+    {
+        return host_->shell_open(path);
+    }
+    std::optional<std::string> find_program(const std::string &name) override
+    {
+        return host_->find_program(name);
+    }
+
+private:
+    std::unique_ptr<platform::Platform> host_ = platform::create_host_platform();
+};
+
+// The installation that the installer leaves for these versions, in the sandbox's home.
+inline void write_previous_installation(const QString &application, const QString &model,
+                                        const QString &binaries)
+{
+    const std::filesystem::path install_dir(VeskPath::APP_DEFAULT_INSTALL_DIR.toStdString());
+    write_file(install_dir / "Pictoriva/qilm", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(install_dir / "Pictoriva/qilm", std::filesystem::perms::owner_all);
+    write_file(std::filesystem::path(VeskPath::APP_COMPONENT_DIR.toStdString())
+                   / "models/model.bin",
+               "weights " + model.toStdString());
+    write_file(std::filesystem::path(VeskPath::APP_INSTALLER_PATH.toStdString()), "installer");
+    write_file(std::filesystem::path(VeskPath::APP_USER_DATA_DIR.toStdString())
+                   / VeskPath::APP_CONFIG_FILENAME.toStdString(),
+               "{\"application_version\": \"" + application.toStdString()
+                   + "\", \"model_version\": \"" + model.toStdString()
+                   + "\", \"binaries_version\": \"" + binaries.toStdString()
+                   + "\", \"install_directory\": \"" + install_dir.string() + "\"}");
+}
+
+} // namespace vesk::test
