@@ -189,8 +189,34 @@ TEST(AppOps, ColoredPixmapKeepsTheShape)
     EXPECT_TRUE(create_colored_pixmap(dir.filePath("missing.png"), "#FFFFFF").isNull());
 }
 
-TEST(AppOps, KillMainAppWithNothingRunningIsQuietAndPauses)
+TEST(AppOps, StopCommandPerOperatingSystem)
 {
+    const struct
+    {
+        const char *os_name;
+        QStringList command;
+    } rows[] = {
+        {"Windows", {"taskkill", "/F", "/IM", "qilm.exe"}},
+        {"Darwin", {"pkill", "-f", "qilm"}},
+        {"Linux", {"pkill", "-x", "qilm"}},
+        {"Plan9", {}},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(product_stop_command(row.os_name), row.command) << row.os_name;
+}
+
+TEST(AppOps, KillMainAppRunsTheStopCommandQuietlyAndPauses)
+{
+    // A stand-in pkill first on PATH: the real one would stop every "qilm" of this machine, also
+    // the products that other test runs have just started.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const std::filesystem::path stand_in = host_path(bin.filePath("pkill"));
+    std::ofstream(stand_in) << "#!/bin/sh\necho \"$@\" > \"$0.arguments\"\nexit 1\n";
+    std::filesystem::permissions(stand_in, std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+
     ConfigurationInputs inputs;
     inputs.os_name = "Linux";
     inputs.environment = [](const QString &) {
@@ -203,8 +229,15 @@ TEST(AppOps, KillMainAppWithNothingRunningIsQuietAndPauses)
     QElapsedTimer timer;
     timer.start();
     kill_main_app();
-    EXPECT_GE(timer.elapsed(), 450);
+    const qint64 elapsed = timer.elapsed();
+    qputenv("PATH", path);
+
+    EXPECT_GE(elapsed, 450);
     EXPECT_EQ(output.text(), "");
+    std::ifstream arguments(host_path(bin.filePath("pkill.arguments")));
+    std::string line;
+    std::getline(arguments, line);
+    EXPECT_EQ(line, "-x qilm");
 }
 
 } // namespace
