@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 Quorvantis
 # SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #
-# Drives the installer's install flow on an X display with xdotool, for scripts/demo and the
-# end-to-end test (source this file). Buttons are found in window captures by their colours and
+# Drives the installer's install and update flows on an X display with xdotool, for scripts/demo
+# and the end-to-end test (source this file). Buttons are found in window captures by their colours and
 # by their place in the window (fractions of its size), never by fixed pixel positions:
 #   - the window is "Pictoriva - Application Manager", 1200 x 685, with a 342 px sidebar, so
 #     the pages use the right 71.5 % of the width;
@@ -188,27 +188,12 @@ driver_install_flow() {
     sleep 0.3
     driver_shot "$window" installing
 
-    # The run is over when the big icon of the finish page (a blue tick) or of the error page
-    # (red) appears above the text panel.
-    local start=$SECONDS outcome=
-    while ((SECONDS - start < run_seconds)); do
-        if driver_find "$window" "$DRIVER_PRIMARY" "$DRIVER_PAGE_LEFT" 0.15 1 0.6 \
-            --min-fill 0 --min-pixels 400 >/dev/null; then
-            outcome=finish
-            break
-        fi
-        if python3 "$driver_screen" find "$DRIVER_CAPTURES/find.ppm" "$DRIVER_ERROR_RED" \
-            "$DRIVER_PAGE_LEFT" 0.15 1 0.6 --min-fill 0 --min-pixels 400 >/dev/null 2>&1; then
-            outcome=error
-            break
-        fi
-        sleep 0.5
-    done
-    if [[ -z $outcome ]]; then
+    local outcome
+    outcome=$(driver_wait_end "$window" "$run_seconds") || {
         driver_log "the installation did not end within ${run_seconds}s"
         driver_shot "$window" failed
         return 1
-    fi
+    }
     driver_wait_stable "$window" 10 || true
     if [[ $outcome == error ]]; then
         driver_log "the installation ended on the error page"
@@ -216,6 +201,52 @@ driver_install_flow() {
         return 2
     fi
     driver_shot "$window" finish
+}
+
+# driver_wait_end <window> <seconds>: prints "finish" or "error" once the run is over: the big
+# icon of the finish page (a blue tick) or of the error page (red) is above the text panel.
+driver_wait_end() {
+    local window=$1 seconds=$2 start=$SECONDS
+    while ((SECONDS - start < seconds)); do
+        if driver_find "$window" "$DRIVER_PRIMARY" "$DRIVER_PAGE_LEFT" 0.15 1 0.6 \
+            --min-fill 0 --min-pixels 400 >/dev/null; then
+            echo finish
+            return 0
+        fi
+        if python3 "$driver_screen" find "$DRIVER_CAPTURES/find.ppm" "$DRIVER_ERROR_RED" \
+            "$DRIVER_PAGE_LEFT" 0.15 1 0.6 --min-fill 0 --min-pixels 400 >/dev/null 2>&1; then
+            echo error
+            return 0
+        fi
+        sleep 0.5
+    done
+    return 1
+}
+
+# driver_update_flow <window> <seconds for the run> <name>: the update page starts its run as
+# soon as it is shown; keeps a screenshot of it and of the page the run ends on (<name>-...).
+# Returns 1 when the run does not end, 2 when it ends on the error page.
+driver_update_flow() {
+    local window=$1 run_seconds=$2 name=$3 outcome
+    sleep 0.3
+    driver_shot "$window" "$name-running"
+    outcome=$(driver_wait_end "$window" "$run_seconds") || {
+        driver_log "the update did not end within ${run_seconds}s"
+        driver_shot "$window" "$name-failed"
+        return 1
+    }
+    driver_wait_stable "$window" 10 || true
+    driver_shot "$window" "$name-$outcome"
+    [[ $outcome == finish ]] || { driver_log "the update ended on the error page"; return 2; }
+}
+
+# driver_exit <window>: Exit, the secondary button left of the blue one on an end page.
+driver_exit() {
+    local position
+    position=$(driver_find "$1" "$DRIVER_SECONDARY" "$DRIVER_PAGE_LEFT" "$DRIVER_BUTTON_ROW_TOP" \
+        1 1) || { driver_log "no Exit button"; return 1; }
+    # shellcheck disable=SC2086
+    driver_click "$1" $position
 }
 
 # driver_launch <window>: Launch on the finish page.
