@@ -37,12 +37,7 @@ public:
         serve_release();
     }
 
-    void serve_versions(const std::string &section)
-    {
-        write_file(server.root() / "versions.yaml",
-                   "DARWIN:\n  " + section + "\nWINDOWS:\n  " + section + "\nLINUX:\n  " + section
-                       + "\n");
-    }
+    void serve_versions(const std::string &section) { serve_versions_section(server, section); }
 
     std::string archive_url(const std::string &kind) const { return release_archive_url(os, kind); }
 

@@ -97,34 +97,9 @@ public:
     {
         root = host(temp.path());
         const QString r = temp.path();
-        env.set("HOME", r + "/home");
-        if (os == "Windows") {
-            env.set("ProgramData", r + "/ProgramData");
-            env.set("PUBLIC", r + "/Public");
-            configure(os, r + "/home",
-                      {{"ProgramFiles", r + "/Program Files"},
-                       {"LOCALAPPDATA", r + "/LocalAppData"},
-                       {"ProgramData", r + "/ProgramData"},
-                       {"TEMP", r + "/Temp"}},
-                      QString::fromStdString(server.base_url()));
-            install_dir = VeskPath::APP_DEFAULT_INSTALL_DIR;
-        } else if (os == "Linux") {
-            const std::map<QString, QString> xdg {{"XDG_CONFIG_HOME", r + "/home/.config"},
-                                                  {"XDG_DATA_HOME", r + "/home/.local/share"},
-                                                  {"XDG_CACHE_HOME", r + "/home/.cache"},
-                                                  {"XDG_DESKTOP_DIR", r + "/home/Desktop"}};
-            for (const auto &[name, value] : xdg)
-                env.set(name.toUtf8().constData(), value);
-            configure(os, r + "/home", xdg, QString::fromStdString(server.base_url()));
-            install_dir = VeskPath::APP_DEFAULT_INSTALL_DIR;
-        } else {
-            configure(os, r + "/home", {}, QString::fromStdString(server.base_url()));
-            // The macOS component directory and /Applications are system folders; keep them in
-            // the sandbox.
-            VeskPath::APP_COMPONENT_DIR
-                = r + "/Library/Application Support/Quorvantis/Pictoriva/components";
-            install_dir = r + "/Applications";
-        }
+        configure_sandbox(os, r, env, server.base_url());
+        // /Applications is a system folder too.
+        install_dir = os == "Darwin" ? r + "/Applications" : VeskPath::APP_DEFAULT_INSTALL_DIR;
         updater.set_os_name(os);
         updater.set_platform(platform);
         reporter.engine = &updater;
@@ -203,22 +178,9 @@ public:
         write_file(configuration_file(), configuration_text(application, model, binaries));
     }
 
-    void serve_versions(const std::string &section)
-    {
-        write_file(server.root() / "versions.yaml",
-                   "DARWIN:\n  " + section + "\nWINDOWS:\n  " + section + "\nLINUX:\n  " + section
-                       + "\n");
-    }
+    void serve_versions(const std::string &section) { serve_versions_section(server, section); }
 
-    std::string archive_url(const std::string &kind) const
-    {
-        const std::string o = os.toStdString();
-        if (kind == "application")
-            return "/application/2.0.1/" + o + "/qilm_2.0.1.zip";
-        if (kind == "models")
-            return "/models/m2/" + o + "/models_m2.zip";
-        return "/binaries/b3/" + o + "/binaries_b3.zip";
-    }
+    std::string archive_url(const std::string &kind) const { return release_archive_url(os, kind); }
 
     void serve(const std::string &kind, const std::vector<ZipMember> &members)
     {

@@ -348,57 +348,38 @@ InstallResult Installer::darwin_sequence()
 
 bool Installer::export_application_config_to_file()
 {
-    try {
-        return steps::export_configuration(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error exporting application configuration to file: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone([this] { return run_context(); },
+                            "[ERROR]: Error exporting application configuration to file: ",
+                            steps::export_configuration);
 }
 
 bool Installer::set_user_permissions()
 {
-    try {
-        return steps::grant_permissions(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error setting user permissions: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone([this] { return run_context(); },
+                            "[ERROR]: Error setting user permissions: ", steps::grant_permissions);
 }
 
 bool Installer::create_windows_registry_entries()
 {
-    try {
-        return steps::write_uninstall_entry(run_context(), steps::InstallDate::write);
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error creating registry entries: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone([this] { return run_context(); },
+                            "[ERROR]: Error creating registry entries: ",
+                            [](const RunContext &run) {
+                                return steps::write_uninstall_entry(run, steps::InstallDate::write);
+                            });
 }
 
 bool Installer::create_windows_start_menu_shortcut()
 {
-    try {
-        return steps::create_start_menu_shortcut(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error creating Start Menu shortcut: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone(
+        [this] { return run_context(); },
+        "[ERROR]: Error creating Start Menu shortcut: ", steps::create_start_menu_shortcut);
 }
 
 bool Installer::create_windows_desktop_shortcut()
 {
-    try {
-        return steps::create_desktop_shortcut(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error creating desktop shortcut: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone(
+        [this] { return run_context(); },
+        "[ERROR]: Error creating desktop shortcut: ", steps::create_desktop_shortcut);
 }
 
 QString Installer::get_install_date()
@@ -408,12 +389,8 @@ QString Installer::get_install_date()
 
 void Installer::launch_application()
 {
-    try {
-        steps::launch_product(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Failed to launch application: ")
-                   + QString::fromUtf8(error.what()));
-    }
+    steps::run_alone([this] { return run_context(); },
+                     "[ERROR]: Failed to launch application: ", steps::launch_product);
 }
 
 void Installer::start_install_worker()

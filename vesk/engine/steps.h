@@ -8,6 +8,7 @@
 // short list of these steps with its own status lines and failure rows.
 
 #include "vesk/engine/components.h"
+#include "vesk/engine/diagnostics.h"
 #include "vesk/engine/layout.h"
 #include "vesk/engine/manager.h"
 
@@ -18,6 +19,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <type_traits>
 
 namespace vesk {
 
@@ -47,6 +49,26 @@ struct StepFailure
     QString diagnostic = {};
 };
 RunResult fail(const VeskBaseManager &engine, const StepFailure &failure);
+
+// A step called on its own, outside a sequence (the engines' operations of the same names): its
+// context is read now, and an error in reading it (no versions yet, no configuration) fails the
+// step after the step's own diagnostic line. False on failure; a step without a result only
+// runs.
+template<typename MakeContext, typename Step>
+bool run_alone(const MakeContext &make_context, const QString &diagnostic_prefix, const Step &step)
+{
+    try {
+        if constexpr (std::is_void_v<decltype(step(make_context()))>) {
+            step(make_context());
+            return true;
+        } else {
+            return step(make_context());
+        }
+    } catch (const std::exception &error) {
+        engine_detail::print_line(diagnostic_prefix + QString::fromUtf8(error.what()));
+    }
+    return false;
+}
 
 // Whether a path exists, a dangling link included.
 bool path_exists(const QString &path);

@@ -452,56 +452,37 @@ UpdateResult Updater::__update_application_darwin__()
 
 bool Updater::update_windows_registry_entries()
 {
-    try {
-        return steps::write_uninstall_entry(run_context(), steps::InstallDate::keep);
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error creating registry entries: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone([this] { return run_context(); },
+                            "[ERROR]: Error creating registry entries: ",
+                            [](const RunContext &run) {
+                                return steps::write_uninstall_entry(run, steps::InstallDate::keep);
+                            });
 }
 
 bool Updater::create_windows_desktop_shortcut()
 {
-    try {
-        return steps::create_desktop_shortcut(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error creating desktop shortcut: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone(
+        [this] { return run_context(); },
+        "[ERROR]: Error creating desktop shortcut: ", steps::create_desktop_shortcut);
 }
 
 bool Updater::create_windows_start_menu_shortcut()
 {
-    try {
-        return steps::create_start_menu_shortcut(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error creating Start Menu shortcut: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone(
+        [this] { return run_context(); },
+        "[ERROR]: Error creating Start Menu shortcut: ", steps::create_start_menu_shortcut);
 }
 
 bool Updater::set_user_permissions()
 {
-    try {
-        return steps::grant_permissions(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error setting user permissions: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone([this] { return run_context(); },
+                            "[ERROR]: Error setting user permissions: ", steps::grant_permissions);
 }
 
 void Updater::launch_application()
 {
-    try {
-        steps::launch_product(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Failed to launch application: ")
-                   + QString::fromUtf8(error.what()));
-    }
+    steps::run_alone([this] { return run_context(); },
+                     "[ERROR]: Failed to launch application: ", steps::launch_product);
 }
 
 void Updater::start_update_worker()
