@@ -151,14 +151,18 @@ public:
         write_file(below("app_install_dir", application_folder() + "/only-in-1.0.0.txt"), "old");
         write_file(model_file(), "weights m1");
         write_file(installer(), "installer b1");
-        if (os == "Windows") {
-            // Here a Windows path's backslashes are part of one file name: the markers the
-            // updater looks for exist under exactly the names it reads.
-            write_file(host(map()["app_executable_path"]), "marker");
-            fs::create_directories(host(map()["app_models_dir"]));
-            write_file(host(map()["app_installer_path"]), "marker");
-        }
+        write_windows_markers();
         write_configuration("1.0.0", "m1", "b1");
+    }
+    // Here a Windows path's backslashes are part of one file name: the markers the updater looks
+    // for exist under exactly the names it reads (and an extraction does not make them).
+    void write_windows_markers()
+    {
+        if (os != "Windows")
+            return;
+        write_file(host(map()["app_executable_path"]), "marker");
+        fs::create_directories(host(map()["app_models_dir"]));
+        write_file(host(map()["app_installer_path"]), "marker");
     }
 
     // The configuration file in the installer's own compact form.
@@ -634,6 +638,60 @@ TEST(SafeReplacement, AFailedReplacementLeavesThePreviousFilesByteForByte)
         if (models) {
             EXPECT_EQ(read_file(update.executable()), "application 2.0.1");
         }
+    }
+}
+
+// A previous file that cannot be removed yet (on Windows, the installer copy that runs the
+// update) stays moved aside: the user is told, and the next run, up to date or not, removes it.
+// Here the file that cannot go is a folder nested deeper than a removal goes. A link inside the
+// previous files is removed, never followed.
+TEST(SafeReplacement, PreviousFilesStillInUseGoOnTheNextRun)
+{
+    for (const QString os : {"Windows", "Linux"}) {
+        SCOPED_TRACE(os.toStdString());
+        UpdateRun update(os);
+        update.install_previous();
+        const fs::path outside = update.root / "outside";
+        write_file(outside / "precious", "precious");
+        fs::create_directory_symlink(outside,
+                                     update.below("app_install_dir", "Pictoriva/planted-link"));
+        fs::path in_use = update.below("app_install_dir", "Pictoriva/in-use");
+        for (int level = 0; level < 260; ++level)
+            in_use /= "d";
+        fs::create_directories(in_use);
+        const fs::path binaries = host(update.map()["app_binaries_dir"]);
+        write_file(binaries / "notes.previous", "the user's own");
+        write_file(binaries / ".notes.previous-2b", "the user's own");
+
+        QStringList journal = update.run();
+        EXPECT_EQ(journal.last(),
+                  kUpdated
+                      + " Some files of the previous version were still in use; the next update "
+                        "removes them.")
+            << journal_text(journal) << update.output;
+        EXPECT_NE(update.output.find("[WARNING]: The previous "), std::string::npos)
+            << update.output;
+        EXPECT_NE(update.output.find(" until the next update: "), std::string::npos);
+        EXPECT_EQ(read_file(update.executable()), "application 2.0.1");
+        EXPECT_EQ(read_file(outside / "precious"), "precious");
+        // The install directory, of the publisher's name, was moved aside as a whole.
+        const fs::path install = host(update.install_dir);
+        const fs::path left
+            = install.parent_path() / ("." + install.filename().string() + ".previous");
+        ASSERT_TRUE(fs::exists(left)) << update.output;
+
+        // The file is free now (the old installer copy has ended).
+        fs::rename(left / "Pictoriva" / "in-use", update.root / "released");
+        update.write_windows_markers();
+        journal = update.run();
+        EXPECT_EQ(journal.last(), "update.show_finish_page Pictoriva is already up-to-date!")
+            << journal_text(journal) << update.output;
+        EXPECT_NE(update.output.find("[INFO]: Removed the previous copy "), std::string::npos)
+            << update.output;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(left)));
+        EXPECT_EQ(read_file(outside / "precious"), "precious");
+        EXPECT_EQ(read_file(binaries / "notes.previous"), "the user's own");
+        EXPECT_EQ(read_file(binaries / ".notes.previous-2b"), "the user's own");
     }
 }
 

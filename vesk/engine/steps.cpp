@@ -83,6 +83,23 @@ fs::path aside_path(const fs::path &path)
     }
 }
 
+// Whether entry is a name that aside_path gives to a copy of `name` (of any name when empty).
+bool is_previous_copy(const std::string &entry, const std::string &name)
+{
+    static const std::string suffix = ".previous";
+    const std::size_t at = entry.rfind(suffix);
+    if (entry.size() < 2 || entry.front() != '.' || at == std::string::npos || at < 2)
+        return false;
+    const std::string number = entry.substr(at + suffix.size());
+    if (!number.empty()
+        && (number.size() < 2 || number.front() != '-'
+            || !std::all_of(number.begin() + 1, number.end(),
+                            [](char c) { return c >= '0' && c <= '9'; })))
+        return false;
+    const std::string of = entry.substr(1, at - 1);
+    return name.empty() ? !of.empty() : of == name;
+}
+
 bool is_within(const fs::path &path, const fs::path &folder)
 {
     const fs::path normal_path = path.lexically_normal();
@@ -161,13 +178,14 @@ bool extract_keeping_previous(const RunContext &run, const QString &zip_path,
     if (create_destination)
         create_directory(destination);
     if (run.engine.decompress_zip(zip_path, destination)) {
+        // A previous file still in use (the running installer copy, on Windows) cannot go
+        // yet; the next update run removes it (remove_previous_copies).
         for (const MovedAside &entry : moved) {
-            std::error_code error;
-            fs::remove_all(entry.aside, error);
-            if (error)
-                print_line("[WARNING]: Could not remove the previous " + text_of(entry.original)
-                           + " (" + text_of(entry.aside)
-                           + "): " + QString::fromStdString(error.message()));
+            const platform::Result removed = platform::remove_tree(utf8_path(entry.aside));
+            if (!removed)
+                print_line("[WARNING]: The previous " + text_of(entry.original)
+                           + " could not be removed and stays as " + text_of(entry.aside)
+                           + " until the next update: " + QString::fromStdString(removed.error));
         }
         return true;
     }
@@ -177,11 +195,10 @@ bool extract_keeping_previous(const RunContext &run, const QString &zip_path,
     if (!replaced.isEmpty())
         partial.push_back(host_path(replaced));
     for (const fs::path &path : partial) {
-        std::error_code error;
-        fs::remove_all(path, error);
-        if (error)
+        const platform::Result removed = platform::remove_tree(utf8_path(path));
+        if (!removed)
             print_line("[ERROR]: Could not remove the partial extraction " + text_of(path) + ": "
-                       + QString::fromStdString(error.message()));
+                       + QString::fromStdString(removed.error));
     }
     move_back(moved);
     return false;
@@ -278,6 +295,42 @@ bool extract_component(const RunContext &run, Component component, const Extract
     if (rule.create_destination)
         create_directory(destination);
     return run.engine.decompress_zip(zip_path, destination);
+}
+
+std::vector<std::filesystem::path> previous_copies(const RunContext &run)
+{
+    std::vector<fs::path> found;
+    const auto look_in = [&found](const fs::path &folder, const std::string &name) {
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (is_previous_copy(utf8_path(entry->path().filename()), name))
+                found.push_back(entry->path());
+        }
+    };
+    // The install directory as a whole is moved aside within its parent, where only its own
+    // previous copies are looked for; inside the product's folders, any.
+    const fs::path install_dir = host_path(run.path("app_install_dir")).lexically_normal();
+    const std::string install_name = utf8_path(install_dir.filename());
+    if (!install_name.empty())
+        look_in(install_dir.parent_path(), install_name);
+    for (const char *key : {"app_install_dir", "app_component_dir", "app_binaries_dir"})
+        look_in(host_path(run.path(key)), {});
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+void remove_previous_copies(const RunContext &run)
+{
+    for (const fs::path &copy : previous_copies(run)) {
+        const platform::Result removed = platform::remove_tree(utf8_path(copy));
+        if (removed)
+            print_line("[INFO]: Removed the previous copy " + text_of(copy));
+        else
+            print_line("[WARNING]: Could not remove the previous copy " + text_of(copy) + ": "
+                       + QString::fromStdString(removed.error));
+    }
 }
 
 bool write_uninstall_entry(const RunContext &run, InstallDate install_date)

@@ -17,9 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace vesk {
 
@@ -104,6 +106,11 @@ struct ExtractRule
 };
 // Extracts a component's downloaded archive (deleting it after success).
 bool extract_component(const RunContext &run, Component component, const ExtractRule &rule);
+// The previous copies that replacements left beside the product's files because they could not
+// be removed yet (a file in use: the running installer copy, on Windows).
+std::vector<std::filesystem::path> previous_copies(const RunContext &run);
+// Removes them, never following a link inside; one that still cannot go only warns.
+void remove_previous_copies(const RunContext &run);
 
 // The uninstall entry of Windows' list of programs. An update keeps the date of the first
 // installation.

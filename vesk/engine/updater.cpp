@@ -319,6 +319,7 @@ UpdateResult Updater::__update_application_windows__()
     emit_status("Preparing Update for " + name);
     steps::stop_product(run);
     sleep_thread_for_ms(kPauseAfterStoppingMs);
+    steps::remove_previous_copies(run);
     emit_hide_spinner();
 
     const bool application = application_needs_update();
@@ -365,6 +366,13 @@ UpdateResult Updater::__update_application_windows__()
 
     emit_hide_spinner();
     emit_status(name + " Updated Successfully.");
+    // The update itself is complete; the user learns why files of the previous version are
+    // still on disk and that they are not forgotten.
+    if (!steps::previous_copies(run).empty())
+        return {true,
+                name
+                    + " Updated Successfully! Some files of the previous version were still in "
+                      "use; the next update removes them."};
     return {true, name + " Updated Successfully!"};
 }
 
