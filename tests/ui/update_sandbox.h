@@ -65,6 +65,10 @@ public:
     {
         return host_->find_program(name);
     }
+    platform::Result restrict_to_administrators(const std::string &directory, bool below) override
+    {
+        return host_->restrict_to_administrators(directory, below);
+    }
 
 private:
     std::unique_ptr<platform::Platform> host_ = platform::create_host_platform();
