@@ -280,56 +280,12 @@ inline QStringList lines_starting(const QStringList &journal, const QString &pre
     return found;
 }
 
-// Everything an OS's installation touches, below the folder r: the process environment the
-// engine reads (HOME; ProgramData and PUBLIC on Windows; the XDG folders on Linux) and the
-// configuration loaded for it with the test server. The macOS component directory, a system
-// folder, is moved into the sandbox too.
-inline void configure_sandbox(const QString &os, const QString &r, ScopedEnvironment &env,
-                              const std::string &base_url)
-{
-    env.set("HOME", r + "/home");
-    const QString url = QString::fromStdString(base_url);
-    if (os == "Windows") {
-        env.set("ProgramData", r + "/ProgramData");
-        env.set("PUBLIC", r + "/Public");
-        configure(os, r + "/home",
-                  {{"ProgramFiles", r + "/Program Files"},
-                   {"LOCALAPPDATA", r + "/LocalAppData"},
-                   {"ProgramData", r + "/ProgramData"},
-                   {"TEMP", r + "/Temp"}},
-                  url);
-    } else if (os == "Linux") {
-        const std::map<QString, QString> xdg {{"XDG_CONFIG_HOME", r + "/home/.config"},
-                                              {"XDG_DATA_HOME", r + "/home/.local/share"},
-                                              {"XDG_CACHE_HOME", r + "/home/.cache"},
-                                              {"XDG_DESKTOP_DIR", r + "/home/Desktop"}};
-        for (const auto &[name, value] : xdg)
-            env.set(name.toUtf8().constData(), value);
-        configure(os, r + "/home", xdg, url);
-    } else {
-        configure(os, r + "/home", {}, url);
-        VeskPath::APP_COMPONENT_DIR
-            = r + "/Library/Application Support/Quorvantis/Pictoriva/components";
-    }
-}
-
 // The test release's versions file: the same section for every OS.
 inline void serve_versions_section(HttpsTestServer &server, const std::string &section)
 {
     write_file(server.root() / "versions.yaml",
                "DARWIN:\n  " + section + "\nWINDOWS:\n  " + section + "\nLINUX:\n  " + section
                    + "\n");
-}
-
-// Where the test release serves its archives of application 2.0.1, models m2 and binaries b3.
-inline std::string release_archive_url(const QString &os, const std::string &kind)
-{
-    const std::string o = os.toStdString();
-    if (kind == "application")
-        return "/application/2.0.1/" + o + "/qilm_2.0.1.zip";
-    if (kind == "models")
-        return "/models/m2/" + o + "/models_m2.zip";
-    return "/binaries/b3/" + o + "/binaries_b3.zip";
 }
 
 // Stand-ins for the macOS programs: each records its arguments as one JSON line; osascript
