@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 Quorvantis
 # SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #
-# Drives the installer's install and update flows on an X display with xdotool, for scripts/demo
+# Drives the installer's install, update and uninstall flows on an X display with xdotool, for scripts/demo
 # and the end-to-end test (source this file). Buttons are found in window captures by their colours and
 # by their place in the window (fractions of its size), never by fixed pixel positions:
 #   - the window is "Pictoriva - Application Manager", 1200 x 685, with a 342 px sidebar, so
@@ -252,4 +252,38 @@ driver_exit() {
 # driver_launch <window>: Launch on the finish page.
 driver_launch() {
     driver_click_primary "$1" 5 || { driver_log "no Launch button"; return 1; }
+}
+
+# driver_uninstall_flow <window> <seconds for the run> <name>: the uninstall page waits with
+# Cancel (secondary) and Uninstall (blue, right); presses Uninstall and waits until Finish is the
+# only button left. Screenshots <name>-ready, <name>-running (taken at once after the press; a
+# run with little to delete may already be over) and <name>-finished. Leaves the page open
+# (Finish is driver_click_primary). Returns 1 when a state does not come.
+driver_uninstall_flow() {
+    local window=$1 run_seconds=$2 name=$3 start
+    driver_wait_stable "$window" 20 || true
+    if ! driver_wait_find 10 "$window" "$DRIVER_SECONDARY" "$DRIVER_PAGE_LEFT" \
+        "$DRIVER_BUTTON_ROW_TOP" 1 1 >/dev/null; then
+        driver_log "the uninstall page offers no Cancel"
+        driver_shot "$window" "$name-failed"
+        return 1
+    fi
+    driver_shot "$window" "$name-ready"
+    driver_click_primary "$window" 5 || { driver_log "no Uninstall button"; return 1; }
+    driver_shot "$window" "$name-running"
+    start=$SECONDS
+    while ((SECONDS - start < run_seconds)); do
+        if ! driver_find "$window" "$DRIVER_SECONDARY" "$DRIVER_PAGE_LEFT" \
+            "$DRIVER_BUTTON_ROW_TOP" 1 1 >/dev/null \
+            && driver_find "$window" "$DRIVER_PRIMARY" "$DRIVER_PAGE_LEFT" \
+                "$DRIVER_BUTTON_ROW_TOP" 1 1 >/dev/null; then
+            driver_wait_stable "$window" 10 || true
+            driver_shot "$window" "$name-finished"
+            return 0
+        fi
+        sleep 0.3
+    done
+    driver_log "the uninstall did not end within ${run_seconds}s"
+    driver_shot "$window" "$name-failed"
+    return 1
 }
