@@ -348,8 +348,8 @@ TEST(WindowsUninstall, EveryFailureEndsWithItsLineAndStopsThere)
     }
 }
 
-// A real installation by the real installer, then its uninstall: what the Part removes is gone,
-// what it keeps is there, and links planted in the removed folders took nothing with them.
+// A real installation by the real installer, then its uninstall: what the uninstall removes is
+// gone, what it keeps is there, and links planted in the removed folders took nothing with them.
 TEST(LinuxUninstall, RemovesTheInstallationButNeverThroughAPlantedLink)
 {
     UninstallRun run("Linux");

@@ -344,7 +344,7 @@ InstallResult Installer::darwin_sequence()
     return {true, success};
 }
 
-// The Part-named operations each read the map anew, as callers outside a run expect.
+// Called on their own, outside a run: each reads the map anew.
 
 bool Installer::export_application_config_to_file()
 {

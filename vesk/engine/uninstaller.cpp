@@ -175,39 +175,27 @@ steps::ElevatedScriptResult Uninstaller::run_elevated_uninstall_script()
     }
 }
 
-// The Part-named operations each read the map anew, as callers outside a run expect.
+// Called on their own, outside a run: each reads the configuration's map anew.
 
 bool Uninstaller::remove_windows_desktop_shortcut()
 {
-    try {
-        return steps::remove_desktop_shortcuts(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error deleting the desktop shortcut: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone(
+        [this] { return run_context(); },
+        "[ERROR]: Error deleting the desktop shortcut: ", steps::remove_desktop_shortcuts);
 }
 
 bool Uninstaller::remove_windows_start_menu_shortcut()
 {
-    try {
-        return steps::remove_start_menu_shortcuts(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error removing Start Menu shortcut: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone(
+        [this] { return run_context(); },
+        "[ERROR]: Error removing Start Menu shortcut: ", steps::remove_start_menu_shortcuts);
 }
 
 bool Uninstaller::remove_windows_registry_entries()
 {
-    try {
-        return steps::remove_uninstall_entry(run_context());
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error removing registry entries: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return false;
+    return steps::run_alone(
+        [this] { return run_context(); },
+        "[ERROR]: Error removing registry entries: ", steps::remove_uninstall_entry);
 }
 
 void Uninstaller::start_uninstall_worker()

@@ -456,7 +456,7 @@ UpdateResult Updater::__update_application_darwin__()
     return {true, name + " Updated Successfully!"};
 }
 
-// The Part-named operations each read the map anew, as callers outside a run expect.
+// Called on their own, outside a run: each reads the map anew.
 
 bool Updater::update_windows_registry_entries()
 {
