@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -335,6 +336,160 @@ TEST_F(PublishRelease, WaitsWithAMessageWhileAnotherPublicationHoldsTheTree)
     const YAML::Node versions = YAML::LoadFile((base / "www/versions.yaml").string());
     EXPECT_EQ(list(versions, "LINUX", "APPLICATION"),
               (std::vector<std::string> {"1.0.0", "1.1.0"}));
+}
+
+// The exit status of a shell command line.
+int run_shell(const std::string &command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Checked by OpenSSL's own command-line tool, not by the code that signed: the signature file is
+// base64 of a raw ed25519 signature of the exact bytes of the file.
+bool openssl_verifies(const fs::path &public_key, const fs::path &file, const fs::path &signature)
+{
+    const fs::path raw = signature.string() + ".raw";
+    if (run_shell("openssl base64 -d -in '" + signature.string() + "' -out '" + raw.string() + "'")
+        != 0)
+        return false;
+    return run_shell("openssl pkeyutl -verify -pubin -inkey '" + public_key.string()
+                     + "' -rawin -in '" + file.string() + "' -sigfile '" + raw.string()
+                     + "' >/dev/null 2>&1")
+        == 0;
+}
+
+std::string sha256sum(const fs::path &file)
+{
+    const fs::path out = file.string() + ".sum";
+    run_shell("sha256sum '" + file.string() + "' > '" + out.string() + "'");
+    return read_file(out).substr(0, 64);
+}
+
+class SignedPublication : public PublishRelease
+{
+protected:
+    void SetUp() override
+    {
+        PublishRelease::SetUp();
+        key = base / "keys/release.pem";
+        public_key = base / "keys/release.pub.pem";
+        fs::create_directories(base / "keys");
+        ASSERT_EQ(run_shell(std::string(PUBLISH_RELEASE) + " --generate-key '" + key.string()
+                            + "' --public-key '" + public_key.string() + "' >/dev/null"),
+                  0);
+    }
+
+    PublishRequest signed_request(const std::string &version) const
+    {
+        PublishRequest r = request(version);
+        r.signing_key = key;
+        return r;
+    }
+
+    fs::path key;
+    fs::path public_key;
+};
+
+TEST_F(SignedPublication, SignsTheExactBytesRecordsEveryArchiveAndCountsPublications)
+{
+    EXPECT_EQ(fs::status(key).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // A key is never overwritten.
+    const std::string key_text = read_file(key);
+    EXPECT_NE(run_shell(std::string(PUBLISH_RELEASE) + " --generate-key '" + key.string()
+                        + "' --public-key '" + (base / "other.pub").string() + "' 2>/dev/null"),
+              0);
+    EXPECT_EQ(read_file(key), key_text);
+
+    const fs::path www = base / "www";
+    PublishRequest models_only = signed_request("1.1.0");
+    models_only.application_folder.reset();
+    models_only.installer.reset();
+    int expected_serial = 0;
+    for (const PublishRequest &publication : {signed_request("1.0.0"), models_only}) {
+        SCOPED_TRACE(publication.version);
+        const PublishResult result = publish(publication);
+        ASSERT_TRUE(result) << result.error;
+        ++expected_serial;
+        EXPECT_TRUE(openssl_verifies(public_key, www / "versions.yaml", www / "versions.yaml.sig"));
+
+        const YAML::Node versions = YAML::LoadFile((www / "versions.yaml").string());
+        EXPECT_EQ(versions["INTEGRITY"]["SERIAL"].as<int>(), expected_serial);
+        const YAML::Node records = versions["INTEGRITY"]["ARCHIVES"];
+        std::set<std::string> recorded;
+        for (const auto &record : records) {
+            const std::string path = record.first.as<std::string>();
+            recorded.insert(path);
+            EXPECT_EQ(record.second["SIZE"].as<std::uintmax_t>(), fs::file_size(www / path))
+                << path;
+            EXPECT_EQ(record.second["SHA256"].as<std::string>(), sha256sum(www / path)) << path;
+        }
+        std::set<std::string> archives;
+        for (const std::string &file : files_below(www))
+            if (file.ends_with(".zip"))
+                archives.insert(file);
+        EXPECT_EQ(recorded, archives);
+    }
+
+    // A reader that knows only the lists of each OS still finds them.
+    const YAML::Node versions = YAML::LoadFile((www / "versions.yaml").string());
+    EXPECT_EQ(list(versions, "LINUX", "MODEL"), (std::vector<std::string> {"1.0.0", "1.1.0"}));
+    EXPECT_EQ(list(versions, "LINUX", "APPLICATION"), std::vector<std::string> {"1.0.0"});
+
+    // One changed byte and the signature no longer holds.
+    std::string changed = read_file(www / "versions.yaml");
+    changed[changed.find("1.1.0")] = '2';
+    write_file(base / "changed.yaml", changed, plain);
+    EXPECT_FALSE(openssl_verifies(public_key, base / "changed.yaml", www / "versions.yaml.sig"));
+}
+
+TEST_F(SignedPublication, ASignedTreeIsOnlyExtendedWithTheKeyThatSignedIt)
+{
+    ASSERT_TRUE(publish(signed_request("1.0.0")));
+    const fs::path www = base / "www";
+
+    const fs::path other_key = base / "other.pem";
+    ASSERT_EQ(run_shell("openssl genpkey -algorithm ed25519 -out '" + other_key.string() + "'"), 0);
+    write_file(base / "not-a-key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n", plain);
+
+    PublishRequest unsigned_request = request("1.1.0");
+    PublishRequest other = signed_request("1.1.0");
+    other.signing_key = other_key;
+    PublishRequest garbage = signed_request("1.1.0");
+    garbage.signing_key = base / "not-a-key.pem";
+    struct Case
+    {
+        const char *name;
+        PublishRequest request;
+        const char *error_part;
+        std::function<void()> prepare = {};
+    };
+    const Case cases[] = {
+        {"no key", unsigned_request, "needs --signing-key"},
+        {"another publisher's key", other, "does not match its signature"},
+        {"not a key", garbage, "not-a-key.pem"},
+        {"file changed outside the publisher", signed_request("1.1.0"),
+         "does not match its signature",
+         [&] {
+             std::string text = read_file(www / "versions.yaml");
+             text.replace(text.find("SERIAL: 1"), 9, "SERIAL: 9");
+             write_file(www / "versions.yaml", text, plain);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.prepare)
+            c.prepare();
+        const std::string versions_before = read_file(www / "versions.yaml");
+        const std::string signature_before = read_file(www / "versions.yaml.sig");
+        const PublishResult result = publish(c.request);
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.error.find(c.error_part), std::string::npos) << result.error;
+        EXPECT_EQ(read_file(www / "versions.yaml"), versions_before);
+        EXPECT_EQ(read_file(www / "versions.yaml.sig"), signature_before);
+        EXPECT_FALSE(fs::exists(www / "application/1.1.0"));
+    }
 }
 
 TEST(ReleasePaths, MatchTheDownloadUrlsOfEachOs)

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "release_tree.h"
 
+#include "vesk/engine/release_integrity.h"
+#include "vesk/engine/release_signature.h"
+
 #include <yaml-cpp/yaml.h>
 #include <zip.h>
 
@@ -212,15 +215,19 @@ void add_tree(ZipWriter &zip, const fs::path &source, const std::string &name)
         add_tree(zip, child, name + "/" + child.filename().string());
 }
 
-// An archive that is already published is never replaced.
-void write_archive(const fs::path &archive_path, const fs::path &source,
-                   const std::string &top_level_name)
+// An archive that is already published is never replaced. Its size and SHA-256 are taken from
+// the complete file before it gets its final name.
+ArchiveRecord write_archive(const fs::path &archive_path, const fs::path &source,
+                            const std::string &top_level_name)
 {
     TemporaryFile temporary(archive_path);
     ZipWriter zip(temporary.path());
     add_tree(zip, source, top_level_name);
     zip.close();
+    const ArchiveRecord record {static_cast<std::uint64_t>(fs::file_size(temporary.path())),
+                                sha256_of_file(temporary.path().string())};
     temporary.publish_as(archive_path, false);
+    return record;
 }
 
 // Scalars are written double-quoted so that a version like "1.10" stays a string for every
@@ -251,17 +258,40 @@ void emit(YAML::Emitter &out, const YAML::Node &node)
     }
 }
 
+// The whole document: the OS sections and anything else as they were read, then the integrity
+// section, always last.
+std::string versions_text(const YAML::Node &versions, const ReleaseIntegrity &integrity)
+{
+    YAML::Emitter out;
+    out << YAML::BeginMap;
+    for (const auto &member : versions) {
+        if (member.first.Scalar() == INTEGRITY_KEY)
+            continue;
+        out << YAML::Key << member.first.Scalar() << YAML::Value;
+        emit(out, member.second);
+    }
+    emit_release_integrity(out, integrity);
+    out << YAML::EndMap;
+    if (!out.good())
+        throw std::runtime_error(std::string("cannot write versions: ") + out.GetLastError());
+    return std::string(out.c_str()) + "\n";
+}
+
+// The content in a temporary file beside path, not yet published.
+std::unique_ptr<TemporaryFile> write_temporary(const fs::path &path, const std::string &content)
+{
+    auto temporary = std::make_unique<TemporaryFile>(path);
+    std::ofstream out(temporary->path(), std::ios::binary | std::ios::trunc);
+    out << content;
+    out.flush();
+    if (!out)
+        throw std::runtime_error("cannot write " + temporary->path().string());
+    return temporary;
+}
+
 void write_file_atomically(const fs::path &path, const std::string &content)
 {
-    TemporaryFile temporary(path);
-    {
-        std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
-        out << content;
-        out.flush();
-        if (!out)
-            throw std::runtime_error("cannot write " + temporary.path().string());
-    }
-    temporary.publish_as(path, true);
+    write_temporary(path, content)->publish_as(path, true);
 }
 
 // The tree's publication lock, held from construction to destruction. Waits for another
@@ -315,16 +345,74 @@ std::string read_file(const fs::path &path)
     return content.str();
 }
 
-YAML::Node load_versions(const fs::path &file)
+YAML::Node load_versions(const std::optional<std::string> &content, const fs::path &file)
 {
-    if (!fs::exists(file))
+    if (!content)
         return YAML::Node(YAML::NodeType::Map);
-    YAML::Node document = YAML::LoadFile(file.string());
+    YAML::Node document = YAML::Load(*content);
     if (document.IsNull())
         return YAML::Node(YAML::NodeType::Map);
     if (!document.IsMap())
         throw std::runtime_error(file.string() + " is not a mapping");
     return document;
+}
+
+std::optional<std::string> read_file_if_present(const fs::path &path)
+{
+    if (!fs::exists(fs::symlink_status(path)))
+        return std::nullopt;
+    return read_file(path);
+}
+
+// A signed tree is only ever extended by a publication that can show it holds the key the
+// present file was signed with; otherwise the new signature would vouch for whatever the tree
+// holds now.
+void check_present_signature(const std::optional<std::string> &versions,
+                             const std::optional<std::string> &signature,
+                             const std::optional<std::string> &public_key)
+{
+    if (!signature)
+        return;
+    if (!public_key)
+        throw std::runtime_error(std::string("the tree is signed (") + SIGNATURE_FILE_NAME
+                                 + "); publishing into it needs --signing-key");
+    if (!versions)
+        return;
+    bool valid = false;
+    try {
+        valid = verify_ed25519(*public_key, *versions, decode_signature_file(*signature));
+    } catch (const std::exception &error) {
+        throw std::runtime_error(std::string(SIGNATURE_FILE_NAME) + ": " + error.what());
+    }
+    if (!valid)
+        throw std::runtime_error(std::string(VERSIONS_FILE_NAME)
+                                 + " does not match its signature under this key: it was changed "
+                                   "outside publish_release, or signed with another key");
+}
+
+// Creates a file that must not exist yet, with the given mode, and writes all of content.
+void write_new_file(const fs::path &path, const std::string &content, mode_t mode)
+{
+    const int file
+        = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (file < 0)
+        fail_with_errno("cannot create " + path.string());
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t result = ::write(file, content.data() + written, content.size() - written);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0) {
+            const int error = errno;
+            ::close(file);
+            ::unlink(path.c_str());
+            errno = error;
+            fail_with_errno("cannot write " + path.string());
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    if (::close(file) != 0)
+        fail_with_errno("cannot write " + path.string());
 }
 
 bool list_contains(const YAML::Node &section, const char *key, const std::string &version)
@@ -416,15 +504,30 @@ PublishResult publish(const PublishRequest &request)
                                      "--installer");
         if (request.license_file && !fs::is_regular_file(*request.license_file))
             throw std::runtime_error("licence file not found: " + request.license_file->string());
+        std::optional<std::string> signing_key;
+        std::optional<std::string> public_key;
+        if (request.signing_key) {
+            signing_key = read_file(*request.signing_key);
+            try {
+                public_key = public_key_of(*signing_key);
+            } catch (const CryptoError &error) {
+                throw std::runtime_error(request.signing_key->string() + ": " + error.what());
+            }
+        }
 
         // Held until the new versions.yaml is in place, so that no other publication reads the
         // file in between and writes back a copy without this version.
         lock.emplace(request.root, request.on_waiting);
         const fs::path versions_path = request.root / VERSIONS_FILE_NAME;
-        YAML::Node versions = load_versions(versions_path);
+        const fs::path signature_path = request.root / SIGNATURE_FILE_NAME;
+        const std::optional<std::string> present_versions = read_file_if_present(versions_path);
+        const std::optional<std::string> present_signature = read_file_if_present(signature_path);
+        check_present_signature(present_versions, present_signature, public_key);
+        YAML::Node versions = load_versions(present_versions, versions_path);
         YAML::Node section = versions[request.os.versions_key];
         if (section && !section.IsMap())
             throw std::runtime_error(request.os.versions_key + " is not a mapping");
+        ReleaseIntegrity integrity = read_release_integrity(versions);
 
         // Everything is checked before the first file is written.
         for (const Part &part : parts) {
@@ -438,11 +541,14 @@ PublishResult publish(const PublishRequest &request)
         }
 
         for (const Part &part : parts) {
-            const fs::path relative = archive_relative_path(part.kind, request.version, request.os);
-            write_archive(request.root / relative, part.source, part.top_level_name);
+            const std::string relative
+                = archive_relative_path(part.kind, request.version, request.os);
+            integrity.archives[relative]
+                = write_archive(request.root / relative, part.source, part.top_level_name);
             created.push_back(request.root / relative);
             result.written.push_back(relative);
         }
+        integrity.serial = integrity.serial.value_or(0) + 1;
 
         const fs::path license_path = request.root / LICENSE_RELATIVE_PATH;
         if (request.license_file || !fs::exists(license_path)) {
@@ -463,12 +569,30 @@ PublishResult publish(const PublishRequest &request)
         for (const Part &part : parts)
             section[list_key(part.kind)].push_back(request.version);
 
-        YAML::Emitter out;
-        emit(out, versions);
-        if (!out.good())
-            throw std::runtime_error(std::string("cannot write versions: ") + out.GetLastError());
-        write_file_atomically(versions_path, std::string(out.c_str()) + "\n");
-        result.written.push_back(VERSIONS_FILE_NAME);
+        // Both files are complete before either is published; the signature goes first, and
+        // the previous one is put back if the versions file cannot follow it.
+        const std::string text = versions_text(versions, integrity);
+        auto versions_file = write_temporary(versions_path, text);
+        if (signing_key) {
+            auto signature_file = write_temporary(
+                signature_path, encode_signature_file(sign_ed25519(*signing_key, text)));
+            signature_file->publish_as(signature_path, true);
+            try {
+                versions_file->publish_as(versions_path, true);
+            } catch (...) {
+                std::error_code ignored;
+                if (present_signature)
+                    write_file_atomically(signature_path, *present_signature);
+                else
+                    fs::remove(signature_path, ignored);
+                throw;
+            }
+            result.written.push_back(SIGNATURE_FILE_NAME);
+            result.written.push_back(VERSIONS_FILE_NAME);
+        } else {
+            versions_file->publish_as(versions_path, true);
+            result.written.push_back(VERSIONS_FILE_NAME);
+        }
         result.ok = true;
     } catch (const std::exception &error) {
         std::error_code ignored;
@@ -479,6 +603,22 @@ PublishResult publish(const PublishRequest &request)
         result.written.clear();
     }
     return result;
+}
+
+void generate_signing_key(const fs::path &private_key_file, const fs::path &public_key_file)
+{
+    for (const fs::path &path : {private_key_file, public_key_file}) {
+        if (fs::exists(fs::symlink_status(path)))
+            throw std::runtime_error("will not overwrite " + path.string());
+    }
+    const KeyPair pair = generate_ed25519_key_pair();
+    write_new_file(private_key_file, pair.private_key_pem, 0600);
+    try {
+        write_new_file(public_key_file, pair.public_key_pem, 0644);
+    } catch (...) {
+        ::unlink(private_key_file.c_str());
+        throw;
+    }
 }
 
 } // namespace vesk::release

@@ -10,6 +10,13 @@
 // version it cannot deliver. Publications into one tree take turns: each holds an advisory
 // lock on a file in the tree's root from its first read of versions.yaml to its last write, and
 // every file is written under a temporary name of its own before it gets its final name.
+//
+// Every publication records the size and SHA-256 of the archives it writes and a serial one
+// higher than the tree's last (the INTEGRITY section, vesk/engine/release_integrity.h). With a
+// signing key it also writes "versions.yaml.sig", the detached ed25519 signature of the exact
+// bytes of versions.yaml. A tree that is signed stays signed: a publication without the key is
+// refused, and one with a key whose public half does not verify the present file is refused
+// too (the file was changed outside the publisher, or the key is another publisher's).
 
 #include "vesk/engine/release_naming.h"
 
@@ -42,6 +49,7 @@ struct TargetOs
 std::string archive_relative_path(ArchiveKind kind, const std::string &version, const TargetOs &os);
 
 inline constexpr const char *VERSIONS_FILE_NAME = "versions.yaml";
+inline constexpr const char *SIGNATURE_FILE_NAME = "versions.yaml.sig";
 inline constexpr const char *LICENSE_RELATIVE_PATH = "assets/qilm_license_agreement.md";
 // The lock file in the tree's root; it stays there between publications.
 inline constexpr const char *PUBLISH_LOCK_FILE_NAME = ".publish.lock";
@@ -59,6 +67,8 @@ struct PublishRequest
     // The licence text to publish. Without it an existing licence stays and a missing one is
     // written from the built-in text.
     std::optional<std::filesystem::path> license_file;
+    // The publisher's ed25519 private key (PEM): versions.yaml is signed with it.
+    std::optional<std::filesystem::path> signing_key;
     // Called when another publication holds the tree, before this one waits for it to end.
     std::function<void()> on_waiting;
 };
@@ -78,5 +88,11 @@ PublishResult publish(const PublishRequest &request);
 
 // The licence text that a tree gets when no other is given.
 std::string default_license_text();
+
+// Makes a new ed25519 key pair for a publisher: the private key (mode 0600) and its public half,
+// which is what an installer is built with (PICTORIVA_RELEASE_PUBLIC_KEY). Never overwrites a
+// file. Throws std::runtime_error.
+void generate_signing_key(const std::filesystem::path &private_key_file,
+                          const std::filesystem::path &public_key_file);
 
 } // namespace vesk::release

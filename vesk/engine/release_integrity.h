@@ -1,0 +1,66 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// What the versions file says about the integrity of a release, beside the per-OS version
+// lists that it has always held (readers that know only those lists ignore this key):
+//
+//   INTEGRITY:
+//     SERIAL: 7                     # grows by one with every publication into the tree
+//     ARCHIVES:
+//       "application/1.1.0/Linux/qilm_1.1.0.zip":
+//         SIZE: 73519               # bytes
+//         SHA256: "9f2c…"           # 64 lower-case hex digits
+//
+// Archives are keyed by their path relative to the tree root, which is also their path below
+// the server's base URL. The file's detached signature is "versions.yaml.sig" beside it (see
+// release_signature.h). The release tool writes this section and the installer reads it with
+// the same code. No Qt.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace YAML {
+class Node;
+class Emitter;
+} // namespace YAML
+
+namespace vesk::release {
+
+inline constexpr const char *INTEGRITY_KEY = "INTEGRITY";
+inline constexpr const char *SERIAL_KEY = "SERIAL";
+inline constexpr const char *ARCHIVES_KEY = "ARCHIVES";
+inline constexpr const char *SIZE_KEY = "SIZE";
+inline constexpr const char *SHA256_KEY = "SHA256";
+// The signature file is the versions file's name with this suffix ("versions.yaml.sig").
+inline constexpr const char *SIGNATURE_FILE_SUFFIX = ".sig";
+
+struct ArchiveRecord
+{
+    std::uint64_t size = 0;
+    std::string sha256; // 64 lower-case hex digits
+
+    bool operator==(const ArchiveRecord &) const = default;
+};
+
+struct ReleaseIntegrity
+{
+    std::optional<std::uint64_t> serial; // none in a file published before serials existed
+    std::map<std::string, ArchiveRecord> archives; // by path relative to the tree root
+
+    // The record of an archive; null when the file has none.
+    const ArchiveRecord *find(const std::string &relative_path) const;
+};
+
+// The integrity section of a parsed versions file: empty when the file has none. Throws
+// std::runtime_error when the section is there but malformed (a serial or size that is not a
+// plain decimal number, a digest that is not 64 hex digits, a record that is not a mapping).
+ReleaseIntegrity read_release_integrity(const YAML::Node &document);
+
+// Writes the section as the next key and value of a mapping being emitted; plain numbers,
+// double-quoted strings, no anchors or aliases.
+void emit_release_integrity(YAML::Emitter &out, const ReleaseIntegrity &integrity);
+
+} // namespace vesk::release
