@@ -146,6 +146,8 @@ TEST(Config, WindowsPackageFilesAndServer)
               "C:\\Users\\name\\AppData\\Local\\Temp\\Quorvantis\\temp\\ca-bundle.pem");
     EXPECT_EQ(VeskServer::VERSION_FILE_URL,
               "https://downloads.example.test/pictoriva/versions.yaml");
+    EXPECT_EQ(VeskServer::VERSION_SIGNATURE_URL,
+              "https://downloads.example.test/pictoriva/versions.yaml.sig");
     EXPECT_EQ(VeskServer::LICENSE_FILE_URL,
               "https://downloads.example.test/pictoriva/assets/qilm_license_agreement.md");
     EXPECT_EQ(VeskServer::ABOUT_URL, "https://www.quorvantis.test/pictoriva");

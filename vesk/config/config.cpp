@@ -182,6 +182,7 @@ BuildSettings BuildSettings::compiled_in()
     BuildSettings settings;
     settings.base_url = QStringLiteral(PICTORIVA_BUILD_BASE_URL);
     settings.about_url = QStringLiteral(PICTORIVA_BUILD_ABOUT_URL);
+    settings.release_public_key = QStringLiteral(PICTORIVA_BUILD_RELEASE_PUBLIC_KEY);
     return settings;
 }
 
@@ -246,6 +247,7 @@ void load_configuration(const ConfigurationInputs &inputs)
     // an unsupported OS leaves the previous configuration untouched.
     const QString base_url = inputs.build.base_url;
     const QString version_file_url = base_url + QStringLiteral("/versions.yaml");
+    const QString version_signature_url = version_file_url + QStringLiteral(".sig");
     const QString license_file_url = base_url + QStringLiteral("/assets/qilm_license_agreement.md");
 
     const QString home = inputs.vesk_home;
@@ -288,6 +290,8 @@ void load_configuration(const ConfigurationInputs &inputs)
     VeskServer::LICENSE_FILE_URL = license_file_url;
     VeskServer::ABOUT_URL = inputs.build.about_url;
     VeskServer::CA_BUNDLE = ca_bundle;
+    VeskServer::VERSION_SIGNATURE_URL = version_signature_url;
+    VeskServer::RELEASE_PUBLIC_KEY = inputs.build.release_public_key;
 
     VeskPath::HOME = home;
     VeskPath::APP_DEFAULT_INSTALL_DIR = default_install_dir;

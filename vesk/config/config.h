@@ -24,6 +24,9 @@ struct BuildSettings
     QString about_url; // product web page for the uninstall entry
     // Beside the application library (HOME/..); an absolute path (a test's own CA) is used as is.
     QString ca_bundle_file_name = QStringLiteral("ca-bundle.pem");
+    // The ed25519 public key (PEM text) that the versions file must be signed with; empty: the
+    // versions file and its signature are not verified (developer builds).
+    QString release_public_key;
 
     static BuildSettings compiled_in();
 };
@@ -66,6 +69,10 @@ public:
     // HTTP client trusts (the only roots it trusts).
     static inline QString ABOUT_URL;
     static inline QString CA_BUNDLE;
+    // The detached signature of the versions file, and the key it must verify with (PEM text;
+    // empty: nothing is verified).
+    static inline QString VERSION_SIGNATURE_URL;
+    static inline QString RELEASE_PUBLIC_KEY;
 };
 
 class VeskText

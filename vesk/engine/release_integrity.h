@@ -34,8 +34,6 @@ inline constexpr const char *SERIAL_KEY = "SERIAL";
 inline constexpr const char *ARCHIVES_KEY = "ARCHIVES";
 inline constexpr const char *SIZE_KEY = "SIZE";
 inline constexpr const char *SHA256_KEY = "SHA256";
-// The signature file is the versions file's name with this suffix ("versions.yaml.sig").
-inline constexpr const char *SIGNATURE_FILE_SUFFIX = ".sig";
 
 struct ArchiveRecord
 {
