@@ -6,12 +6,17 @@
 
 #include "engine_fixture.h"
 #include "vesk/engine/compact_json.h"
+#include "vesk/engine/release_signature.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -271,6 +276,145 @@ TEST_F(VersionsFile, InitializeNeedsEveryListWithAVersion)
             EXPECT_EQ(fresh.latest_model_version, QString("m"));
         }
     }
+}
+
+// A build with a release key: the versions file is verified before it is read.
+class SignedVersionsFile : public VersionsFile
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        auto inputs = test::configuration_inputs(
+            "Linux", {{"XDG_CONFIG_HOME", home.path() + "/config"}}, home.path(),
+            home.path() + "/vesk", QString::fromStdString(server.base_url()),
+            QString::fromStdString(TestCertificates::get().ca_file));
+        inputs.build.release_public_key = QString::fromStdString(keys.public_key_pem);
+        load_configuration(inputs);
+        serial_file = home.path().toStdString() + "/config/Quorvantis/Pictoriva/release_serial";
+    }
+
+    static std::string signature_of(const std::string &text, const std::string &private_key)
+    {
+        return release::encode_signature_file(release::sign_ed25519(private_key, text));
+    }
+
+    // initialize() with the versions file and signature file the server answers with.
+    bool initialize_with(const std::string &versions, const Reply &signature, std::string *output)
+    {
+        server.script("/versions.yaml", {Reply::body(versions)});
+        server.script("/versions.yaml.sig", {signature});
+        Installer fresh(nullptr);
+        fresh.set_os_name("Linux");
+        testing::internal::CaptureStdout();
+        const bool ok = fresh.initialize();
+        *output = testing::internal::GetCapturedStdout();
+        return ok;
+    }
+
+    const release::KeyPair keys = release::generate_ed25519_key_pair();
+    const release::KeyPair other_keys = release::generate_ed25519_key_pair();
+    std::filesystem::path serial_file;
+};
+
+std::string versions_with_serial(const std::string &serial)
+{
+    return "LINUX: {APPLICATION: [\"1.0\"], MODEL: [\"1.0\"], BINARIES: [\"1.0\"]}\n"
+           "WINDOWS: {APPLICATION: [\"1.0\"], MODEL: [\"1.0\"], BINARIES: [\"1.0\"]}\n"
+        + (serial.empty() ? std::string() : "INTEGRITY: {SERIAL: " + serial + "}\n");
+}
+
+TEST_F(SignedVersionsFile, EachRefusalFailsInitializeNamingItsReason)
+{
+    const std::string good = versions_with_serial("5");
+    std::string changed = good;
+    changed[changed.find("1.0")] = '2';
+    const std::string aliases = "a: &a [x, x]\nb: [*a, *a]\n" + good;
+    const std::string url = server.base_url() + "/versions.yaml.sig";
+    const struct
+    {
+        const char *label;
+        std::string versions;
+        Reply signature;
+        const char *stored_serial; // nullptr: none stored yet
+        std::string reason;
+    } rows[] = {
+        {"missing signature", good, Reply::status(404), nullptr,
+         "Release signature missing: " + url + " answered 404"},
+        {"signed by another key", good, Reply::body(signature_of(good, other_keys.private_key_pem)),
+         nullptr,
+         "Release signature invalid: versions.yaml is not signed by this installer's release "
+         "key"},
+        {"one byte changed after signing", changed,
+         Reply::body(signature_of(good, keys.private_key_pem)), nullptr,
+         "Release signature invalid: versions.yaml is not signed by this installer's release "
+         "key"},
+        {"not a signature", good, Reply::body("c2lnbmF0dXJl\n"), nullptr,
+         "Release signature invalid: the signature file does not hold one base64 ed25519 "
+         "signature"},
+        // Checked before a byte of it is parsed: the aliases are never looked at.
+        {"unsigned hostile document", aliases,
+         Reply::body(signature_of(good, keys.private_key_pem)), nullptr,
+         "Release signature invalid: "},
+        {"older serial", good, Reply::body(signature_of(good, keys.private_key_pem)), "7\n",
+         "Release serial too old: versions.yaml has serial 5, this machine has accepted serial 7"},
+        {"no serial", versions_with_serial(""),
+         Reply::body(signature_of(versions_with_serial(""), keys.private_key_pem)), nullptr,
+         "Release serial missing: the signed versions.yaml has no INTEGRITY/SERIAL"},
+        {"unreadable serial store", good, Reply::body(signature_of(good, keys.private_key_pem)),
+         "seven\n",
+         "Release serial unreadable: " + serial_file.string() + " does not hold a release serial"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        std::filesystem::remove(serial_file);
+        if (row.stored_serial)
+            write_file(serial_file, row.stored_serial);
+        std::string output;
+        EXPECT_FALSE(initialize_with(row.versions, row.signature, &output));
+        EXPECT_NE(output.find("[ERROR]: Error getting the latest version: " + row.reason),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("[ERROR]: Latest versions could not be retrieved."),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(read_file(serial_file), row.stored_serial ? row.stored_serial : "");
+    }
+}
+
+TEST_F(SignedVersionsFile, AcceptedSerialsOnlyGrow)
+{
+    std::string output;
+    for (const auto &[serial, stored] :
+         {std::pair {"3", "3\n"}, std::pair {"8", "8\n"}, std::pair {"8", "8\n"}}) {
+        const std::string versions = versions_with_serial(serial);
+        EXPECT_TRUE(initialize_with(
+            versions, Reply::body(signature_of(versions, keys.private_key_pem)), &output))
+            << output;
+        EXPECT_EQ(read_file(serial_file), stored);
+    }
+    const std::string older = versions_with_serial("4");
+    EXPECT_FALSE(
+        initialize_with(older, Reply::body(signature_of(older, keys.private_key_pem)), &output));
+    EXPECT_EQ(read_file(serial_file), "8\n");
+}
+
+// Once per process: the check runs in a process of its own, which prints only this test's lines.
+TEST_F(VersionsFile, WithoutAReleaseKeyNothingIsVerifiedAndTheInstallerSaysSoOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string versions = versions_with_serial("");
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            server.script("/versions.yaml", {Reply::body(versions), Reply::body(versions)});
+            const bool both = engine.get_available_versions() && engine.get_available_versions();
+            std::fflush(stdout);
+            std::_Exit(both && server.hits("/versions.yaml.sig") == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "^\\[WARNING\\]: This installer was built without a release public key: the signature of "
+        "versions.yaml is not verified.\n$");
 }
 
 } // namespace

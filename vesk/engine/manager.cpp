@@ -5,14 +5,20 @@
 #include "vesk/config/config.h"
 #include "vesk/engine/compact_json.h"
 #include "vesk/engine/diagnostics.h"
+#include "vesk/engine/release_signature.h"
 #include "vesk/engine/threads.h"
 #include "vesk/utilities/app_ops.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
 
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 
 namespace vesk {
@@ -34,6 +40,84 @@ QString host_os_name()
 QString config_file_path()
 {
     return join_path({VeskPath::APP_USER_DATA_DIR, VeskPath::APP_CONFIG_FILENAME});
+}
+
+// The highest publication serial accepted on this machine: a properly signed but older
+// versions file (a replayed release with a known flaw, a stale mirror) is refused.
+QString accepted_serial_path()
+{
+    return join_path({VeskPath::APP_USER_DATA_DIR, QStringLiteral("release_serial")});
+}
+
+// 0 when nothing was accepted yet. A file that cannot be read is an error, never a 0: that
+// would silently lift the protection.
+std::uint64_t read_accepted_serial()
+{
+    QFile file(accepted_serial_path());
+    if (!file.exists())
+        return 0;
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Release serial unreadable: cannot read "
+                                 + file.fileName().toStdString() + ": "
+                                 + file.errorString().toStdString());
+    const QByteArray text = file.read(64).trimmed();
+    bool ok = false;
+    const qulonglong serial = text.toULongLong(&ok);
+    if (!ok || text.isEmpty()
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        throw std::runtime_error("Release serial unreadable: " + file.fileName().toStdString()
+                                 + " does not hold a release serial; remove it to accept the "
+                                   "server's current release");
+    return serial;
+}
+
+// Replaced whole in one step, like the configuration file. Not being able to record it only
+// weakens the next run's check, so it warns instead of failing this one.
+void store_accepted_serial(std::uint64_t serial)
+{
+    QDir().mkpath(VeskPath::APP_USER_DATA_DIR);
+    QSaveFile file(accepted_serial_path());
+    const QByteArray text = QByteArray::number(static_cast<qulonglong>(serial)) + "\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        print_line("[WARNING]: Could not record the accepted release serial in " + file.fileName()
+                   + ": " + file.errorString());
+}
+
+// The reasons a versions file is refused; the text names the reason first.
+[[noreturn]] void refuse(const std::string &reason)
+{
+    throw std::runtime_error(reason);
+}
+
+// Fetched with the same session and size limit as the versions file. Only the exact bytes
+// that were received are checked, before any of them is parsed.
+void verify_release_signature(VeskRequestSession &session, const RequestOptions &options,
+                              const std::string &versions_text)
+{
+    const std::string url = VeskServer::VERSION_SIGNATURE_URL.toStdString();
+    const HttpResponse response = session.get(url, options);
+    if (response.is_error_status())
+        refuse("Release signature missing: " + url + " answered "
+               + std::to_string(response.status));
+    std::string signature;
+    try {
+        signature = release::decode_signature_file(response.body);
+    } catch (const std::exception &error) {
+        refuse(std::string("Release signature invalid: ") + error.what());
+    }
+    if (!release::verify_ed25519(VeskServer::RELEASE_PUBLIC_KEY.toStdString(), versions_text,
+                                 signature))
+        refuse("Release signature invalid: versions.yaml is not signed by this installer's "
+               "release key");
+}
+
+void say_once_that_nothing_is_verified()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        print_line(QStringLiteral("[WARNING]: This installer was built without a release public "
+                                  "key: the signature of versions.yaml is not verified."));
+    });
 }
 
 } // namespace
@@ -202,7 +286,31 @@ std::optional<VersionSection> VeskBaseManager::get_available_versions()
             throw std::runtime_error(std::to_string(response.status) + " error for url "
                                      + response.url);
 
-        return read_version_section(response.body, os_name);
+        const bool verifying = !VeskServer::RELEASE_PUBLIC_KEY.isEmpty();
+        if (verifying)
+            verify_release_signature(*session, options, response.body);
+        else
+            say_once_that_nothing_is_verified();
+
+        VersionSection result = read_version_section(response.body, os_name);
+        // The document has passed read_version_section's checks (no anchors or aliases, plain
+        // data only), so loading it again for its integrity section is safe.
+        release::ReleaseIntegrity integrity
+            = release::read_release_integrity(YAML::Load(response.body));
+        if (verifying) {
+            if (!integrity.serial)
+                refuse("Release serial missing: the signed versions.yaml has no "
+                       + std::string(release::INTEGRITY_KEY) + "/" + release::SERIAL_KEY);
+            const std::uint64_t accepted = read_accepted_serial();
+            if (*integrity.serial < accepted)
+                refuse("Release serial too old: versions.yaml has serial "
+                       + std::to_string(*integrity.serial) + ", this machine has accepted serial "
+                       + std::to_string(accepted));
+            if (*integrity.serial > accepted)
+                store_accepted_serial(*integrity.serial);
+        }
+        release_integrity_ = std::move(integrity);
+        return result;
     } catch (const std::exception &error) {
         print_line(QStringLiteral("[ERROR]: Error getting the latest version: ")
                    + QString::fromUtf8(error.what()));

@@ -8,6 +8,7 @@
 // running, and the start and end of a run on its engine thread.
 
 #include "vesk/engine/documents.h"
+#include "vesk/engine/release_integrity.h"
 #include "vesk/engine/reporter.h"
 #include "vesk/platform/platform.h"
 
@@ -83,7 +84,11 @@ public:
                                           const QString &new_model_version,
                                           const QString &new_binaries_version);
 
+    // With a release key in the build, the versions file is only read once its signature
+    // verifies and its serial is not below the highest accepted on this machine.
     std::optional<VersionSection> get_available_versions();
+    // Sizes and digests of the archives, from the versions file read last (empty before).
+    const release::ReleaseIntegrity &release_integrity() const { return release_integrity_; }
 
     // archive.cpp
     bool download_archive(const QString &archive_type, const QString &version,
@@ -151,6 +156,7 @@ private:
     // that nothing can replace them in between (engine thread only).
     std::map<QString, std::shared_ptr<platform::HeldFile>> held_archives_;
     mutable std::map<QString, std::shared_ptr<const PlannedArchive>> planned_archives_;
+    release::ReleaseIntegrity release_integrity_;
     FreeSpaceProbe free_space_probe_;
     int item_pause_ms_ = 1;
     // current in the high half, end in the low half: one load reads a consistent pair.
