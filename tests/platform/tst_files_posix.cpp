@@ -89,7 +89,19 @@ TEST_F(HeldFiles, OpeningTakesRegularFilesOnly)
         error.clear();
         EXPECT_FALSE(HeldFile::open((folder / name).string(), error)) << name;
         EXPECT_FALSE(error.empty()) << name;
+        error.clear();
+        EXPECT_FALSE(HeldFile::open_for_append((folder / name).string(), error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
     }
+
+    // A resumed download: what is there is read, what arrives goes after it.
+    held = HeldFile::open_for_append((folder / "archive.zip").string(), error);
+    ASSERT_TRUE(held) << error;
+    char buffer[2] = {};
+    EXPECT_EQ(held->read_at(0, buffer, sizeof buffer), 2);
+    ASSERT_TRUE(held->write("123", 3));
+    EXPECT_EQ(held->size(), 6u);
+    EXPECT_EQ(read_file(folder / "archive.zip"), "zip123");
 }
 
 // Everything below a folder: relative path, then "dir", "file", "link -> target".

@@ -692,6 +692,18 @@ TEST_F(WindowsPlatform, HeldArchiveCannotBeChangedUntilReleased)
     ASSERT_TRUE(held) << error;
     EXPECT_EQ(tamper(), "write:denied rename:denied folder:denied delete:denied");
     held.reset();
+
+    // Opened to resume the download: the same guard, and what arrives goes to the end even
+    // after a read has moved the handle's position.
+    held = HeldFile::open_for_append(path_text, error);
+    ASSERT_TRUE(held) << error;
+    EXPECT_EQ(tamper(), "write:denied rename:denied folder:denied delete:denied");
+    EXPECT_EQ(held->read_at(0, buffer, 7), 7);
+    ASSERT_TRUE(held->write("!!", 2));
+    EXPECT_EQ(held->size(), 15u);
+    EXPECT_EQ(held->read_at(8, buffer, sizeof buffer), 7);
+    EXPECT_EQ(std::string(buffer, 7), "bytes!!");
+    held.reset();
     EXPECT_EQ(tamper(), "write:allowed rename:allowed folder:allowed delete:allowed");
 
     // Removal goes through the held handle.

@@ -29,11 +29,14 @@ public:
     static std::unique_ptr<HeldFile> create(const std::string &path, std::string &error);
     // Opens an existing regular file (not a link) for reading.
     static std::unique_ptr<HeldFile> open(const std::string &path, std::string &error);
+    // Opens an existing regular file (not a link) for reading and for appending to it: a
+    // download that goes on where an earlier one stopped.
+    static std::unique_ptr<HeldFile> open_for_append(const std::string &path, std::string &error);
 
     // Closing releases the hold; the file stays.
     virtual ~HeldFile() = default;
 
-    // Appends all `size` bytes.
+    // Appends all `size` bytes at the end of the file, wherever a read left off.
     virtual Result write(const void *data, std::size_t size) = 0;
     // Reads up to `size` bytes at `offset`: the number read, fewer only at the end of the
     // file, or -1 on error.

@@ -269,9 +269,11 @@ std::unique_ptr<HeldFile> HeldFile::create(const std::string &path, std::string 
     return std::make_unique<PosixHeldFile>(path, descriptor);
 }
 
-std::unique_ptr<HeldFile> HeldFile::open(const std::string &path, std::string &error)
+namespace {
+
+std::unique_ptr<HeldFile> open_existing(const std::string &path, int flags, std::string &error)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int descriptor = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         error = errno_text(path);
         return nullptr;
@@ -284,6 +286,19 @@ std::unique_ptr<HeldFile> HeldFile::open(const std::string &path, std::string &e
         return nullptr;
     }
     return file;
+}
+
+} // namespace
+
+std::unique_ptr<HeldFile> HeldFile::open(const std::string &path, std::string &error)
+{
+    return open_existing(path, O_RDONLY, error);
+}
+
+std::unique_ptr<HeldFile> HeldFile::open_for_append(const std::string &path, std::string &error)
+{
+    // O_APPEND: every write lands at the end; pread reads anywhere without moving it.
+    return open_existing(path, O_RDWR | O_APPEND, error);
 }
 
 unsigned file_creation_mask()

@@ -128,6 +128,10 @@ public:
 
     Result write(const void *data, std::size_t size) override
     {
+        // A read through an OVERLAPPED offset moves the file pointer of a synchronous handle.
+        LARGE_INTEGER start {};
+        if (!::SetFilePointerEx(file_.get(), start, nullptr, FILE_END))
+            return Result::failure(last_error_text(path()));
         const auto *bytes = static_cast<const char *>(data);
         while (size > 0) {
             const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
@@ -413,13 +417,15 @@ std::unique_ptr<HeldFile> HeldFile::create(const std::string &path, std::string 
     return std::make_unique<WindowsHeldFile>(path, folder.release(), file.release());
 }
 
-std::unique_ptr<HeldFile> HeldFile::open(const std::string &path, std::string &error)
+namespace {
+
+std::unique_ptr<HeldFile> open_existing(const std::string &path, DWORD access, std::string &error)
 {
     const std::wstring wide = wide_from_utf8(path);
     Handle folder;
     if (!hold_folder(wide, path, folder, error))
         return nullptr;
-    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+    Handle file(::CreateFileW(wide.c_str(), access | DELETE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) {
         error = last_error_text(path);
@@ -428,6 +434,18 @@ std::unique_ptr<HeldFile> HeldFile::open(const std::string &path, std::string &e
     if (!check_placement(folder, file, path, error))
         return nullptr;
     return std::make_unique<WindowsHeldFile>(path, folder.release(), file.release());
+}
+
+} // namespace
+
+std::unique_ptr<HeldFile> HeldFile::open(const std::string &path, std::string &error)
+{
+    return open_existing(path, GENERIC_READ, error);
+}
+
+std::unique_ptr<HeldFile> HeldFile::open_for_append(const std::string &path, std::string &error)
+{
+    return open_existing(path, GENERIC_READ | GENERIC_WRITE, error);
 }
 
 unsigned file_creation_mask()

@@ -55,6 +55,8 @@ struct RequestOptions
     std::chrono::milliseconds connect_timeout {std::chrono::seconds(3)};
     std::chrono::milliseconds read_timeout {std::chrono::seconds(3)}; // longest wait for data
     std::string method = "GET";
+    // Extra request header lines ("Range: bytes=100-"), sent with every attempt.
+    std::vector<std::string> headers;
     // A body read into memory (get) may not be longer: the server's documents are small, and a
     // server that sends more, or never stops, must not fill the memory.
     std::uint64_t max_body_bytes = 1024 * 1024;

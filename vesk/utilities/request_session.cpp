@@ -249,6 +249,7 @@ struct VeskRequestSession::Private
     // cache between calls and, unlike curl_easy_perform, can be woken when a caller stops.
     CURLM *multi = nullptr;
     std::mutex mutex; // one transfer at a time on the shared handle
+    curl_slist *headers = nullptr; // of the transfer in progress
 
     Private() = default;
     Private(const Private &) = delete;
@@ -259,6 +260,7 @@ struct VeskRequestSession::Private
             curl_multi_cleanup(multi);
         if (curl)
             curl_easy_cleanup(curl);
+        curl_slist_free_all(headers);
     }
 
     StreamResult perform(const std::string &url, const RequestOptions &options,
@@ -349,6 +351,16 @@ void VeskRequestSession::Private::configure(Attempt &attempt, const std::string 
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, max_redirects);
+
+    curl_slist_free_all(headers);
+    headers = nullptr;
+    for (const std::string &line : options.headers) {
+        curl_slist *appended = curl_slist_append(headers, line.c_str());
+        if (!appended)
+            throw HttpError(HttpError::Kind::Other, "cannot add the header " + line);
+        headers = appended;
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options.connect_timeout.count()));
