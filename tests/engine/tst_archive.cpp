@@ -5,7 +5,10 @@
 
 #include "engine_fixture.h"
 #include "vesk/engine/chunk_pipe.h"
+#include "vesk/engine/release_signature.h"
 #include "zip_image.h"
+
+#include <openssl/evp.h>
 
 #include <QProcess>
 
@@ -530,11 +533,18 @@ protected:
     DownloadRun download(const QString &version, const fs::path &target,
                          const std::function<void(int chunk)> &on_chunk = {})
     {
+        return download_with(engine, version, target, on_chunk);
+    }
+
+    DownloadRun download_with(EngineUnderTest &runner, const QString &version,
+                              const fs::path &target,
+                              const std::function<void(int chunk)> &on_chunk = {})
+    {
         DownloadRun run;
-        run.ok = engine.run_on_engine_thread(
+        run.ok = runner.run_on_engine_thread(
             [&] {
                 try {
-                    return engine.download_archive("application", version,
+                    return runner.download_archive("application", version,
                                                    QString::fromStdString(target.string()));
                 } catch (const std::exception &error) {
                     run.error = error.what();
@@ -547,7 +557,7 @@ protected:
                     worker, &VeskEngineWorker::update_task_signal, worker,
                     [&] {
                         run.signal_names << "task";
-                        run.pairs_at_task_signal.push_back(engine.progress_pair());
+                        run.pairs_at_task_signal.push_back(runner.progress_pair());
                         if (on_chunk)
                             on_chunk(static_cast<int>(run.pairs_at_task_signal.size()));
                     },
@@ -713,6 +723,283 @@ TEST_F(Downloads, StatusesOutsideTwoHundred)
     EXPECT_EQ(server.hits("/application/missing/Linux/qilm_missing.zip"), 1);
 
     EXPECT_THROW(engine.download_archive("docs", "1", "x.zip"), std::invalid_argument);
+}
+
+// SHA-256 by OpenSSL's one-shot call, not by the engine's own hashing.
+std::string sha256_hex(const std::string &data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+// Downloads of archives that the versions file records (size and SHA-256), and downloads that
+// go on where a cancelled run stopped.
+class VerifiedDownloads : public Downloads
+{
+protected:
+    static std::string url_path(const std::string &version)
+    {
+        return "/application/" + version + "/Linux/qilm_" + version + ".zip";
+    }
+
+    // Serves `served` as the archive of a version; the versions file records `recorded` for it
+    // (nothing when empty) and the engine reads it, as `initialize` does.
+    void publish(const std::string &version, const std::string &content,
+                 const std::string &recorded, const std::string &signing_key = {})
+    {
+        serve(url_path(version), content);
+        std::string versions = "LINUX: {APPLICATION: [\"" + version
+            + "\"], MODEL: [\"m\"], "
+              "BINARIES: [\"b\"]}\nINTEGRITY:\n  SERIAL: 1\n  ARCHIVES:\n";
+        if (!recorded.empty())
+            versions += "    \"" + url_path(version).substr(1) + "\": {SIZE: "
+                + std::to_string(recorded.size()) + ", SHA256: \"" + sha256_hex(recorded) + "\"}\n";
+        else
+            versions += "    {}\n";
+        serve("/versions.yaml", versions);
+        if (!signing_key.empty())
+            serve("/versions.yaml.sig",
+                  release::encode_signature_file(release::sign_ed25519(signing_key, versions)));
+        read_versions();
+    }
+
+    void read_versions()
+    {
+        testing::internal::CaptureStdout();
+        const bool read = current->get_available_versions().has_value();
+        const std::string output = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(read) << output;
+    }
+
+    DownloadRun download_current(const std::string &version, const fs::path &target,
+                                 const std::function<void(int chunk)> &on_chunk = {})
+    {
+        return download_with(*current, QString::fromStdString(version), target, on_chunk);
+    }
+
+    // A new run is a new engine (an engine's cancel flag is never reset) that reads the
+    // versions file again.
+    void next_run()
+    {
+        current = std::make_unique<EngineUnderTest>(nullptr);
+        current->set_os_name("Linux");
+        read_versions();
+    }
+
+    // A run cancelled after its second chunk was written (the third is counted, not written);
+    // the validator is kept beside the partial archive when the server gave a usable one.
+    void cancelled_run(const std::string &version, const fs::path &target,
+                       bool validator_kept = true)
+    {
+        EngineUnderTest &cancelled = *current;
+        const DownloadRun run = download_current(version, target, [&](int chunk) {
+            if (chunk == 3)
+                cancelled.terminate_thread();
+        });
+        next_run();
+        ASSERT_FALSE(run.ok) << run.error;
+        ASSERT_EQ(fs::file_size(target), 2u * 1048576);
+        ASSERT_EQ(fs::exists(resume_file(target)), validator_kept);
+    }
+
+    static fs::path resume_file(const fs::path &target) { return target.string() + ".resume"; }
+
+    std::unique_ptr<EngineUnderTest> current = [] {
+        auto fresh = std::make_unique<EngineUnderTest>(nullptr);
+        fresh->set_os_name("Linux");
+        return fresh;
+    }();
+
+    // A 6.5 MiB archive whose bytes differ along its length.
+    static std::string archive_bytes(char seed)
+    {
+        std::string bytes(6 * 1048576 + 524288, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(seed + i * 7 + i / 4093);
+        return bytes;
+    }
+};
+
+TEST_F(VerifiedDownloads, AnArchiveThatDoesNotMatchItsRecordIsDeletedNotKept)
+{
+    const std::string genuine = archive_bytes('g');
+    std::string tampered = genuine;
+    tampered[tampered.size() / 2] ^= 0x01;
+    const struct
+    {
+        const char *label;
+        std::string served;
+        std::optional<Reply> reply;
+    } rows[] = {
+        {"one byte changed, same size", tampered, {}},
+        {"truncated on the server", genuine.substr(0, genuine.size() - 1000), {}},
+        {"longer, without Content-Length", genuine + "trailing", Reply::chunked()},
+        {"one byte changed, without Content-Length", tampered, Reply::chunked()},
+    };
+    int number = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string version = "t" + std::to_string(++number);
+        publish(version, row.served, genuine);
+        if (row.reply)
+            server.script(url_path(version), {*row.reply});
+        const fs::path target = root / ("qilm_" + version + ".zip");
+        testing::internal::CaptureStdout();
+        const DownloadRun run = download_current(version, target);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(run.ok);
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_NE(output.find("[ERROR]: Checksum mismatch for qilm_" + version + ".zip"),
+                  std::string::npos)
+            << output;
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_FALSE(fs::exists(resume_file(target)));
+        EXPECT_FALSE(run.signal_names.contains("step"));
+    }
+
+    publish("good", genuine, genuine);
+    const DownloadRun good = download_current("good", root / "qilm_good.zip");
+    ASSERT_TRUE(good.ok) << good.error;
+    EXPECT_TRUE(read_file(root / "qilm_good.zip") == genuine) << "content differs";
+    EXPECT_FALSE(fs::exists(resume_file(root / "qilm_good.zip")));
+}
+
+TEST_F(VerifiedDownloads, WithAReleaseKeyAnArchiveWithoutARecordIsNotDownloaded)
+{
+    const release::KeyPair keys = release::generate_ed25519_key_pair();
+    auto inputs = test::configuration_inputs(
+        "Linux", {{"XDG_CONFIG_HOME", temp.path() + "/config"}}, temp.path(), temp.path() + "/vesk",
+        QString::fromStdString(server.base_url()),
+        QString::fromStdString(TestCertificates::get().ca_file));
+    inputs.build.release_public_key = QString::fromStdString(keys.public_key_pem);
+    load_configuration(inputs);
+    publish("n", "archive", "", keys.private_key_pem);
+    testing::internal::CaptureStdout();
+    const DownloadRun run = download_current("n", root / "qilm_n.zip");
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(run.ok);
+    EXPECT_NE(output.find("[ERROR]: No checksum published for qilm_n.zip"), std::string::npos)
+        << output;
+    EXPECT_EQ(server.hits(url_path("n")), 0);
+}
+
+// The second run asks for the rest only with a validator it may trust, and the joined archive
+// is checked like any other.
+TEST_F(VerifiedDownloads, ACancelledDownloadGoesOnWhereItStopped)
+{
+    const std::string first = archive_bytes('a');
+    const std::string replaced = archive_bytes('r');
+    const std::string rest = "bytes=" + std::to_string(2 * 1048576) + "-";
+    const struct
+    {
+        const char *label;
+        Validators validators;
+        bool recorded;
+        std::function<void(const std::string &version)> between_runs;
+        bool range_asked;
+        bool resumed;
+        bool new_content = false;
+    } rows[] = {
+        {"strong ETag, digest published", Validators::StrongETag, true, {}, true, true},
+        {"strong ETag, no digest", Validators::StrongETag, false, {}, true, true},
+        {"Last-Modified, digest published", Validators::LastModifiedOnly, true, {}, true, true},
+        {"Last-Modified, no digest", Validators::LastModifiedOnly, false, {}, false, false},
+        {"weak ETag", Validators::WeakETag, true, {}, false, false},
+        {"no validator", Validators::None, true, {}, false, false},
+        {"file replaced on the server", Validators::StrongETag, true,
+         [&](const std::string &version) { publish(version, replaced, replaced); }, true, false,
+         true},
+        {"server without range support", Validators::StrongETag, true,
+         [&](const std::string &version) {
+             server.script(url_path(version), {Reply::ignoring_ranges()});
+         },
+         true, false},
+    };
+    int number = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string version = "r" + std::to_string(++number);
+        server.set_validators(row.validators);
+        publish(version, first, row.recorded ? first : std::string());
+        const fs::path target = root / ("qilm_" + version + ".zip");
+        cancelled_run(version, target, row.range_asked);
+        if (row.between_runs)
+            row.between_runs(version);
+
+        testing::internal::CaptureStdout();
+        const DownloadRun run = download_current(version, target);
+        const std::string output = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(run.ok) << run.error << output;
+        const std::vector<std::string> ranges = server.ranges(url_path(version));
+        ASSERT_EQ(ranges.size(), 2u);
+        EXPECT_EQ(ranges[0], "");
+        EXPECT_EQ(ranges[1], row.range_asked ? rest : "");
+        EXPECT_EQ(output.find("[INFO]: Resuming qilm_" + version
+                              + ".zip at byte 2097152 of "
+                                "6815744.")
+                      != std::string::npos,
+                  row.resumed)
+            << output;
+        // The bar starts at the resumed fraction, or at 0 when the archive comes whole.
+        ASSERT_FALSE(run.pairs_at_task_signal.empty());
+        EXPECT_EQ(run.pairs_at_task_signal.front(), std::make_pair(row.resumed ? 3 : 1, 6));
+        EXPECT_TRUE(read_file(target) == (row.new_content ? replaced : first)) << "content differs";
+        EXPECT_FALSE(fs::exists(resume_file(target)));
+    }
+}
+
+TEST_F(VerifiedDownloads, AKeptPartThatIsNotTheArchivesStartIsCaughtAndFetchedAnew)
+{
+    // Changed while it waited: the joined archive fails its digest and is deleted.
+    const std::string genuine = archive_bytes('k');
+    publish("k", genuine, genuine);
+    const fs::path target = root / "qilm_k.zip";
+    cancelled_run("k", target);
+    std::string kept = read_file(target);
+    kept[100] ^= 0x01;
+    write_file(target, kept);
+    testing::internal::CaptureStdout();
+    DownloadRun run = download_current("k", target);
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(run.ok);
+    EXPECT_NE(output.find("[ERROR]: Checksum mismatch for qilm_k.zip"), std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(target));
+    run = download_current("k", target);
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_TRUE(read_file(target) == genuine) << "content differs";
+
+    // Longer than the server's file (no digest to compare): the server cannot satisfy the range,
+    // the kept part is dropped and the archive comes whole.
+    publish("l", genuine, "");
+    const fs::path longer = root / "qilm_l.zip";
+    cancelled_run("l", longer);
+    write_file(longer, genuine + genuine);
+    run = download_current("l", longer);
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_TRUE(read_file(longer) == genuine) << "content differs";
+    const std::vector<std::string> ranges = server.ranges(url_path("l"));
+    EXPECT_EQ(
+        ranges,
+        (std::vector<std::string> {"", "bytes=" + std::to_string(2 * genuine.size()) + "-", ""}));
+
+    // A validator that could carry another header line is never sent.
+    publish("v", genuine, genuine);
+    const fs::path planted = root / "qilm_v.zip";
+    cancelled_run("v", planted);
+    write_file(resume_file(planted),
+               server.base_url() + url_path("v") + "\n\"x\"\r\nX-Injected: 1\n");
+    run = download_current("v", planted);
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(server.ranges(url_path("v")).back(), "");
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -113,6 +116,13 @@ Reply Reply::endless()
     return reply;
 }
 
+Reply Reply::ignoring_ranges()
+{
+    Reply reply;
+    reply.kind = Kind::IgnoringRanges;
+    return reply;
+}
+
 Reply &Reply::header(std::string name, std::string value)
 {
     headers.emplace_back(std::move(name), std::move(value));
@@ -131,6 +141,8 @@ struct HttpsTestServer::Private
     bool stopping = false;
     std::map<std::string, std::deque<Reply>> scripts;
     std::map<std::string, int> hits;
+    std::map<std::string, std::vector<std::string>> ranges;
+    Validators validators = Validators::StrongETag;
 
     // Waits up to `duration`; false when the server is stopping.
     bool hold(std::chrono::milliseconds duration)
@@ -139,10 +151,12 @@ struct HttpsTestServer::Private
         return !wake.wait_for(lock, duration, [this] { return stopping; });
     }
 
-    Reply next_reply(const std::string &path)
+    Reply next_reply(const httplib::Request &request)
     {
+        const std::string &path = request.path;
         const std::lock_guard lock(mutex);
         ++hits[path];
+        ranges[path].push_back(request.get_header_value("Range"));
         auto found = scripts.find(path);
         if (found == scripts.end() || found->second.empty())
             return Reply::file();
@@ -169,7 +183,7 @@ struct HttpsTestServer::Private
 
     void handle(const httplib::Request &request, httplib::Response &response)
     {
-        Reply reply = next_reply(request.path);
+        Reply reply = next_reply(request);
         for (const auto &[name, value] : reply.headers)
             response.set_header(name, value);
 
@@ -206,15 +220,73 @@ struct HttpsTestServer::Private
             response.set_content("not found", "text/plain");
             return;
         }
-        serve_file(*file, reply, response);
+        serve_file(*file, reply, request, response);
     }
 
-    void serve_file(const fs::path &file, const Reply &reply, httplib::Response &response)
+    // The validators of the file as it is now, as response headers; the If-Range value that
+    // matches them (a weak ETag never does).
+    std::vector<std::string> set_validators(const fs::path &file, httplib::Response &response)
+    {
+        const auto modified = fs::last_write_time(file);
+        const auto since_epoch
+            = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch());
+        const std::string tag = "\"" + std::to_string(fs::file_size(file)) + "-"
+            + std::to_string(since_epoch.count()) + "\"";
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::file_clock::to_sys(modified).time_since_epoch());
+        const std::time_t time = static_cast<std::time_t>(seconds.count());
+        std::tm utc {};
+        gmtime_r(&time, &utc);
+        char date[64] = {};
+        std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+
+        Validators chosen;
+        {
+            const std::lock_guard lock(mutex);
+            chosen = validators;
+        }
+        switch (chosen) {
+        case Validators::StrongETag:
+            response.set_header("ETag", tag);
+            response.set_header("Last-Modified", date);
+            return {tag, date};
+        case Validators::WeakETag:
+            response.set_header("ETag", "W/" + tag);
+            return {};
+        case Validators::LastModifiedOnly:
+            response.set_header("Last-Modified", date);
+            return {date};
+        case Validators::None:
+            break;
+        }
+        return {};
+    }
+
+    void serve_file(const fs::path &file, const Reply &reply, const httplib::Request &request,
+                    httplib::Response &response)
     {
         const std::size_t size = fs::file_size(file);
         const std::string type = content_type_for(file);
         auto stream = std::make_shared<std::ifstream>(file, std::ios::binary);
-        response.status = 200;
+        const std::vector<std::string> matching = set_validators(file, response);
+
+        // httplib answers the ranges it parsed into the request (the request object is its own,
+        // not a constant); the whole file is sent by forgetting them.
+        bool honour_ranges = reply.kind != Reply::Kind::IgnoringRanges
+            && reply.kind != Reply::Kind::Chunked && request.ranges.size() == 1;
+        if (honour_ranges && request.has_header("If-Range")) {
+            const std::string condition = request.get_header_value("If-Range");
+            honour_ranges
+                = std::find(matching.begin(), matching.end(), condition) != matching.end();
+        }
+        if (honour_ranges && request.ranges[0].first >= static_cast<ssize_t>(size)) {
+            response.status = 416;
+            response.set_header("Content-Range", "bytes */" + std::to_string(size));
+            return;
+        }
+        if (!honour_ranges)
+            const_cast<httplib::Request &>(request).ranges.clear();
+        response.status = honour_ranges ? 206 : 200;
 
         if (reply.kind == Reply::Kind::Chunked) {
             response.set_chunked_content_provider(
@@ -336,6 +408,19 @@ int HttpsTestServer::hits(const std::string &path) const
     const std::lock_guard lock(d->mutex);
     const auto found = d->hits.find(path);
     return found == d->hits.end() ? 0 : found->second;
+}
+
+std::vector<std::string> HttpsTestServer::ranges(const std::string &path) const
+{
+    const std::lock_guard lock(d->mutex);
+    const auto found = d->ranges.find(path);
+    return found == d->ranges.end() ? std::vector<std::string> {} : found->second;
+}
+
+void HttpsTestServer::set_validators(Validators validators)
+{
+    const std::lock_guard lock(d->mutex);
+    d->validators = validators;
 }
 
 } // namespace vesk::test

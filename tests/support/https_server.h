@@ -15,8 +15,12 @@
 //
 // Faults: status sequences (with headers such as Retry-After), stalls before the headers and
 // mid-body, a connection closed mid-body, a body without Content-Length (chunked), a body that
-// never ends, redirects,
+// never ends, redirects, a server that ignores ranges,
 // and whole servers with a certificate for another host name or an expired one.
+//
+// Files are served as a static server does: with an ETag and Last-Modified of the file as it is
+// at the time of the request, single byte ranges answered with 206, and If-Range honoured (a
+// validator that no longer matches, because the file was replaced, gets the whole file).
 // Stopping (destructor or stop()) wakes every stall, so a test never hangs on shutdown.
 
 #include <chrono>
@@ -57,7 +61,8 @@ public:
         ResetMidBody,
         Chunked,
         Throttled,
-        Endless
+        Endless,
+        IgnoringRanges
     };
 
     static Reply file(); // the file from the root directory
@@ -77,6 +82,8 @@ public:
     static Reply throttled(std::chrono::milliseconds pause_per_piece);
     // A chunked body that never ends: pieces until the client goes away or the server stops.
     static Reply endless();
+    // The whole file with 200 whatever Range asks for, as servers without range support do.
+    static Reply ignoring_ranges();
 
     // An extra response header, e.g. Reply::status(503).header("Retry-After", "1").
     Reply &header(std::string name, std::string value);
@@ -89,6 +96,9 @@ public:
 };
 
 enum class ServerCertificate { Valid, WrongHost, Expired };
+
+// The validators a file is served with.
+enum class Validators { StrongETag, WeakETag, LastModifiedOnly, None };
 
 class HttpsTestServer
 {
@@ -107,6 +117,10 @@ public:
     void script(const std::string &path, std::vector<Reply> replies);
     // Requests received for a path so far, whatever their reply.
     int hits(const std::string &path) const;
+    // The Range header of each request for a path, in order ("" when there was none).
+    std::vector<std::string> ranges(const std::string &path) const;
+    // Validators of every file served from now on (a strong ETag and Last-Modified at first).
+    void set_validators(Validators validators);
 
     void stop(); // idempotent; also done by the destructor
 

@@ -1,15 +1,13 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
-// Download and extraction routines of VeskBaseManager. Every archive is treated as hostile:
-// member names are confined to the destination, links are never created, and an archive whose
-// names, sizes or layout are unsafe is refused before anything is written. A downloaded
-// archive is held open from its creation to the end of its extraction and read only through
-// that open file (see vesk/platform/files.h).
+// Extraction routines of VeskBaseManager (the download is in download.cpp). Every archive is
+// treated as hostile: member names are confined to the destination, links are never created,
+// and an archive whose names, sizes or layout are unsafe is refused before anything is written.
+// A downloaded archive is held open from its creation to the end of its extraction and read
+// only through that open file (see vesk/platform/files.h).
 
 #include "vesk/config/config.h"
-#include "vesk/engine/chunk_pipe.h"
-#include "vesk/engine/components.h"
 #include "vesk/engine/diagnostics.h"
 #include "vesk/engine/manager.h"
 #include "vesk/engine/member_path.h"
@@ -32,7 +30,6 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <thread>
 
 namespace vesk {
 
@@ -51,9 +48,7 @@ constexpr zip_int64_t kMaxMembers = 1'000'000;
 constexpr std::size_t kMaxMemberNameLength = 4096;
 // Members are copied through a bounded buffer, never held in memory whole.
 constexpr std::size_t kCopyBufferSize = 256 * 1024;
-// Chunks received ahead of the engine thread: enough to ride over its pauses, little memory.
-constexpr std::size_t kDownloadChunksInFlight = 4;
-// Pause after a completed download or extraction, for the GUI thread to catch up.
+// Pause after a completed extraction, for the GUI thread to catch up.
 constexpr int kAfterTaskPauseMs = 100;
 // File types of the Unix mode in a member's external attributes. They are the archive format's
 // values, whatever the host's <sys/stat.h> says (Windows has no link type at all).
@@ -481,188 +476,6 @@ QString zip_listing_text(const ZipListing &listing)
     for (const auto &[name, kind] : listing)
         members << QStringLiteral("'%1': '%2'").arg(name, kind);
     return QStringLiteral("{") + members.join(QStringLiteral(", ")) + QStringLiteral("}");
-}
-
-bool VeskBaseManager::download_archive(const QString &archive_type, const QString &version,
-                                       const QString &download_archive_path, qint64 packet_size)
-{
-    const std::optional<Component> component = component_for_archive_type(archive_type);
-    if (!component)
-        throw std::invalid_argument("Invalid archive_type: " + archive_type.toStdString());
-    const QString url = archive_url(*component, version, os_name);
-    if (packet_size <= 0)
-        throw std::invalid_argument("packet_size must be positive");
-
-    const QString file_name = last_path_component(download_archive_path);
-    // A file held from an earlier download to the same path is replaced, not kept open.
-    release_archive(download_archive_path);
-    auto session = create_request_session();
-    RequestOptions options;
-    options.connect_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
-    options.read_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
-
-    using clock = std::chrono::steady_clock;
-    // Created when the response head is accepted and held until the extraction is done with it.
-    std::unique_ptr<platform::HeldFile> file;
-    qint64 total_size = 0;
-    int total_chunks = 0;
-    qint64 downloaded_bytes = 0;
-    int chunk_number = 0;
-    clock::time_point start_time;
-
-    // Counted and reported before the cancel check, written after it. Runs on this (the
-    // engine's) thread only.
-    auto handle_chunk = [&](const std::string &chunk) -> bool {
-        set_progress(++chunk_number, total_chunks);
-        downloaded_bytes += static_cast<qint64>(chunk.size());
-        const double elapsed = std::chrono::duration<double>(clock::now() - start_time).count();
-        const double downloaded_mb = static_cast<double>(downloaded_bytes) / 1048576.0;
-        const double total_mb = static_cast<double>(total_size) / 1048576.0;
-        const double speed = elapsed > 0 ? downloaded_mb / elapsed : 0.0;
-        const QString statistics = QString::number(downloaded_mb, 'f', 1) + " / "
-            + QString::number(total_mb, 'f', 1) + " MB - " + QString::number(speed, 'f', 1)
-            + " MB/s";
-        emit_update_task();
-        emit_statistics(statistics);
-        emit_update_total();
-        pause_after_item();
-        if (is_cancelled()) {
-            file.reset(); // the partial file stays
-            return false;
-        }
-        if (!chunk.empty()) {
-            const platform::Result written = file->write(chunk.data(), chunk.size());
-            if (!written)
-                throw std::runtime_error(written.error);
-        }
-        return true;
-    };
-
-    // The receiving side, on a thread of its own: the head's checks and the file's opening run
-    // there while this thread waits for the first chunk, so nothing is touched by both at once.
-    struct Received
-    {
-        VeskRequestSession::StreamResult result;
-        std::exception_ptr error;
-        long error_status = 0;
-        bool wrong_status = false;
-    } received;
-    engine_detail::ChunkPipe pipe(kDownloadChunksInFlight);
-
-    auto on_head = [&](const HttpResponse &head) -> bool {
-        if (head.is_error_status()) {
-            received.error_status = head.status;
-            return false;
-        }
-        if (head.status != 200) {
-            print_line("[ERROR]: Failed to Download " + file_name + " ["
-                       + QString::number(head.status) + "]");
-            received.wrong_status = true;
-            return false;
-        }
-        total_size = static_cast<qint64>(head.content_length.value_or(0));
-        total_chunks = static_cast<int>(total_size / packet_size);
-        set_progress(0, total_chunks);
-        start_time = clock::now();
-        // Every write is a whole chunk, straight to the file.
-        std::string error;
-        file = platform::HeldFile::create(download_archive_path.toStdString(), error);
-        if (!file)
-            throw std::runtime_error(error);
-        print_line("[INFO]: Downloading " + file_name + "...");
-        return true;
-    };
-
-    auto receive = [&] {
-        const auto chunk_bytes = static_cast<std::size_t>(packet_size);
-        std::string chunk;
-        // Exceptions must not unwind through the HTTP library's C callbacks: kept and rethrown.
-        try {
-            received.result = session->get_streamed(
-                url.toStdString(), options,
-                [&](const HttpResponse &head) {
-                    try {
-                        return on_head(head);
-                    } catch (...) {
-                        received.error = std::current_exception();
-                        return false;
-                    }
-                },
-                [&](std::string_view data) {
-                    try {
-                        while (!data.empty()) {
-                            if (chunk.capacity() < chunk_bytes)
-                                chunk.reserve(chunk_bytes);
-                            const std::size_t taken
-                                = std::min(chunk_bytes - chunk.size(), data.size());
-                            chunk.append(data.data(), taken);
-                            data.remove_prefix(taken);
-                            if (chunk.size() == chunk_bytes) {
-                                const bool handed_over = pipe.push(std::move(chunk));
-                                chunk = std::string();
-                                if (!handed_over)
-                                    return false; // the engine thread has stopped
-                            }
-                        }
-                        return true;
-                    } catch (...) {
-                        received.error = std::current_exception();
-                        return false;
-                    }
-                });
-            // The last, shorter chunk counts only when the whole body has arrived.
-            const bool complete = !received.error && received.error_status == 0
-                && !received.result.head.is_error_status() && !received.wrong_status
-                && !received.result.aborted;
-            if (complete && !chunk.empty())
-                pipe.push(std::move(chunk));
-        } catch (...) {
-            received.error = std::current_exception();
-        }
-        pipe.close();
-    };
-
-    bool cancelled = false;
-    {
-        std::thread receiver(receive);
-        // Stops and joins the receiver however this thread leaves (a failed write throws).
-        struct Join
-        {
-            engine_detail::ChunkPipe &pipe;
-            std::thread &thread;
-            ~Join()
-            {
-                pipe.stop();
-                thread.join();
-            }
-        } join {pipe, receiver};
-        std::string chunk;
-        while (pipe.pop(chunk)) {
-            if (!handle_chunk(chunk)) {
-                cancelled = true;
-                break;
-            }
-        }
-    }
-    if (received.error)
-        std::rethrow_exception(received.error);
-    const long error_status = received.error_status;
-    if (error_status != 0 || received.result.head.is_error_status())
-        throw std::runtime_error(
-            std::to_string(error_status ? error_status : received.result.head.status)
-            + " error for url " + url.toStdString());
-    if (received.wrong_status || cancelled)
-        return false;
-    if (received.result.aborted)
-        throw std::runtime_error("the download was stopped");
-    if (!file)
-        throw std::runtime_error("no file was written for " + url.toStdString());
-    held_archives_[download_archive_path] = std::move(file);
-
-    emit_increase_total_step_counter();
-    sleep_thread_for_ms(kAfterTaskPauseMs);
-    print_line("[INFO]: File " + file_name + " downloaded successfully.");
-    return true;
 }
 
 std::shared_ptr<platform::HeldFile> VeskBaseManager::archive_file(const QString &zip_path) const

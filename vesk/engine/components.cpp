@@ -77,12 +77,17 @@ QString archive_file_name(Component component, const QString &version)
         archive_kind(component), version.toStdString(), VeskText::APP_ABBREVIATION.toStdString()));
 }
 
+QString archive_relative_path(Component component, const QString &version, const QString &os_name)
+{
+    return QString::fromStdString(release::archive_relative_path(
+        archive_kind(component), version.toStdString(), os_name.toStdString(),
+        VeskText::APP_ABBREVIATION.toStdString()));
+}
+
 QString archive_url(Component component, const QString &version, const QString &os_name)
 {
     return VeskServer::BASE_URL + QLatin1Char('/')
-        + QString::fromStdString(release::archive_relative_path(
-            archive_kind(component), version.toStdString(), os_name.toStdString(),
-            VeskText::APP_ABBREVIATION.toStdString()));
+        + archive_relative_path(component, version, os_name);
 }
 
 bool is_valid_version(const QString &version)

@@ -39,7 +39,10 @@ const std::optional<QString> &component_version(const ComponentVersions &version
 
 // "qilm_2.0.1.zip", "models_2.0.1.zip", "binaries_2.0.1.zip".
 QString archive_file_name(Component component, const QString &version);
-// VeskServer BASE_URL + "/application/2.0.1/Windows/qilm_2.0.1.zip" (os_name not upper-cased).
+// "application/2.0.1/Windows/qilm_2.0.1.zip" (os_name not upper-cased): below the server's base
+// URL, and the archive's key in the versions file's integrity records.
+QString archive_relative_path(Component component, const QString &version, const QString &os_name);
+// VeskServer BASE_URL + "/" + archive_relative_path.
 QString archive_url(Component component, const QString &version, const QString &os_name);
 
 // A version that may go into a path or a URL (the release tool's rule).

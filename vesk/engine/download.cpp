@@ -1,0 +1,444 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The download routine of VeskBaseManager: one archive from the distribution server into a
+// file that is held from its creation to the end of its extraction (vesk/platform/files.h).
+//
+// Integrity: when the versions file records the archive's size and SHA-256, the archive is
+// hashed as it is written and compared when it is complete; a mismatch deletes it, so nothing is
+// ever extracted from an archive that did not verify. A build with a release key downloads no
+// archive that the (signed) versions file does not record.
+//
+// Resuming: the server's validator (a strong ETag, or Last-Modified when a digest will check the
+// result) is kept in "<archive>.resume" while the archive is incomplete. A later run that finds
+// both asks for the rest with Range and If-Range; a server whose file changed, or that ignores
+// ranges, answers with the whole file and the download starts over.
+
+#include "vesk/config/config.h"
+#include "vesk/engine/chunk_pipe.h"
+#include "vesk/engine/components.h"
+#include "vesk/engine/diagnostics.h"
+#include "vesk/engine/manager.h"
+#include "vesk/engine/release_signature.h"
+#include "vesk/platform/files.h"
+#include "vesk/utilities/app_ops.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vesk {
+
+using engine_detail::last_path_component;
+using engine_detail::print_line;
+
+namespace {
+
+// Chunks received ahead of the engine thread: enough to ride over its pauses, little memory.
+constexpr std::size_t kDownloadChunksInFlight = 4;
+// Pause after a completed download, for the GUI thread to catch up.
+constexpr int kAfterTaskPauseMs = 100;
+// The kept part of an archive is hashed again through a bounded buffer.
+constexpr std::size_t kPrefixReadBufferSize = 1024 * 1024;
+// A validator goes back to the server in a header line; the resume file lies in a folder that
+// other programs of the user can write, so anything longer or not printable is not used.
+constexpr std::size_t kMaxValidatorLength = 256;
+
+QString resume_file_path(const QString &archive_path)
+{
+    return archive_path + QStringLiteral(".resume");
+}
+
+bool is_header_safe(const std::string &value)
+{
+    return !value.empty() && value.size() <= kMaxValidatorLength
+        && std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+bool is_strong_etag(const std::string &value)
+{
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"';
+}
+
+// The validator a later run may resume with: a strong ETag; Last-Modified only when a published
+// digest will check the joined file (a date may not change when the content does).
+std::optional<std::string> resume_validator(const HttpResponse &head, bool digest_published)
+{
+    if (const auto etag = head.header("ETag");
+        etag && is_strong_etag(*etag) && is_header_safe(*etag))
+        return etag;
+    if (!digest_published)
+        return std::nullopt;
+    if (const auto modified = head.header("Last-Modified"); modified && is_header_safe(*modified))
+        return modified;
+    return std::nullopt;
+}
+
+// "<url>\n<validator>\n", replaced whole. Failing to keep it only costs a later resume.
+void write_resume_file(const QString &path, const QString &url, const std::string &validator)
+{
+    QSaveFile file(path);
+    const QByteArray text = url.toUtf8() + '\n' + QByteArray::fromStdString(validator) + '\n';
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        print_line("[WARNING]: Could not keep " + path + ": " + file.errorString());
+}
+
+// The validator kept for this URL, if it is one this run may send.
+std::optional<std::string> read_resume_file(const QString &path, const QString &url,
+                                            bool digest_published)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    if (lines.size() < 2 || QString::fromUtf8(lines[0]) != url)
+        return std::nullopt;
+    const std::string validator = lines[1].toStdString();
+    if (!is_header_safe(validator) || (!is_strong_etag(validator) && !digest_published))
+        return std::nullopt;
+    return validator;
+}
+
+struct ContentRange
+{
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::optional<std::uint64_t> complete_length;
+};
+
+// "bytes 100-999/1000" (or ".../*"); nullopt for anything else.
+std::optional<ContentRange> parse_content_range(const std::string &value)
+{
+    unsigned long long first = 0, last = 0;
+    char complete[32] = {};
+    int consumed = 0;
+    if (std::sscanf(value.c_str(), "bytes %llu-%llu/%31[0-9*]%n", &first, &last, complete,
+                    &consumed)
+            != 3
+        || static_cast<std::size_t>(consumed) != value.size() || last < first)
+        return std::nullopt;
+    ContentRange range {first, last, std::nullopt};
+    if (std::string(complete) != "*") {
+        range.complete_length = std::stoull(complete);
+        if (*range.complete_length <= last)
+            return std::nullopt;
+    }
+    return range;
+}
+
+} // namespace
+
+bool VeskBaseManager::download_archive(const QString &archive_type, const QString &version,
+                                       const QString &download_archive_path, qint64 packet_size)
+{
+    const std::optional<Component> component = component_for_archive_type(archive_type);
+    if (!component)
+        throw std::invalid_argument("Invalid archive_type: " + archive_type.toStdString());
+    const QString url = archive_url(*component, version, os_name);
+    if (packet_size <= 0)
+        throw std::invalid_argument("packet_size must be positive");
+
+    const QString file_name = last_path_component(download_archive_path);
+    const QString resume_path = resume_file_path(download_archive_path);
+    const std::string relative_path
+        = archive_relative_path(*component, version, os_name).toStdString();
+    std::optional<release::ArchiveRecord> record;
+    if (const release::ArchiveRecord *found = release_integrity_.find(relative_path))
+        record = *found;
+    if (!record && !VeskServer::RELEASE_PUBLIC_KEY.isEmpty()) {
+        print_line("[ERROR]: No checksum published for " + file_name);
+        return false;
+    }
+
+    // A file held from an earlier download to the same path is replaced, not kept open.
+    release_archive(download_archive_path);
+    std::unique_ptr<platform::HeldFile> file;
+    std::optional<release::Sha256> hash;
+    if (record)
+        hash.emplace();
+    std::uint64_t resume_offset = 0;
+    std::optional<std::string> validator
+        = read_resume_file(resume_path, url, static_cast<bool>(record));
+    if (validator) {
+        std::string error;
+        file = platform::HeldFile::open_for_append(download_archive_path.toStdString(), error);
+        const std::uint64_t kept = file ? file->size().value_or(0) : 0;
+        // A kept part as long as the whole archive cannot be the start of it: fetched anew.
+        if (kept == 0 || (record && kept >= record->size)) {
+            file.reset();
+        } else if (hash) {
+            std::vector<char> buffer(kPrefixReadBufferSize);
+            for (std::uint64_t offset = 0; offset < kept;) {
+                const std::int64_t got
+                    = file->read_at(offset, buffer.data(),
+                                    static_cast<std::size_t>(
+                                        std::min<std::uint64_t>(buffer.size(), kept - offset)));
+                if (got <= 0) {
+                    file.reset();
+                    break;
+                }
+                hash->update(buffer.data(), static_cast<std::size_t>(got));
+                offset += static_cast<std::uint64_t>(got);
+            }
+        }
+        if (file)
+            resume_offset = kept;
+    }
+    if (!file) {
+        validator.reset();
+        if (hash) {
+            hash.reset();
+            hash.emplace();
+        }
+    }
+
+    auto session = create_request_session();
+    RequestOptions options;
+    options.connect_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
+    options.read_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
+    if (validator)
+        options.headers
+            = {"Range: bytes=" + std::to_string(resume_offset) + "-", "If-Range: " + *validator};
+
+    using clock = std::chrono::steady_clock;
+    qint64 total_size = 0;
+    int total_chunks = 0;
+    qint64 downloaded_bytes = 0;
+    qint64 bytes_before_this_run = 0;
+    int chunk_number = 0;
+    clock::time_point start_time;
+
+    // Counted and reported before the cancel check, written and hashed after it. Runs on this
+    // (the engine's) thread only. False stops the download: cancelled, or longer than recorded.
+    bool cancelled = false;
+    bool longer_than_recorded = false;
+    auto handle_chunk = [&](const std::string &chunk) -> bool {
+        set_progress(++chunk_number, total_chunks);
+        downloaded_bytes += static_cast<qint64>(chunk.size());
+        const double elapsed = std::chrono::duration<double>(clock::now() - start_time).count();
+        const double downloaded_mb = static_cast<double>(downloaded_bytes) / 1048576.0;
+        const double total_mb = static_cast<double>(total_size) / 1048576.0;
+        const double speed = elapsed > 0
+            ? static_cast<double>(downloaded_bytes - bytes_before_this_run) / 1048576.0 / elapsed
+            : 0.0;
+        const QString statistics = QString::number(downloaded_mb, 'f', 1) + " / "
+            + QString::number(total_mb, 'f', 1) + " MB - " + QString::number(speed, 'f', 1)
+            + " MB/s";
+        emit_update_task();
+        emit_statistics(statistics);
+        emit_update_total();
+        pause_after_item();
+        if (is_cancelled()) {
+            cancelled = true;
+            file.reset(); // the partial file stays, and so does its validator
+            return false;
+        }
+        if (record && static_cast<std::uint64_t>(downloaded_bytes) > record->size) {
+            longer_than_recorded = true;
+            return false;
+        }
+        if (!chunk.empty()) {
+            const platform::Result written = file->write(chunk.data(), chunk.size());
+            if (!written)
+                throw std::runtime_error(written.error);
+            if (hash)
+                hash->update(chunk);
+        }
+        return true;
+    };
+
+    // The receiving side, on a thread of its own: the head's checks and the file's opening run
+    // there while this thread waits for the first chunk, so nothing is touched by both at once.
+    struct Received
+    {
+        VeskRequestSession::StreamResult result;
+        std::exception_ptr error;
+        long error_status = 0;
+        bool wrong_status = false;
+        bool range_not_satisfiable = false;
+        bool announced_size_differs = false;
+    } received;
+    engine_detail::ChunkPipe pipe(kDownloadChunksInFlight);
+
+    auto on_head = [&](const HttpResponse &head) -> bool {
+        if (head.status == 416 && resume_offset > 0) {
+            received.range_not_satisfiable = true;
+            return false;
+        }
+        if (head.is_error_status()) {
+            received.error_status = head.status;
+            return false;
+        }
+        const bool resumed = head.status == 206 && resume_offset > 0;
+        if (head.status != 200 && !resumed) {
+            print_line("[ERROR]: Failed to Download " + file_name + " ["
+                       + QString::number(head.status) + "]");
+            received.wrong_status = true;
+            return false;
+        }
+        if (resumed) {
+            const auto range = parse_content_range(head.header("Content-Range").value_or(""));
+            if (!range || range->first != resume_offset)
+                throw std::runtime_error("the server resumed " + url.toStdString()
+                                         + " at another place than asked ("
+                                         + head.header("Content-Range").value_or("no range") + ")");
+            total_size = static_cast<qint64>(
+                range->complete_length.value_or(resume_offset + head.content_length.value_or(0)));
+            bytes_before_this_run = static_cast<qint64>(resume_offset);
+            print_line("[INFO]: Resuming " + file_name + " at byte "
+                       + QString::number(resume_offset) + " of " + QString::number(total_size)
+                       + ".");
+        } else {
+            // The whole file: whatever was kept is not part of it.
+            total_size = static_cast<qint64>(head.content_length.value_or(0));
+            if (file) {
+                file.reset();
+                if (hash) {
+                    hash.reset();
+                    hash.emplace();
+                }
+            }
+        }
+        if (record && total_size > 0 && static_cast<std::uint64_t>(total_size) != record->size) {
+            received.announced_size_differs = true;
+            return false;
+        }
+        if (!file) {
+            std::string error;
+            file = platform::HeldFile::create(download_archive_path.toStdString(), error);
+            if (!file)
+                throw std::runtime_error(error);
+        }
+        if (const auto kept = resume_validator(head, static_cast<bool>(record)))
+            write_resume_file(resume_path, url, *kept);
+        else
+            QFile::remove(resume_path);
+
+        downloaded_bytes = bytes_before_this_run;
+        total_chunks = static_cast<int>(total_size / packet_size);
+        chunk_number = static_cast<int>(bytes_before_this_run / packet_size);
+        set_progress(chunk_number, total_chunks);
+        start_time = clock::now();
+        print_line("[INFO]: Downloading " + file_name + "...");
+        return true;
+    };
+
+    auto receive = [&] {
+        const auto chunk_bytes = static_cast<std::size_t>(packet_size);
+        std::string chunk;
+        // Exceptions must not unwind through the HTTP library's C callbacks: kept and rethrown.
+        try {
+            received.result = session->get_streamed(
+                url.toStdString(), options,
+                [&](const HttpResponse &head) {
+                    try {
+                        return on_head(head);
+                    } catch (...) {
+                        received.error = std::current_exception();
+                        return false;
+                    }
+                },
+                [&](std::string_view data) {
+                    try {
+                        while (!data.empty()) {
+                            if (chunk.capacity() < chunk_bytes)
+                                chunk.reserve(chunk_bytes);
+                            const std::size_t taken
+                                = std::min(chunk_bytes - chunk.size(), data.size());
+                            chunk.append(data.data(), taken);
+                            data.remove_prefix(taken);
+                            if (chunk.size() == chunk_bytes) {
+                                const bool handed_over = pipe.push(std::move(chunk));
+                                chunk = std::string();
+                                if (!handed_over)
+                                    return false; // the engine thread has stopped
+                            }
+                        }
+                        return true;
+                    } catch (...) {
+                        received.error = std::current_exception();
+                        return false;
+                    }
+                });
+            // The last, shorter chunk counts only when the whole body has arrived.
+            const bool complete = !received.error && received.error_status == 0
+                && !received.result.head.is_error_status() && !received.wrong_status
+                && !received.result.aborted;
+            if (complete && !chunk.empty())
+                pipe.push(std::move(chunk));
+        } catch (...) {
+            received.error = std::current_exception();
+        }
+        pipe.close();
+    };
+
+    {
+        std::thread receiver(receive);
+        // Stops and joins the receiver however this thread leaves (a failed write throws).
+        struct Join
+        {
+            engine_detail::ChunkPipe &pipe;
+            std::thread &thread;
+            ~Join()
+            {
+                pipe.stop();
+                thread.join();
+            }
+        } join {pipe, receiver};
+        std::string chunk;
+        while (pipe.pop(chunk)) {
+            if (!handle_chunk(chunk))
+                break;
+        }
+    }
+    if (received.error)
+        std::rethrow_exception(received.error);
+    if (received.range_not_satisfiable) {
+        // The kept part is no start of the server's file: dropped, and the archive fetched whole.
+        file->remove();
+        file.reset();
+        QFile::remove(resume_path);
+        return download_archive(archive_type, version, download_archive_path, packet_size);
+    }
+    const long error_status = received.error_status;
+    if (error_status != 0 || received.result.head.is_error_status())
+        throw std::runtime_error(
+            std::to_string(error_status ? error_status : received.result.head.status)
+            + " error for url " + url.toStdString());
+    if (received.wrong_status || cancelled)
+        return false;
+    const bool stopped_for_size = received.announced_size_differs || longer_than_recorded;
+    if (received.result.aborted && !stopped_for_size)
+        throw std::runtime_error("the download was stopped");
+    if (stopped_for_size
+        || (record
+            && (static_cast<std::uint64_t>(downloaded_bytes) != record->size
+                || hash->hex_digest() != record->sha256))) {
+        if (file)
+            file->remove();
+        else
+            QFile::remove(download_archive_path);
+        QFile::remove(resume_path);
+        print_line("[ERROR]: Checksum mismatch for " + file_name);
+        return false;
+    }
+    if (!file)
+        throw std::runtime_error("no file was written for " + url.toStdString());
+    QFile::remove(resume_path);
+    held_archives_[download_archive_path] = std::move(file);
+
+    emit_increase_total_step_counter();
+    sleep_thread_for_ms(kAfterTaskPauseMs);
+    print_line("[INFO]: File " + file_name + " downloaded successfully.");
+    return true;
+}
+
+} // namespace vesk
