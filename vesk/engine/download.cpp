@@ -134,6 +134,33 @@ std::optional<ContentRange> parse_content_range(const std::string &value)
     return range;
 }
 
+// The part of the archive an earlier run kept, opened to append to, its bytes fed to `hash`
+// (when there is one); null when there is no part this run may go on from.
+std::unique_ptr<platform::HeldFile> open_kept_part(
+    const QString &archive_path, const std::optional<release::ArchiveRecord> &record,
+    std::optional<release::Sha256> &hash)
+{
+    std::string error;
+    auto file = platform::HeldFile::open_for_append(archive_path.toStdString(), error);
+    const std::uint64_t kept = file ? file->size().value_or(0) : 0;
+    // A kept part as long as the whole archive cannot be the start of it: fetched anew.
+    if (kept == 0 || (record && kept >= record->size))
+        return nullptr;
+    if (!hash)
+        return file;
+    std::vector<char> buffer(kPrefixReadBufferSize);
+    for (std::uint64_t offset = 0; offset < kept;) {
+        const auto wanted
+            = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), kept - offset));
+        const std::int64_t got = file->read_at(offset, buffer.data(), wanted);
+        if (got <= 0)
+            return nullptr;
+        hash->update(buffer.data(), static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return file;
+}
+
 } // namespace
 
 bool VeskBaseManager::download_archive(const QString &archive_type, const QString &version,
@@ -160,45 +187,24 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
 
     // A file held from an earlier download to the same path is replaced, not kept open.
     release_archive(download_archive_path);
-    std::unique_ptr<platform::HeldFile> file;
+    // The digest of everything written to the archive; a new one when the archive starts over.
     std::optional<release::Sha256> hash;
-    if (record)
-        hash.emplace();
-    std::uint64_t resume_offset = 0;
+    auto start_hash = [&] {
+        hash.reset();
+        if (record)
+            hash.emplace();
+    };
+    start_hash();
     std::optional<std::string> validator
         = read_resume_file(resume_path, url, static_cast<bool>(record));
-    if (validator) {
-        std::string error;
-        file = platform::HeldFile::open_for_append(download_archive_path.toStdString(), error);
-        const std::uint64_t kept = file ? file->size().value_or(0) : 0;
-        // A kept part as long as the whole archive cannot be the start of it: fetched anew.
-        if (kept == 0 || (record && kept >= record->size)) {
-            file.reset();
-        } else if (hash) {
-            std::vector<char> buffer(kPrefixReadBufferSize);
-            for (std::uint64_t offset = 0; offset < kept;) {
-                const std::int64_t got
-                    = file->read_at(offset, buffer.data(),
-                                    static_cast<std::size_t>(
-                                        std::min<std::uint64_t>(buffer.size(), kept - offset)));
-                if (got <= 0) {
-                    file.reset();
-                    break;
-                }
-                hash->update(buffer.data(), static_cast<std::size_t>(got));
-                offset += static_cast<std::uint64_t>(got);
-            }
-        }
-        if (file)
-            resume_offset = kept;
-    }
+    std::unique_ptr<platform::HeldFile> file;
+    if (validator)
+        file = open_kept_part(download_archive_path, record, hash);
     if (!file) {
         validator.reset();
-        if (hash) {
-            hash.reset();
-            hash.emplace();
-        }
+        start_hash();
     }
+    const std::uint64_t resume_offset = file ? file->size().value_or(0) : 0;
 
     auto session = create_request_session();
     RequestOptions options;
@@ -301,10 +307,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
             total_size = static_cast<qint64>(head.content_length.value_or(0));
             if (file) {
                 file.reset();
-                if (hash) {
-                    hash.reset();
-                    hash.emplace();
-                }
+                start_hash();
             }
         }
         if (record && total_size > 0 && static_cast<std::uint64_t>(total_size) != record->size) {
