@@ -59,8 +59,9 @@ int main(int argc, char **argv)
             public_key_file = QString::fromLocal8Bit(argv[i]);
     }
     if (argc < 5) {
-        std::fprintf(stderr, "usage: bench_download <base_url> <ca_file> <version> <target> "
-                             "[<release public key>] [--cut-at <fraction>]\n");
+        std::fprintf(stderr,
+                     "usage: bench_download <base_url> <ca_file> <version> <target> "
+                     "[<release public key>] [--cut-at <fraction>]\n");
         return 2;
     }
     vesk::ConfigurationInputs inputs = vesk::ConfigurationInputs::from_host();
