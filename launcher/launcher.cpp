@@ -13,8 +13,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace vesk::launcher {
@@ -34,16 +36,39 @@ std::atomic<std::intptr_t> &child_process = *new std::atomic<std::intptr_t>(no_c
 // Set once this parent holds the unpack directory: before that it may be another run's.
 std::atomic<bool> &cleanup_armed = *new std::atomic<bool>(false);
 StopGate &gate = *new StopGate;
+// The interrupt passed on to the running child (0 when none was), and the child's end as the main
+// thread saw it.
+std::atomic<int> &forwarded_signal = *new std::atomic<int>(0);
+std::mutex &child_end_mutex = *new std::mutex;
+std::condition_variable &child_end = *new std::condition_variable;
+bool child_has_ended = false;
 
-void cleanup()
+void cleanup(unsigned grace_milliseconds = child_grace_milliseconds)
 {
-    cleanup_unpack_dir(child_process, cleanup_armed, unpack_directory, os::cleanup_actions());
+    cleanup_unpack_dir(child_process, cleanup_armed, unpack_directory, os::cleanup_actions(),
+                       grace_milliseconds);
 }
 
-void on_interrupt()
+// True when the process is to end by the interrupt; false when the main thread ends it with the
+// child's status.
+bool on_interrupt(int signal_number)
 {
+    // A running child gets the interrupt and its grace period to end by itself, so that an
+    // application that stops cleanly on it (a quiet run) reports its own status through ours.
+    if (os::forward_interrupt(child_process, signal_number)) {
+        forwarded_signal = signal_number;
+        std::unique_lock lock(child_end_mutex);
+        if (child_end.wait_for(lock, std::chrono::milliseconds(child_grace_milliseconds),
+                               [] { return child_has_ended; }))
+            return false;
+        lock.unlock();
+        gate.stop();
+        cleanup(0); // the grace period is spent
+        return true;
+    }
     gate.stop();
     cleanup();
+    return true;
 }
 
 // The interrupt's thread ends the process once its clean-up is done.
@@ -126,9 +151,18 @@ int launch_and_wait(int argc, os_char **argv)
         return true;
     });
     const int status = os::wait_for_child(child.wait_handle);
+    {
+        const std::lock_guard lock(child_end_mutex);
+        child_has_ended = true;
+    }
+    child_end.notify_all();
     cleanup();
     if (!gate.close())
         wait_for_the_interrupt();
+    // A child that the passed-on signal ended: the parent ends as the signal says, too.
+    const int forwarded = forwarded_signal.load();
+    if (forwarded != 0 && status == 128 + forwarded)
+        os::end_by_signal(forwarded);
     return status;
 }
 

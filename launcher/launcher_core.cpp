@@ -444,11 +444,12 @@ bool StopGate::close()
 }
 
 void cleanup_unpack_dir(std::atomic<std::intptr_t> &child, const std::atomic<bool> &armed,
-                        const os_string &unpack_directory, const CleanupActions &actions)
+                        const os_string &unpack_directory, const CleanupActions &actions,
+                        unsigned grace_milliseconds)
 {
     const std::intptr_t handle = child.exchange(no_child);
     if (handle != no_child) {
-        if (!actions.wait_for_exit(handle, child_grace_milliseconds)) {
+        if (!actions.wait_for_exit(handle, grace_milliseconds)) {
             // Ending a process is asynchronous on both systems: its files stay open and the
             // process stays listed until it has really gone, so wait for that before deleting.
             actions.terminate(handle);

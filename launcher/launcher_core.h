@@ -200,7 +200,9 @@ private:
 // Stops a child that still runs and deletes the unpack directory with retries. Safe to run on
 // two threads at once: the child is taken with an atomic exchange, so exactly one caller
 // waits on it, ends it if needed and releases it.
+// grace_milliseconds: how long a running child may take to end by itself before it is ended.
 void cleanup_unpack_dir(std::atomic<std::intptr_t> &child, const std::atomic<bool> &armed,
-                        const os_string &unpack_directory, const CleanupActions &actions);
+                        const os_string &unpack_directory, const CleanupActions &actions,
+                        unsigned grace_milliseconds = child_grace_milliseconds);
 
 } // namespace vesk::launcher

@@ -7,6 +7,7 @@
 
 #include "launcher_core.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -22,20 +23,32 @@ SystemAccess system_access(int argc, os_char **argv);
 // The payload linked into the executable; empty when it is missing.
 std::span<const unsigned char> locate_payload();
 
-// Calls on_interrupt on the console event or signal that ends the parent, then ends the process
-// as that event or signal does; false when the handler cannot be installed.
-bool install_interrupt_handler(void (*on_interrupt)());
+// Calls on_interrupt on the console event or signal that ends the parent (on a thread of its
+// own); when it returns true the process then ends as that event or signal does, when it returns
+// false (POSIX) the main thread ends the process. False when the handler cannot be installed.
+bool install_interrupt_handler(bool (*on_interrupt)(int signal_number));
 
-// What a second parent prints (to standard error, with the unpack directory) before it stops.
+// POSIX: passes the interrupt's signal on to the running child, so that the application can end
+// by itself with a status of its own; false when no child runs (any more). Safe against the
+// child's release by the clean-up. Windows: false; console events reach the child directly.
+bool forward_interrupt(const std::atomic<std::intptr_t> &child, int signal_number);
+
+// Ends the process as the signal does (POSIX); on Windows ends it with 128 + the number.
+[[noreturn]] void end_by_signal(int signal_number);
+
+// What a second parent prints (to standard error, with the unpack directory) before it stops,
+// and its status: Windows Installer's "another installation is in progress", which deployment
+// tools know (POSIX keeps its low eight bits, 82).
 inline constexpr const char *unpack_directory_in_use_format
     = "Error, unpack directory '%s' is in use by another run of the installer.\n";
+inline constexpr int unpack_directory_in_use_status = 1618;
 
 // Parent: makes the unpack directory safe to write and load through (not a link, reachable
 // only by this user on POSIX, by SYSTEM and Administrators on Windows) and takes a lock on it
 // that the system releases when the process ends. On Windows a directory that is already there
 // is removed, never following a link in it, and made anew. A parent that finds the lock held
 // stops with "Error, unpack directory '...' is in use by another run of the installer." and
-// status 2; other failures end with an "Error, ..." line and status 2.
+// status unpack_directory_in_use_status; other failures end with an "Error, ..." line and status 2.
 void claim_unpack_directory(const os_string &directory);
 
 // Child: checks what the parent made, where the system can tell (POSIX). Ends the process with an

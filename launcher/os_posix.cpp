@@ -30,6 +30,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 extern char **environ;
@@ -46,6 +47,9 @@ constexpr int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 sigset_t signal_mask_before_handler;
 bool handler_installed = false;
+// Held while a signal is passed on to the child and while the child's clean-up handle is closed,
+// so the signal never goes through a descriptor number that has been reused.
+std::mutex child_handle_mutex;
 
 // Directories below a shared temporary directory that the launcher makes private to this user.
 constexpr const char *per_user_prefix = "quorvantis-";
@@ -296,7 +300,7 @@ std::span<const unsigned char> locate_payload()
             static_cast<std::size_t>(pictoriva_payload_end - pictoriva_payload_start)};
 }
 
-bool install_interrupt_handler(void (*on_interrupt)())
+bool install_interrupt_handler(bool (*on_interrupt)(int signal_number))
 {
     // The signals are taken by a thread of their own; the main thread keeps waiting for the
     // child, and the child gets the mask and dispositions the parent started with.
@@ -308,8 +312,8 @@ bool install_interrupt_handler(void (*on_interrupt)())
         std::thread([set, on_interrupt] {
             int signal_number = 0;
             while (sigwait(&set, &signal_number) != 0) { }
-            on_interrupt();
-            reraise(signal_number);
+            if (on_interrupt(signal_number))
+                reraise(signal_number);
         }).detach();
     } catch (const std::system_error &) {
         return false;
@@ -336,7 +340,7 @@ void claim_unpack_directory(const os_string &directory)
         if (flock(held, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) {
                 std::fprintf(stderr, unpack_directory_in_use_format, directory.c_str());
-                std::exit(2);
+                std::exit(unpack_directory_in_use_status);
             }
             fail_with_system_error("Error, couldn't lock the unpack directory.", errno);
         }
@@ -509,6 +513,19 @@ int wait_for_child(std::intptr_t wait_handle)
     return 128 + info.si_status; // ended by a signal, as a shell reports it
 }
 
+bool forward_interrupt(const std::atomic<std::intptr_t> &child, int signal_number)
+{
+    const std::lock_guard lock(child_handle_mutex);
+    const std::intptr_t handle = child.load();
+    return handle != no_child
+        && pidfd_send_signal(static_cast<int>(handle), signal_number, nullptr, 0) == 0;
+}
+
+void end_by_signal(int signal_number)
+{
+    reraise(signal_number);
+}
+
 CleanupActions cleanup_actions()
 {
     CleanupActions actions;
@@ -524,6 +541,7 @@ CleanupActions cleanup_actions()
         pidfd_send_signal(static_cast<int>(child), SIGKILL, nullptr, 0);
     };
     actions.release = [](std::intptr_t child) {
+        const std::lock_guard lock(child_handle_mutex);
         close(static_cast<int>(child));
     };
     actions.delete_tree = [](const os_string &directory) {

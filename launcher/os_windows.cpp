@@ -321,7 +321,7 @@ void take_unpack_lock(HANDLE parent, const std::wstring &directory, const std::w
         return; // never closed: the lock lasts as long as the process
     if (error == ERROR_SHARING_VIOLATION) {
         std::fprintf(stderr, unpack_directory_in_use_format, to_utf8(directory).c_str());
-        std::exit(2);
+        std::exit(unpack_directory_in_use_status);
     }
     fail_unsafe_directory(directory + L".lock", static_cast<long>(error));
 }
@@ -414,7 +414,7 @@ DWORD remove_tree(HANDLE parent, const std::wstring &name, const std::wstring &p
     return delete_held(top.get(), listed_attributes, 0);
 }
 
-void (*interrupt_callback)() = nullptr;
+bool (*interrupt_callback)(int) = nullptr;
 
 BOOL WINAPI console_ctrl_handler(DWORD event)
 {
@@ -425,7 +425,7 @@ BOOL WINAPI console_ctrl_handler(DWORD event)
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         if (interrupt_callback)
-            interrupt_callback();
+            interrupt_callback(static_cast<int>(event));
         break;
     default:
         break;
@@ -495,10 +495,20 @@ std::span<const unsigned char> locate_payload()
     return {static_cast<const unsigned char *>(data), SizeofResource(nullptr, resource)};
 }
 
-bool install_interrupt_handler(void (*on_interrupt)())
+bool install_interrupt_handler(bool (*on_interrupt)(int signal_number))
 {
     interrupt_callback = on_interrupt;
     return SetConsoleCtrlHandler(console_ctrl_handler, TRUE) != FALSE;
+}
+
+bool forward_interrupt(const std::atomic<std::intptr_t> &, int)
+{
+    return false;
+}
+
+void end_by_signal(int signal_number)
+{
+    std::exit(128 + signal_number);
 }
 
 void claim_unpack_directory(const os_string &directory)

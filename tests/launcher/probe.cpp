@@ -7,6 +7,10 @@
 //   exit=N        end with status N (else 0)
 //   show-pid      print "pid=<own process id>" after the variables
 //   sleep=S       sleep S seconds before ending (stands for a running application)
+//   signal-exit=N POSIX: end with status N on SIGINT, SIGTERM or SIGHUP (an application that
+//                 stops cleanly when interrupted)
+//   ignore-signals
+//                 POSIX: ignore SIGINT, SIGTERM and SIGHUP (an application that does not end)
 //   spawn=<path>  start <path> with the single argument "nested", wait, print "spawn-exit=N"
 //   spawn-parent=<path>
 //                 the same, without the parent variables, so that <path> starts as a parent
@@ -94,6 +98,21 @@ void print_variable(const char *name)
 }
 
 // as_parent: without the launcher's parent variables, as if a user started it.
+#if !defined(_WIN32)
+int status_on_signal = 0;
+
+extern "C" void exit_on_signal(int)
+{
+    _exit(status_on_signal);
+}
+
+void handle_interrupts(void (*handler)(int))
+{
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        signal(signal_number, handler);
+}
+#endif
+
 int spawn_nested(const std::string &path, bool as_parent)
 {
     if (as_parent) {
@@ -292,6 +311,13 @@ PROBE_EXPORT int PROBE_CALL run_code(int argc, probe_char **argv)
             std::printf("pid=%lu\n", GetCurrentProcessId());
 #else
             std::printf("pid=%ld\n", static_cast<long>(getpid()));
+#endif
+#if !defined(_WIN32)
+        } else if (argument.rfind("signal-exit=", 0) == 0) {
+            status_on_signal = std::atoi(argument.c_str() + 12);
+            handle_interrupts(exit_on_signal);
+        } else if (argument == "ignore-signals") {
+            handle_interrupts(SIG_IGN);
 #endif
         } else if (argument.rfind("sleep=", 0) == 0) {
             std::fflush(stdout);

@@ -94,6 +94,14 @@ std::string line_value(const std::string &out, const std::string &key)
                       end == std::string::npos ? end : end - at - needle.size());
 }
 
+// A second parent's status: 1618, "another installation is in progress", of which POSIX keeps
+// the low eight bits.
+#if defined(_WIN32)
+const std::string in_use_status = "1618";
+#else
+const std::string in_use_status = "82";
+#endif
+
 std::string in_use_line(const std::string &unpack_directory)
 {
     return "Error, unpack directory '" + unpack_directory
@@ -128,7 +136,13 @@ protected:
 
 TEST_F(LauncherProcess, PassesTheChildsExitStatusOnAndRemovesTheUnpackDirectory)
 {
-    for (const int status : {0, 3, 7}) {
+#if defined(_WIN32)
+    // The statuses deployment tools read (1602, 1603, 1618, 1639) pass whole on Windows.
+    const int statuses[] = {0, 3, 7, 1603};
+#else
+    const int statuses[] = {0, 3, 7};
+#endif
+    for (const int status : statuses) {
         SCOPED_TRACE(status);
         const RunResult result = run_program(launcher, {"exit=" + std::to_string(status)});
         EXPECT_EQ(result.status, status) << result.out << result.err;
@@ -300,7 +314,7 @@ TEST_F(LauncherProcess, NestedStartFindsItsGrandparentOnlyThroughTheSameExecutab
             continue;
         }
         // Another executable with the same unpack directory is a second parent: it stops.
-        EXPECT_EQ(line_value(result.out, "spawn-exit"), "2") << result.out << result.err;
+        EXPECT_EQ(line_value(result.out, "spawn-exit"), in_use_status) << result.out << result.err;
         EXPECT_NE(result.err.find(in_use_line(unpack_)), std::string::npos) << result.err;
         EXPECT_EQ(probes.size(), 1u) << result.out;
     }
@@ -314,7 +328,7 @@ TEST_F(LauncherProcess, SecondParentStopsAndLeavesTheFirstOnesFilesAlone)
     EXPECT_EQ(result.status, 0) << result.err;
     const auto probes = parse_probes(result.out);
     ASSERT_EQ(probes.size(), 1u) << result.out; // the second parent started no application
-    EXPECT_EQ(line_value(result.out, "spawn-exit"), "2");
+    EXPECT_EQ(line_value(result.out, "spawn-exit"), in_use_status);
     EXPECT_EQ(result.err, in_use_line(unpack_));
     // The first application goes on afterwards, its files as they were.
     EXPECT_EQ(probes[0].values.at("stat:" + chunk), "32768");
@@ -368,17 +382,39 @@ TEST_F(LauncherProcess, ExtractionFailureKeepsWhatWasWritten)
 #if !defined(_WIN32)
 TEST_F(LauncherProcess, InterruptWhileTheChildRunsEndsItAndRemovesTheUnpackDirectory)
 {
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal_number);
-        // The probe ignores nothing, but the signal goes to the parent alone: the parent must
-        // end the child itself after its grace period.
-        const RunResult result
-            = run_and_interrupt(launcher, {"show-pid", "sleep=120"}, "pid=", signal_number);
-        EXPECT_EQ(result.signal, signal_number) << result.out << result.err;
-        const auto probes = parse_probes(result.out);
-        ASSERT_EQ(probes.size(), 1u) << result.out;
-        EXPECT_FALSE(process_alive(std::stoul(probes[0].values.at("pid"))));
-        EXPECT_FALSE(exists(unpack_));
+    // The signal goes to the parent alone; the parent passes it on to the child.
+    struct Child
+    {
+        const char *name;
+        std::vector<std::string> arguments;
+        int status; // the parent's own status; -1: the parent ends by the signal
+    };
+    const Child children[] = {
+        // Ends by the signal: so does the parent.
+        {"default", {"show-pid", "sleep=120"}, -1},
+        // Stops cleanly with a status of its own: the parent returns it.
+        {"stops", {"show-pid", "signal-exit=66", "sleep=120"}, 66},
+        // Does not end: the parent ends it after the grace period and ends by the signal.
+        {"ignores", {"show-pid", "ignore-signals", "sleep=120"}, -1},
+    };
+    for (const Child &child : children) {
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(child.name) + " " + std::to_string(signal_number));
+            const RunResult result
+                = run_and_interrupt(launcher, child.arguments, "pid=", signal_number);
+            if (child.status < 0) {
+                EXPECT_EQ(result.signal, signal_number) << result.out << result.err;
+            } else {
+                EXPECT_EQ(result.signal, 0) << result.out << result.err;
+                EXPECT_EQ(result.status, child.status) << result.out << result.err;
+            }
+            const auto probes = parse_probes(result.out);
+            ASSERT_EQ(probes.size(), 1u) << result.out;
+            EXPECT_FALSE(process_alive(std::stoul(probes[0].values.at("pid"))));
+            EXPECT_FALSE(exists(unpack_));
+            if (std::string(child.name) == "ignores")
+                break; // each of these waits out the grace period
+        }
     }
 }
 
