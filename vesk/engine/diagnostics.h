@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
-// One diagnostic line on standard output ("[INFO]: ...", "[WARNING]: ...", "[ERROR]: ...").
-// Flushed at once so the lines of the engine thread and the GUI thread keep their order.
+// One diagnostic line on standard output ("[INFO]: ...", "[WARNING]: ...", "[ERROR]: ...") and in
+// the run's log when one is open. Flushed at once so the lines of the engine thread and the GUI
+// thread keep their order.
+
+#include "vesk/utilities/run_log.h"
 
 #include <QString>
 
@@ -18,6 +21,7 @@ inline void print_line(const QString &line)
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    run_log::write(line);
 }
 
 // The last component of a path written with either separator.

@@ -240,6 +240,7 @@ QString VeskBaseManager::join(std::initializer_list<QString> parts) const
 
 void VeskBaseManager::emit_status(const QString &text) const
 {
+    run_log::write(QStringLiteral("[STATUS]: ") + text);
     VESK_EMIT(status_signal(text));
 }
 void VeskBaseManager::emit_update_task() const

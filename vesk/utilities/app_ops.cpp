@@ -8,6 +8,7 @@
 #include "vesk/config/config.h"
 #include "vesk/platform/files.h"
 #include "vesk/utilities/host_path.h"
+#include "vesk/utilities/run_log.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -35,6 +36,7 @@ constexpr std::chrono::milliseconds pause_after_stopping {500};
 void report(const std::string &line)
 {
     std::cout << line << std::endl;
+    run_log::write(QString::fromStdString(line));
 }
 
 bool path_exists(const fs::path &path)
