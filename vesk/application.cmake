@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 Quorvantis
 # SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #
-# vesk_application: start-up (VeskApplication, run).
+# vesk_application: start-up (VeskApplication, run), the command line and the quiet runs.
 # main: the application library (main.so), exporting only run_code.
 # installer: the Linux launcher with the real payload (build/native/installer).
 if(NOT TARGET vesk_ui)
@@ -10,7 +10,11 @@ if(NOT TARGET vesk_ui)
 endif()
 
 add_library(vesk_application STATIC ${CMAKE_CURRENT_LIST_DIR}/application.cpp
-                                    ${CMAKE_CURRENT_LIST_DIR}/application.h)
+                                    ${CMAKE_CURRENT_LIST_DIR}/application.h
+                                    ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/command_line.h
+                                    ${CMAKE_CURRENT_LIST_DIR}/unattended.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/unattended.h)
 target_include_directories(vesk_application PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vesk_application PUBLIC vesk_ui vesk_utilities_gui vesk_config Qt6::Widgets)
 

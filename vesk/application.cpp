@@ -3,15 +3,20 @@
 
 #include "vesk/application.h"
 
+#include "vesk/command_line.h"
 #include "vesk/config/config.h"
 #include "vesk/mainwindow.h"
+#include "vesk/unattended.h"
 #include "vesk/utilities/app_ops.h"
+#include "vesk/utilities/run_log.h"
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QMessageBox>
 
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 #ifdef PICTORIVA_TEST_HOOKS
@@ -85,15 +90,85 @@ int VeskApplication::run()
     return exec();
 }
 
+namespace {
+
+QStringList arguments_after_program(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments.append(QString::fromUtf8(argv[index]));
+    return arguments;
+}
+
+// The guard of this run, or nothing when another installer holds it. A guard that cannot be
+// taken at all (no place for its file) does not stop the run: it is said and the run goes on.
+std::optional<platform::InstanceGuard::Attempt> take_installer_guard()
+{
+    platform::InstanceGuard::Attempt guard = acquire_installer_guard();
+    if (guard.state == platform::InstanceGuard::State::busy) {
+        run_log::write(QStringLiteral("[ERROR]: ") + ANOTHER_INSTALLATION_MESSAGE);
+        std::cerr << ANOTHER_INSTALLATION_MESSAGE.toStdString() << std::endl;
+        return std::nullopt;
+    }
+    if (guard.state == platform::InstanceGuard::State::failed) {
+        const QString line = QStringLiteral("[WARNING]: Other installers cannot be excluded: ")
+            + QString::fromStdString(guard.error);
+        run_log::write(line);
+        std::cerr << line.toStdString() << std::endl;
+    }
+    return guard;
+}
+
+int run_window(int &argc, char **argv)
+{
+    VeskApplicationBevaviours::enable_high_dpi_scaling();
+    const auto guard = take_installer_guard();
+    if (!guard) {
+        QApplication app(argc, argv);
+        QMessageBox::warning(nullptr, VeskText::APP_NAME, ANOTHER_INSTALLATION_MESSAGE);
+        return exit_code::another_installation_in_progress;
+    }
+    VeskApplication app(argc, argv);
+    return app.run();
+}
+
+} // namespace
+
 int run(int &argc, char **argv, const ConfigurationInputs &inputs)
 {
     try {
         load_configuration(inputs);
-        VeskApplicationBevaviours::enable_high_dpi_scaling();
-        VeskApplication app(argc, argv);
-        return app.run();
+        const QStringList arguments = arguments_after_program(argc, argv);
+        const CommandLine command_line = parse_command_line(arguments);
+        if (command_line.help) {
+            std::cout << command_line_help().toStdString() << std::flush;
+            return exit_code::success;
+        }
+        if (!open_run_log(command_line, arguments))
+            return command_line.quiet ? exit_code::fatal_error : 1;
+        if (!command_line.error.isEmpty()) {
+            run_log::write(QStringLiteral("[ERROR]: Invalid command line: ") + command_line.error);
+            std::cerr << "Error: invalid command line: " << command_line.error.toStdString()
+                      << std::endl;
+            close_run_log(QStringLiteral("invalid command line"), exit_code::invalid_command_line);
+            return exit_code::invalid_command_line;
+        }
+        if (!command_line.quiet) {
+            const int status = run_window(argc, argv);
+            close_run_log(QStringLiteral("window closed"), status);
+            return status;
+        }
+        const auto guard = take_installer_guard();
+        if (!guard) {
+            close_run_log(QStringLiteral("not started"),
+                          exit_code::another_installation_in_progress);
+            return exit_code::another_installation_in_progress;
+        }
+        return run_quiet(argc, argv, command_line);
     } catch (const std::exception &error) {
         std::cerr << "Error: " << error.what() << std::endl;
+        run_log::write(QStringLiteral("[ERROR]: ") + QString::fromUtf8(error.what()));
+        close_run_log(QStringLiteral("failed"), 1);
         return 1;
     }
 }

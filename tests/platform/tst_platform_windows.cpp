@@ -573,6 +573,32 @@ TEST_F(WindowsPlatform, CommandLinesParseBackToTheSameArguments)
         << command_line;
 }
 
+TEST_F(WindowsPlatform, QuietUninstallCommandSplitsIntoTheInstallerAndQuiet)
+{
+    // What a package manager runs: the value read back from the registry, split as Windows
+    // splits a command line. The installer must see exactly "/quiet" after its own path.
+    vesk::platform::UninstallEntry entry;
+    entry.display_name = "Pictoriva";
+    entry.installer_path = "C:\\Program Files\\Qu\xC3\xB6rvantis\\binaries\\installer.exe";
+    platform_->delete_registry_key(uninstall_key);
+    ASSERT_TRUE(
+        platform_
+            ->write_registry_values(uninstall_key, vesk::platform::uninstall_entry_values(entry))
+            .ok);
+    const auto read = platform_->read_registry_values(uninstall_key, {"QuietUninstallString"});
+    platform_->delete_registry_key(uninstall_key);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 1u);
+    int count = 0;
+    wchar_t **parsed = ::CommandLineToArgvW(wide_from_utf8(read->front().text).c_str(), &count);
+    ASSERT_NE(parsed, nullptr);
+    std::vector<std::string> arguments;
+    for (int index = 0; index < count; ++index)
+        arguments.push_back(utf8_from_wide(parsed[index]));
+    ::LocalFree(parsed);
+    EXPECT_EQ(arguments, (std::vector<std::string> {entry.installer_path, "/quiet"}));
+}
+
 TEST_F(WindowsPlatform, ProgramInAFolderWithBlanksGetsItsArgumentsAndStartsDetached)
 {
     const fs::path folder = make_test_folder(L"Pictoriva process test");

@@ -1,0 +1,181 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/command_line.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace {
+
+struct Case
+{
+    const char *name;
+    QStringList arguments;
+    bool quiet;
+    QuietFlow flow;
+    const char *directory; // nullptr: none
+    const char *log; // nullptr: none
+    const char *error_contains; // nullptr: runs
+};
+
+const Case cases[] = {
+    // The window: only "update" and "uninstall" count, everything else is ignored.
+    {"window", {}, false, QuietFlow::uninstall, nullptr, nullptr, nullptr},
+    {"window_ignores_strays",
+     {"/bogus", "install", "/dir"},
+     false,
+     QuietFlow::uninstall,
+     nullptr,
+     nullptr,
+     nullptr},
+    {"window_log",
+     {"update", "/log", "/tmp/run.log"},
+     false,
+     QuietFlow::uninstall,
+     nullptr,
+     "/tmp/run.log",
+     nullptr},
+    // The uninstall entry's quiet command: "<installer>" /quiet.
+    {"quiet_alone_uninstalls", {"/quiet"}, true, QuietFlow::uninstall, nullptr, nullptr, nullptr},
+    {"switch_case", {"/QUIET", "install"}, true, QuietFlow::install, nullptr, nullptr, nullptr},
+    {"quiet_install_dir",
+     {"/quiet", "install", "/dir", "/opt/x y"},
+     true,
+     QuietFlow::install,
+     "/opt/x y",
+     nullptr,
+     nullptr},
+    {"flow_before_switch",
+     {"update", "/quiet"},
+     true,
+     QuietFlow::update,
+     nullptr,
+     nullptr,
+     nullptr},
+    {"quiet_uninstall_log",
+     {"/quiet", "uninstall", "/log", "/var/log/p.log"},
+     true,
+     QuietFlow::uninstall,
+     nullptr,
+     "/var/log/p.log",
+     nullptr},
+    {"quiet_stray_word",
+     {"/quiet", "update", "now"},
+     true,
+     QuietFlow::update,
+     nullptr,
+     nullptr,
+     nullptr},
+    // Flow words are whole and case-sensitive: "Update" is a stray word.
+    {"flow_word_case", {"/quiet", "Update"}, true, QuietFlow::uninstall, nullptr, nullptr, nullptr},
+    // Malformed quiet command lines.
+    {"unknown_switch",
+     {"/quiet", "install", "/silent"},
+     true,
+     QuietFlow::install,
+     nullptr,
+     nullptr,
+     "Unknown switch /silent"},
+    {"two_flows",
+     {"/quiet", "update", "uninstall"},
+     true,
+     QuietFlow::update,
+     nullptr,
+     nullptr,
+     "More than one"},
+    {"same_flow_twice",
+     {"/quiet", "update", "update"},
+     true,
+     QuietFlow::update,
+     nullptr,
+     nullptr,
+     "More than one"},
+    {"dir_without_value",
+     {"/quiet", "install", "/dir"},
+     true,
+     QuietFlow::install,
+     nullptr,
+     nullptr,
+     "/dir needs a value"},
+    {"log_without_value",
+     {"/quiet", "/log"},
+     true,
+     QuietFlow::uninstall,
+     nullptr,
+     nullptr,
+     "/log needs a value"},
+    {"log_empty_value",
+     {"/quiet", "/log", ""},
+     true,
+     QuietFlow::uninstall,
+     nullptr,
+     nullptr,
+     "/log needs a value"},
+    {"log_twice",
+     {"/quiet", "/log", "/a", "/log", "/b"},
+     true,
+     QuietFlow::uninstall,
+     nullptr,
+     "/b",
+     "given twice"},
+    {"dir_for_update",
+     {"/quiet", "update", "/dir", "/opt"},
+     true,
+     QuietFlow::update,
+     "/opt",
+     nullptr,
+     "only to a quiet install"},
+    {"dir_relative",
+     {"/quiet", "install", "/dir", "opt/x"},
+     true,
+     QuietFlow::install,
+     "opt/x",
+     nullptr,
+     "absolute path"},
+    // A value switch takes the next argument, even one that looks like a switch or a flow word.
+    {"log_named_like_flow",
+     {"/quiet", "install", "/log", "update"},
+     true,
+     QuietFlow::install,
+     nullptr,
+     "update",
+     nullptr},
+};
+
+class CommandLineCases : public testing::TestWithParam<Case>
+{ };
+
+TEST_P(CommandLineCases, ParsesAsTheRulesSay)
+{
+    const Case &expected = GetParam();
+    const CommandLine parsed = parse_command_line(expected.arguments);
+    EXPECT_EQ(parsed.quiet, expected.quiet);
+    if (expected.quiet) {
+        EXPECT_EQ(parsed.flow, expected.flow);
+    }
+    EXPECT_EQ(parsed.install_directory.value_or("<none>"),
+              expected.directory ? QString(expected.directory) : QString("<none>"));
+    EXPECT_EQ(parsed.log_path.value_or("<none>"),
+              expected.log ? QString(expected.log) : QString("<none>"));
+    if (expected.error_contains) {
+        EXPECT_TRUE(parsed.error.contains(expected.error_contains)) << parsed.error.toStdString();
+    } else {
+        EXPECT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineCases, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case> &parameter) {
+                             return std::string(parameter.param.name);
+                         });
+
+TEST(CommandLine, HelpIsRecognisedInEveryMode)
+{
+    for (const QStringList &arguments :
+         {QStringList {"--help"}, QStringList {"/?"}, QStringList {"/quiet", "/HELP"}})
+        EXPECT_TRUE(parse_command_line(arguments).help) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(command_line_help().contains("1639"));
+}
+
+} // namespace

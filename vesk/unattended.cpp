@@ -1,0 +1,281 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/unattended.h"
+
+#include "vesk/config/config.h"
+#include "vesk/engine/installer.h"
+#include "vesk/engine/reporter.h"
+#include "vesk/engine/updater.h"
+#include "vesk/utilities/run_log.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <iostream>
+#include <memory>
+
+#if !defined(Q_OS_WIN)
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace vesk {
+
+namespace {
+
+constexpr qint64 progress_interval_ms = 1000;
+
+QString flow_name(QuietFlow flow)
+{
+    switch (flow) {
+    case QuietFlow::install:
+        return QStringLiteral("install");
+    case QuietFlow::update:
+        return QStringLiteral("update");
+    case QuietFlow::uninstall:
+        break;
+    }
+    return QStringLiteral("uninstall");
+}
+
+QString default_log_path()
+{
+    const QString stamp
+        = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return QDir(VeskPath::APP_USER_TEMP_DIR)
+        .filePath(VeskText::APP_NAME + QStringLiteral("-installer-") + stamp + u'-'
+                  + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".log"));
+}
+
+QString installed_product_line()
+{
+    // Read only when it is there: its absence is not an error of this run.
+    if (!QFileInfo::exists(
+            QDir(VeskPath::APP_USER_DATA_DIR).filePath(VeskPath::APP_CONFIG_FILENAME)))
+        return QStringLiteral("[INFO]: ") + VeskText::APP_NAME
+            + QStringLiteral(" is not installed.");
+    const auto configuration = VeskBaseManager::read_application_config();
+    if (configuration && configuration->contains("application_version")
+        && (*configuration)["application_version"].is_string())
+        return QStringLiteral("[INFO]: Installed ") + VeskText::APP_NAME
+            + QStringLiteral(" version: ")
+            + QString::fromStdString((*configuration)["application_version"].get<std::string>());
+    return QStringLiteral("[INFO]: ") + VeskText::APP_NAME + QStringLiteral(" is not installed.");
+}
+
+#if !defined(Q_OS_WIN)
+// SIGINT and SIGTERM reach the event loop through a pipe: the handler may only write.
+int interrupt_pipe[2] = {-1, -1};
+
+extern "C" void on_interrupt_signal(int signal_number)
+{
+    const unsigned char byte = static_cast<unsigned char>(signal_number);
+    [[maybe_unused]] const ssize_t written = ::write(interrupt_pipe[1], &byte, 1);
+}
+#endif
+
+// The reporter of a quiet run: status and diagnostic lines are in the log already (the engine
+// writes them there); progress is logged at most once a second per component; the end of the run
+// ends the event loop with its exit status.
+class QuietRun : public QObject, public VeskReporter
+{
+public:
+    explicit QuietRun(const CommandLine &command_line) : command_line_(command_line) { }
+
+    int run()
+    {
+        watch_interrupts();
+        switch (command_line_.flow) {
+        case QuietFlow::install: {
+            auto *installer = new Installer(this, this);
+            if (command_line_.install_directory)
+                installer->set_app_install_dir(QDir::cleanPath(*command_line_.install_directory));
+            installer_ = installer;
+            engine_ = installer;
+            installer->start_install_worker();
+            break;
+        }
+        case QuietFlow::update: {
+            auto *updater = new Updater(this, this);
+            engine_ = updater;
+            updater->start_update_worker();
+            break;
+        }
+        case QuietFlow::uninstall:
+            run_log::write(QStringLiteral("[ERROR]: The quiet uninstall is not available."));
+            result_ = QStringLiteral("failed");
+            return exit_code::fatal_error;
+        }
+        return QCoreApplication::exec();
+    }
+
+    QString result() const { return result_; }
+
+    void status(EngineFlow, const QString &) override { }
+    void statistics(EngineFlow, const QString &statistics) override { statistics_ = statistics; }
+    void task_progress_changed(EngineFlow) override
+    {
+        if (engine_ == nullptr
+            || (since_progress_.isValid() && since_progress_.elapsed() < progress_interval_ms))
+            return;
+        since_progress_.start();
+        QString line
+            = QStringLiteral("[PROGRESS]: ") + QString::number(engine_->get_progress()) + u'%';
+        if (!statistics_.isEmpty())
+            line += QStringLiteral(" (") + statistics_ + u')';
+        run_log::write(line);
+    }
+    void total_progress_changed(EngineFlow) override { }
+    void step_completed(EngineFlow) override { next_component(); }
+    void clear_task_bar(EngineFlow) override { next_component(); }
+    void clear_total_bar(EngineFlow) override { }
+    void show_spinner(EngineFlow) override { }
+    void hide_spinner(EngineFlow) override { }
+
+    void run_finished(EngineFlow, const QString &message) override
+    {
+        if (!message.isEmpty())
+            run_log::write(QStringLiteral("[INFO]: ") + message);
+        result_ = QStringLiteral("success");
+        QCoreApplication::exit(exit_code::success);
+    }
+
+    void run_failed(EngineFlow, const QString &message) override
+    {
+        run_log::write(QStringLiteral("[ERROR]: ") + message);
+        result_ = QStringLiteral("failed");
+        QCoreApplication::exit(exit_code::fatal_error);
+    }
+
+private:
+    void next_component()
+    {
+        since_progress_.invalidate();
+        statistics_.clear();
+    }
+
+    void watch_interrupts()
+    {
+#if !defined(Q_OS_WIN)
+        if (::pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            run_log::write(QStringLiteral("[WARNING]: Interrupts cannot be watched."));
+            return;
+        }
+        auto *notifier = new QSocketNotifier(interrupt_pipe[0], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            unsigned char byte = 0;
+            while (::read(interrupt_pipe[0], &byte, 1) == 1)
+                interrupted(byte);
+        });
+        struct sigaction action
+        { };
+        action.sa_handler = on_interrupt_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+#endif
+        // Windows: the installer is a windowed program without a console, so no console event
+        // reaches a quiet run; it ends when its run ends.
+    }
+
+    void interrupted(int signal_number)
+    {
+        run_log::write(QStringLiteral("[INFO]: Interrupted (signal ")
+                       + QString::number(signal_number) + u')');
+        // An installation stops at the next chunk or member, as the page's Cancel does; an
+        // update or an uninstallation has no point at which it could stop safely.
+        if (installer_ == nullptr) {
+            run_log::write(QStringLiteral("[INFO]: The run finishes first."));
+            return;
+        }
+        if (installer_->get_current_thread() == nullptr)
+            return;
+        installer_->cancel_install_worker();
+        run_log::write(QStringLiteral("[INFO]: Installation was cancelled."));
+        result_ = QStringLiteral("cancelled");
+        QCoreApplication::exit(exit_code::cancelled);
+    }
+
+    CommandLine command_line_;
+    VeskBaseManager *engine_ = nullptr;
+    Installer *installer_ = nullptr;
+    QString statistics_;
+    QElapsedTimer since_progress_;
+    QString result_ = QStringLiteral("failed");
+};
+
+} // namespace
+
+platform::InstanceGuard::Attempt acquire_installer_guard()
+{
+#if defined(Q_OS_WIN)
+    return platform::InstanceGuard::acquire("Global\\Quorvantis.Pictoriva.Installer");
+#else
+    // The runtime directory is the user's own and emptied at log-out; without one, the user's
+    // temp directory of the product.
+    QString directory = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (directory.isEmpty() || !QDir::isAbsolutePath(directory)) {
+        directory = VeskPath::APP_USER_TEMP_DIR;
+        QDir().mkpath(directory);
+    }
+    return platform::InstanceGuard::acquire(
+        QDir(directory)
+            .filePath(QStringLiteral("Quorvantis.Pictoriva.installer.lock"))
+            .toStdString());
+#endif
+}
+
+bool open_run_log(const CommandLine &command_line, const QStringList &arguments)
+{
+    QString path;
+    if (command_line.log_path) {
+        path = *command_line.log_path;
+    } else if (command_line.quiet) {
+        path = default_log_path();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    } else {
+        return true;
+    }
+    QString error;
+    if (!run_log::open(path, &error)) {
+        std::cerr << "Error: cannot write the log file " << path.toStdString() << ": "
+                  << error.toStdString() << std::endl;
+        return false;
+    }
+    if (!command_line.log_path)
+        std::cout << "Log: " << QDir::toNativeSeparators(path).toStdString() << std::endl;
+    run_log::write(VeskText::APP_NAME + QStringLiteral(" installer ") + VeskText::INSTALLER_VERSION
+                   + QStringLiteral(" (") + configured_os_name() + u')');
+    run_log::write(QStringLiteral("Command line: ") + arguments.join(u' '));
+    run_log::write(installed_product_line());
+    return true;
+}
+
+void close_run_log(const QString &result, int status)
+{
+    if (!run_log::is_open())
+        return;
+    run_log::write(installed_product_line());
+    run_log::write(QStringLiteral("Result: ") + result + QStringLiteral(", exit code ")
+                   + QString::number(status));
+    run_log::close();
+}
+
+int run_quiet(int &argc, char **argv, const CommandLine &command_line)
+{
+    QCoreApplication app(argc, argv);
+    run_log::write(QStringLiteral("[INFO]: Quiet ") + flow_name(command_line.flow));
+    QuietRun run(command_line);
+    const int status = run.run();
+    close_run_log(run.result(), status);
+    return status;
+}
+
+} // namespace vesk

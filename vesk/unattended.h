@@ -1,0 +1,34 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// Runs without a person: the quiet install, update and uninstall (no widget is made and no
+// display server is needed), the run's log, and the guard that lets one installer run at a time
+// in every mode.
+
+#include "vesk/command_line.h"
+#include "vesk/platform/instance_guard.h"
+
+#include <QString>
+
+namespace vesk {
+
+inline const QString ANOTHER_INSTALLATION_MESSAGE
+    = QStringLiteral("Another installation of Pictoriva is in progress.");
+
+// Takes the one-installer-at-a-time guard of this user's session (a global mutex on Windows,
+// covering every account). The configuration must be loaded.
+platform::InstanceGuard::Attempt acquire_installer_guard();
+
+// Opens the run's log: the /log file, else for a quiet run a new file in the user temp
+// directory named with the time of the run (its path printed on standard output). Writes the
+// opening lines: versions and command line. False with the reason on standard error.
+bool open_run_log(const CommandLine &command_line, const QStringList &arguments);
+// The closing lines: the installed product version, the result and the exit status.
+void close_run_log(const QString &result, int status);
+
+// The quiet run of command_line.flow; returns the exit status. The configuration must be loaded
+// and command_line.error empty.
+int run_quiet(int &argc, char **argv, const CommandLine &command_line);
+
+} // namespace vesk
