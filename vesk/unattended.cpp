@@ -4,7 +4,10 @@
 
 #include "vesk/config/config.h"
 #include "vesk/engine/installer.h"
+#include "vesk/engine/layout.h"
 #include "vesk/engine/reporter.h"
+#include "vesk/engine/steps.h"
+#include "vesk/engine/uninstaller.h"
 #include "vesk/engine/updater.h"
 #include "vesk/utilities/run_log.h"
 
@@ -61,7 +64,17 @@ QString installed_product_line()
         return QStringLiteral("[INFO]: ") + VeskText::APP_NAME
             + QStringLiteral(" is not installed.");
     const auto configuration = VeskBaseManager::read_application_config();
-    if (configuration && configuration->contains("application_version")
+    // The configuration file outlives an uninstallation: the product counts as installed only
+    // while its executable is there.
+    bool executable_present = false;
+    try {
+        const InstalledLayout layout = installed_layout(LayoutInputs::from_host(
+            configured_os_name(), steps::configured_install_directory(configuration)));
+        executable_present = QFileInfo::exists(layout.executable_path);
+    } catch (const std::exception &) {
+        executable_present = false;
+    }
+    if (executable_present && configuration->contains("application_version")
         && (*configuration)["application_version"].is_string())
         return QStringLiteral("[INFO]: Installed ") + VeskText::APP_NAME
             + QStringLiteral(" version: ")
@@ -107,10 +120,13 @@ public:
             updater->start_update_worker();
             break;
         }
-        case QuietFlow::uninstall:
-            run_log::write(QStringLiteral("[ERROR]: The quiet uninstall is not available."));
-            result_ = QStringLiteral("failed");
-            return exit_code::fatal_error;
+        case QuietFlow::uninstall: {
+            auto *uninstaller = new Uninstaller(this, this);
+            uninstaller_ = uninstaller;
+            engine_ = uninstaller;
+            uninstaller->start_uninstall_worker();
+            break;
+        }
         }
         return QCoreApplication::exec();
     }
@@ -140,6 +156,13 @@ public:
 
     void run_finished(EngineFlow, const QString &message) override
     {
+        // The uninstall flow always ends on its Finish page; its outcome is the engine's result
+        // ("... is not installed." included, as nothing was removed).
+        if (uninstaller_ != nullptr && !uninstaller_->last_run_succeeded) {
+            result_ = QStringLiteral("failed");
+            QCoreApplication::exit(exit_code::fatal_error);
+            return;
+        }
         if (!message.isEmpty())
             run_log::write(QStringLiteral("[INFO]: ") + message);
         result_ = QStringLiteral("success");
@@ -206,6 +229,7 @@ private:
     CommandLine command_line_;
     VeskBaseManager *engine_ = nullptr;
     Installer *installer_ = nullptr;
+    Uninstaller *uninstaller_ = nullptr;
     QString statistics_;
     QElapsedTimer since_progress_;
     QString result_ = QStringLiteral("failed");

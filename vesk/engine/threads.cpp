@@ -119,7 +119,7 @@ VeskUninstallWorker::VeskUninstallWorker(Uninstaller *uninstaller_) : uninstalle
 void VeskUninstallWorker::run()
 {
     // The outcome is in the last status line; uninstall_application lets no exception out.
-    uninstaller->uninstall_application();
+    uninstaller->last_run_succeeded = uninstaller->uninstall_application();
     emit finished_signal(QString());
 }
 

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <optional>
 
 namespace vesk {
@@ -52,6 +53,9 @@ public:
     void cancel_uninstall_worker();
 
     std::optional<nlohmann::ordered_json> __app_config__;
+    // What the last run's uninstall_application returned, for a caller without a status panel
+    // (the quiet uninstall); written on the engine thread before the run's end is signalled.
+    std::atomic<bool> last_run_succeeded {false};
 
 public slots:
     void exit_uninstall_worker();
