@@ -9,12 +9,11 @@ if(NOT TARGET vesk_ui)
     return()
 endif()
 
-add_library(vesk_application STATIC ${CMAKE_CURRENT_LIST_DIR}/application.cpp
-                                    ${CMAKE_CURRENT_LIST_DIR}/application.h
-                                    ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
-                                    ${CMAKE_CURRENT_LIST_DIR}/command_line.h
-                                    ${CMAKE_CURRENT_LIST_DIR}/unattended.cpp
-                                    ${CMAKE_CURRENT_LIST_DIR}/unattended.h)
+set(vesk_application_sources
+    ${CMAKE_CURRENT_LIST_DIR}/application.cpp ${CMAKE_CURRENT_LIST_DIR}/application.h
+    ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp ${CMAKE_CURRENT_LIST_DIR}/command_line.h
+    ${CMAKE_CURRENT_LIST_DIR}/unattended.cpp ${CMAKE_CURRENT_LIST_DIR}/unattended.h)
+add_library(vesk_application STATIC ${vesk_application_sources})
 target_include_directories(vesk_application PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vesk_application PUBLIC vesk_ui vesk_utilities_gui vesk_config Qt6::Widgets)
 
@@ -50,8 +49,7 @@ endif()
 if(COMMAND pictoriva_add_launcher AND NOT WIN32 AND BUILD_TESTING)
     # The same library with a test hook (an exit status chosen by the start-up test), and its
     # launcher; never part of the real installer.
-    add_library(main_probe_exit SHARED ${PROJECT_SOURCE_DIR}/main.cpp
-                                       ${CMAKE_CURRENT_LIST_DIR}/application.cpp)
+    add_library(main_probe_exit SHARED ${PROJECT_SOURCE_DIR}/main.cpp ${vesk_application_sources})
     target_compile_definitions(main_probe_exit PRIVATE PICTORIVA_TEST_HOOKS)
     target_include_directories(main_probe_exit PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(main_probe_exit PRIVATE vesk_ui vesk_utilities_gui vesk_config
