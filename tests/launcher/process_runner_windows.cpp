@@ -52,6 +52,20 @@ std::string read_whole(const std::wstring &path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Waits until every process of the job has ended (at most timeout_ms): what the program's
+// processes write to the output files is then all there, as a pipe's end of file shows on POSIX.
+void wait_for_job(HANDLE job, DWORD timeout_ms)
+{
+    for (DWORD waited = 0; waited < timeout_ms; waited += 20) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting {};
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof(accounting), nullptr)
+            || accounting.ActiveProcesses == 0)
+            return;
+        Sleep(20);
+    }
+}
+
 } // namespace
 
 RunResult run_program(const std::string &program, const std::vector<std::string> &arguments,
@@ -78,13 +92,21 @@ RunResult run_program(const std::string &program, const std::vector<std::string>
     startup.hStdError = err;
     PROCESS_INFORMATION process {};
     std::wstring mutable_line = wide(command_line);
-    if (!CreateProcessW(wide(program).c_str(), mutable_line.data(), nullptr, nullptr, TRUE, 0,
-                        nullptr, nullptr, &startup, &process))
+    // The program and everything it starts run in a job, so that the output of an application
+    // that outlives its launcher (a crashed parent) is read only once it has ended too.
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr
+        || !CreateProcessW(wide(program).c_str(), mutable_line.data(), nullptr, nullptr, TRUE,
+                           CREATE_SUSPENDED, nullptr, nullptr, &startup, &process))
         throw std::runtime_error("cannot start " + program + ": error "
                                  + std::to_string(GetLastError()));
+    AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
+    wait_for_job(job, 60000);
+    CloseHandle(job);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     CloseHandle(out);
