@@ -20,8 +20,12 @@
 #include <stdexcept>
 
 #ifdef PICTORIVA_TEST_HOOKS
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
+#include <QWindow>
+
+#include <chrono>
 #endif
 
 namespace vesk {
@@ -39,10 +43,47 @@ QString window_icon_path()
 }
 
 #ifdef PICTORIVA_TEST_HOOKS
+// Ends the event loop at the first expose of a window, after writing the steady clock's reading
+// then (nanoseconds; the system-wide monotonic clock on Linux) to a file: the start-up benchmark
+// times the way from a process start to a window the user can see.
+class FirstExposeReporter : public QObject
+{
+public:
+    FirstExposeReporter(VeskApplication &app, QString report_file)
+        : QObject(&app), file(std::move(report_file))
+    {
+        app.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!reported && event->type() == QEvent::Expose && watched->isWindowType()
+            && static_cast<QWindow *>(watched)->isExposed()) {
+            reported = true;
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            QFile out(file);
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(QByteArray::number(static_cast<qint64>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())));
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+
+private:
+    QString file;
+    bool reported = false;
+};
+
 // Only in the test build of the application library: lets the start-up test end the event loop
-// with a chosen status after running a command, as a page would.
+// with a chosen status after running a command, as a page would, and the start-up benchmark
+// see the first expose. Set up before the window is shown.
 void install_test_hooks(VeskApplication &app)
 {
+    const QString exposed_file = qEnvironmentVariable("PICTORIVA_TEST_EXPOSED_FILE");
+    if (!exposed_file.isEmpty())
+        new FirstExposeReporter(app, exposed_file);
+
     bool has_status = false;
     const int status = qEnvironmentVariableIntValue("PICTORIVA_TEST_EXIT_STATUS", &has_status);
     if (!has_status)
@@ -83,10 +124,10 @@ void VeskApplication::set_custom_font(const QString &font_name)
 
 int VeskApplication::run()
 {
-    main_window->show();
 #ifdef PICTORIVA_TEST_HOOKS
     install_test_hooks(*this);
 #endif
+    main_window->show();
     return exec();
 }
 
