@@ -37,7 +37,11 @@ pageUninstall::UninstallPage *uninstall_page(MainWindow *window)
 
 } // namespace
 
-VeskLinker::VeskLinker(MainWindow *mainwindow_) : mainwindow(mainwindow_) { }
+VeskLinker::VeskLinker(MainWindow *mainwindow_)
+    : mainwindow(mainwindow_)
+    , progress_updates(
+          [this](EngineFlow flow, VeskProgressCoalescer::Bar bar) { show_progress(flow, bar); })
+{ }
 
 TitleBar *VeskLinker::titlebar() const
 {
@@ -89,26 +93,38 @@ void VeskLinker::statistics(EngineFlow flow, const QString &statistics)
 
 void VeskLinker::task_progress_changed(EngineFlow flow)
 {
-    if (flow == EngineFlow::install)
-        update_install_task_progressbar();
-    else if (flow == EngineFlow::update)
-        update_update_progressbar();
+    progress_updates.changed(flow, VeskProgressCoalescer::Bar::task);
 }
 
 void VeskLinker::total_progress_changed(EngineFlow flow)
 {
-    if (flow == EngineFlow::install)
-        update_install_total_progressbar();
+    progress_updates.changed(flow, VeskProgressCoalescer::Bar::total);
+}
+
+void VeskLinker::show_progress(EngineFlow flow, VeskProgressCoalescer::Bar bar)
+{
+    const bool task = bar == VeskProgressCoalescer::Bar::task;
+    if (flow == EngineFlow::install) {
+        if (task)
+            update_install_task_progressbar();
+        else
+            update_install_total_progressbar();
+    } else if (flow == EngineFlow::update && task) {
+        update_update_progressbar();
+    }
 }
 
 void VeskLinker::step_completed(EngineFlow flow)
 {
+    // The overall bar counts completed steps: what it has pending belongs to the step before.
+    progress_updates.flush(flow);
     if (flow == EngineFlow::install)
         increase_install_total_step_counter();
 }
 
 void VeskLinker::clear_task_bar(EngineFlow flow)
 {
+    progress_updates.flush(flow);
     if (flow == EngineFlow::install)
         clear_install_task_progressbar();
     else if (flow == EngineFlow::update)
@@ -117,6 +133,7 @@ void VeskLinker::clear_task_bar(EngineFlow flow)
 
 void VeskLinker::clear_total_bar(EngineFlow flow)
 {
+    progress_updates.flush(flow);
     if (flow == EngineFlow::install)
         clear_install_total_progressbar();
 }
@@ -139,6 +156,7 @@ void VeskLinker::hide_spinner(EngineFlow flow)
 
 void VeskLinker::run_finished(EngineFlow flow, const QString &message)
 {
+    progress_updates.flush(flow);
     switch (flow) {
     case EngineFlow::install:
         show_install_finish_page();
@@ -154,6 +172,7 @@ void VeskLinker::run_finished(EngineFlow flow, const QString &message)
 
 void VeskLinker::run_failed(EngineFlow flow, const QString &message)
 {
+    progress_updates.flush(flow);
     if (flow == EngineFlow::install)
         show_install_error_page(message);
     else if (flow == EngineFlow::update)

@@ -5,6 +5,7 @@
 // The one object that knows the window's pages: what an engine run reports (VeskReporter,
 // called on the GUI thread) is forwarded to the page of its flow, looked up on every call.
 
+#include "vesk/engine/progress_coalescer.h"
 #include "vesk/engine/reporter.h"
 
 #include <QObject>
@@ -36,7 +37,9 @@ public:
 
     // VeskReporter: each report goes to the page method of its flow; a report that a flow's
     // page has no place for is dropped (the update page has no overall bar, the uninstall page
-    // only a status line and its finish button).
+    // only a status line and its finish button). Progress reaches each bar at most once a
+    // frame, always with the engine's latest value; what is pending is shown before a bar is
+    // cleared, a step is counted or the run ends.
     void status(EngineFlow flow, const QString &message) override;
     void statistics(EngineFlow flow, const QString &statistics) override;
     void task_progress_changed(EngineFlow flow) override;
@@ -76,6 +79,11 @@ public slots:
     void show_install_page_spinner();
     void hide_install_page_spinner();
     void show_finish_button_on_uninstall_page();
+
+private:
+    void show_progress(EngineFlow flow, VeskProgressCoalescer::Bar bar);
+
+    VeskProgressCoalescer progress_updates;
 };
 
 } // namespace vesk

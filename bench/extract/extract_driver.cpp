@@ -1,9 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
-// bench_extract <zip> <destination> [pause|no-pause]: extracts with the engine's decompress_zip
-// (archive kept) and prints the seconds it took. "no-pause" drops the 1 ms pause after every
-// member, so that the engine's own work and the pauses' cost can be told apart.
+// bench_extract <zip> <destination>: extracts with the engine's decompress_zip as shipped
+// (archive kept) and prints the seconds it took.
 
 #include "vesk/engine/manager.h"
 
@@ -11,19 +10,16 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <cstring>
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: bench_extract <zip> <destination> [pause|no-pause]\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_extract <zip> <destination>\n");
         return 2;
     }
     vesk::VeskBaseManager engine(nullptr);
     engine.set_os_name(QStringLiteral("Linux"));
-    if (argc == 4 && std::strcmp(argv[3], "no-pause") == 0)
-        engine.set_item_pause_ms(0);
     QElapsedTimer timer;
     timer.start();
     const bool ok = engine.decompress_zip(QString::fromLocal8Bit(argv[1]),

@@ -25,6 +25,19 @@
 
 using namespace vesk;
 
+namespace {
+
+// The window on its install page, as after Accept on the licence page.
+bool show_install_page(MainWindow &window)
+{
+    window.show();
+    window.show_install_page();
+    window.install_page_container->show_install_page();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+} // namespace
+
 class TestLinker : public QObject
 {
     Q_OBJECT
@@ -59,10 +72,7 @@ private slots:
     void install_reports_reach_the_install_pages()
     {
         MainWindow window(nullptr);
-        window.show();
-        window.show_install_page();
-        window.install_page_container->show_install_page();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(show_install_page(window));
         VeskReporter &reporter = *window.linker;
         auto *manager = window.install_page_container;
         auto *page = manager->install_page;
@@ -136,6 +146,28 @@ private slots:
         QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->finish_page));
         QCOMPARE(manager->finish_page->status_panel->text(),
                  QStringLiteral("Pictoriva is already up-to-date!"));
+    }
+
+    // A burst of progress reports, then a step: the bars show the step's last value, the overall
+    // one with the steps counted before it, also once the frame has passed.
+    void pending_progress_is_shown_before_a_step_is_counted()
+    {
+        MainWindow window(nullptr);
+        QVERIFY(show_install_page(window));
+        VeskReporter &reporter = *window.linker;
+        auto *page = window.install_page_container->install_page;
+        constexpr EngineFlow install = EngineFlow::install;
+        for (int chunk = 1; chunk <= 8; ++chunk) {
+            page->installer->set_progress(chunk, 8);
+            reporter.task_progress_changed(install);
+            reporter.total_progress_changed(install);
+        }
+        reporter.step_completed(install);
+        QCOMPARE(page->total_bar_current_step, 1);
+        QCOMPARE(page->task_progressbar->value(), 100);
+        QCOMPARE(page->total_progressbar->value(), pageInstall::total_progress_value(0, 100));
+        QTest::qWait(50);
+        QCOMPARE(page->total_progressbar->value(), pageInstall::total_progress_value(0, 100));
     }
 
     void uninstall_reports_reach_the_uninstall_page()

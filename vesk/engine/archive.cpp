@@ -650,7 +650,6 @@ bool VeskBaseManager::decompress_zip_zipfile(const QString &zip_path, const QStr
                                buffer, creation_mask);
                 emit_update_task();
                 emit_update_total();
-                pause_after_item();
                 if (is_cancelled())
                     return false;
             }

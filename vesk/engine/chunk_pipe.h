@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
 // A bounded hand-over of byte chunks from one producer thread to one consumer thread. The
-// download receives on one thread while the engine thread reports, pauses and writes, so the
-// per-chunk pause no longer holds up the network; the bound keeps memory flat.
+// download receives on one thread while the engine thread reports and writes, so a slow disk
+// does not hold up the network; the bound keeps memory flat.
 
 #pragma once
 

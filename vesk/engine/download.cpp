@@ -42,7 +42,7 @@ using engine_detail::print_line;
 
 namespace {
 
-// Chunks received ahead of the engine thread: enough to ride over its pauses, little memory.
+// Chunks received ahead of the engine thread: enough to ride over its disk writes, little memory.
 constexpr std::size_t kDownloadChunksInFlight = 4;
 // Pause after a completed download, for the GUI thread to catch up.
 constexpr int kAfterTaskPauseMs = 100;
@@ -241,7 +241,6 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         emit_update_task();
         emit_statistics(statistics);
         emit_update_total();
-        pause_after_item();
         if (is_cancelled()) {
             cancelled = true;
             file.reset(); // the partial file stays, and so does its validator

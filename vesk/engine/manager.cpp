@@ -156,12 +156,6 @@ void VeskBaseManager::sleep_thread_for_ms(int ms) const
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-void VeskBaseManager::pause_after_item() const
-{
-    if (item_pause_ms_ > 0)
-        QThread::msleep(static_cast<unsigned long>(item_pause_ms_));
-}
-
 void VeskBaseManager::set_progress(int current, int end)
 {
     const auto packed = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(current)) << 32)

@@ -70,9 +70,6 @@ public:
     void set_platform(std::shared_ptr<platform::Platform> platform);
     platform::Platform &platform_layer() const { return *platform_; }
     void set_free_space_probe(FreeSpaceProbe probe) { free_space_probe_ = std::move(probe); }
-    // The pause after every chunk and member (1 ms). Benchmarks set 0 to measure the engine's
-    // own work beside what the pauses cost.
-    void set_item_pause_ms(int ms) { item_pause_ms_ = ms; }
 
     VeskEngineThread *get_current_thread() const { return current_thread; }
     // The running thread's worker; null when no run is active.
@@ -119,9 +116,6 @@ public:
     void emit_clear_bar() const;
     void emit_show_spinner() const;
     void emit_hide_spinner() const;
-    // The pause after every download chunk and extracted member, so that the GUI thread can
-    // draw the queued progress events.
-    void pause_after_item() const;
 
 protected:
     // Joins with the separator of os_name.
@@ -158,7 +152,6 @@ private:
     mutable std::map<QString, std::shared_ptr<const PlannedArchive>> planned_archives_;
     release::ReleaseIntegrity release_integrity_;
     FreeSpaceProbe free_space_probe_;
-    int item_pause_ms_ = 1;
     // current in the high half, end in the low half: one load reads a consistent pair.
     std::atomic<std::uint64_t> progress_ {0};
     std::atomic<bool> cancel_operation_ {false};
