@@ -7,6 +7,8 @@
 
 #include "vesk/config/config.h"
 
+#include <QDir>
+
 #include <map>
 #include <optional>
 
@@ -34,6 +36,22 @@ inline ConfigurationInputs configuration_inputs(const QString &os_name,
     if (!ca_bundle.isEmpty())
         inputs.build.ca_bundle_file_name = ca_bundle;
     return inputs;
+}
+
+// Makes home and points HOME and the XDG folders of this process below it (the engine and the
+// platform layer read the process environment themselves); returns the XDG variables set.
+inline Environment use_home_of_its_own(const QString &home)
+{
+    const Environment environment {
+        {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
+        {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
+        {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
+        {QStringLiteral("XDG_DESKTOP_DIR"), home + QStringLiteral("/Desktop")}};
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    for (const auto &[name, value] : environment)
+        qputenv(name.toUtf8().constData(), value.toUtf8());
+    return environment;
 }
 
 } // namespace vesk::test

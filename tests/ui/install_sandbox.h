@@ -95,15 +95,7 @@ public:
     explicit InstallSandbox(const QString &vesk_home, std::size_t application_payload = 1024)
     {
         const QString home = temp.path() + QStringLiteral("/home");
-        environment = {{QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
-                       {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
-                       {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
-                       {QStringLiteral("XDG_DESKTOP_DIR"), home + QStringLiteral("/Desktop")}};
-        QDir().mkpath(home);
-        // The engine and the platform layer read the process environment themselves.
-        qputenv("HOME", home.toUtf8());
-        for (const auto &[name, value] : environment)
-            qputenv(name.toUtf8().constData(), value.toUtf8());
+        environment = use_home_of_its_own(home);
 
         load_configuration(
             test::configuration_inputs(QStringLiteral("Linux"), environment, home, vesk_home,
