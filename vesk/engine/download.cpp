@@ -222,8 +222,8 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     int chunk_number = 0;
     clock::time_point start_time;
 
-    // Counted and reported before the cancel check, written and hashed after it. Runs on this
-    // (the engine's) thread only. False stops the download: cancelled, or longer than recorded.
+    // Counted and reported before the cancel check, written after it. Runs on this (the
+    // engine's) thread only. False stops the download: cancelled, or longer than recorded.
     bool cancelled = false;
     bool longer_than_recorded = false;
     auto handle_chunk = [&](const std::string &chunk) -> bool {
@@ -254,8 +254,6 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
             const platform::Result written = file->write(chunk.data(), chunk.size());
             if (!written)
                 throw std::runtime_error(written.error);
-            if (hash)
-                hash->update(chunk);
         }
         return true;
     };
@@ -350,6 +348,11 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
                 },
                 [&](std::string_view data) {
                     try {
+                        // Hashed here, while the data is fresh in the cache and the engine's
+                        // thread writes: what is hashed is what is handed over, and the digest
+                        // is read only once the whole body has been written.
+                        if (hash)
+                            hash->update(data);
                         while (!data.empty()) {
                             if (chunk.capacity() < chunk_bytes)
                                 chunk.reserve(chunk_bytes);
