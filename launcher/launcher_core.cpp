@@ -9,9 +9,20 @@
 
 namespace vesk::launcher {
 
+namespace {
+std::atomic<void (*)()> limit_handler {nullptr};
+} // namespace
+
 void stop_on_limit()
 {
+    if (const auto handler = limit_handler.load())
+        handler();
     std::abort();
+}
+
+void set_limit_handler(void (*handler)())
+{
+    limit_handler.store(handler);
 }
 
 namespace {
@@ -406,6 +417,15 @@ void append_quoted_argument(std::wstring &command_line, std::wstring_view argume
         ++i;
     }
     append(L"\"");
+}
+
+void append_program_argument(std::wstring &command_line, std::wstring_view program)
+{
+    if (program.find(L'"') != std::wstring_view::npos)
+        stop_on_limit();
+    append_bounded<wchar_t>(command_line, L"\"", command_line_capacity);
+    append_bounded<wchar_t>(command_line, program, command_line_capacity);
+    append_bounded<wchar_t>(command_line, L"\"", command_line_capacity);
 }
 
 bool StopGate::enter()

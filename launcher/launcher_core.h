@@ -61,6 +61,9 @@ inline constexpr std::intptr_t no_child = -1;
 
 // A bounded copy that would overflow: a launcher limit, ended without a message of our own.
 [[noreturn]] void stop_on_limit();
+// For fuzz targets, which must tell a limit from a fault: called by stop_on_limit before the
+// process ends; a handler that throws leaves through the caller instead. Null by default.
+void set_limit_handler(void (*handler)());
 
 template<class Char>
 void append_bounded(std::basic_string<Char> &output, std::basic_string_view<Char> text,
@@ -151,6 +154,11 @@ private:
 // (an empty argument appends nothing and is lost). Ends the process beyond the command line's
 // capacity.
 void append_quoted_argument(std::wstring &command_line, std::wstring_view argument);
+
+// Appends the program, argument 0, which Windows takes up to the next quote without any escape:
+// always in quotes, backslashes as they are. Ends the process for a program that holds a quote
+// (no Windows path does) or beyond the command line's capacity.
+void append_program_argument(std::wstring &command_line, std::wstring_view program);
 
 // --- clean-up ------------------------------------------------------------------------------
 

@@ -660,8 +660,10 @@ StartedChild start_child(int, os_char **)
             append_bounded<wchar_t>(command_line, L" ", command_line_capacity);
         if (arguments[i] == nullptr)
             stop_on_limit();
-        append_quoted_argument(
-            command_line, i == 0 ? std::wstring_view(executable) : std::wstring_view(arguments[i]));
+        if (i == 0)
+            append_program_argument(command_line, executable);
+        else
+            append_quoted_argument(command_line, arguments[i]);
     }
     LocalFree(arguments);
     std::vector<wchar_t> mutable_command_line(command_line.begin(), command_line.end());

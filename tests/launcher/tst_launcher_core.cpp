@@ -4,6 +4,7 @@
 // The launcher's platform-neutral logic against a fake system: path specs, run-mode decision,
 // payload reading, argument quoting, directory creation and clean-up sequencing.
 #include "launcher_core.h"
+#include "support/windows_split.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,27 @@ TEST(CommandLine, QuotesSoThatSplittingGivesTheArgumentBack)
     }
     std::wstring full(command_line_capacity - 2, L'x');
     EXPECT_DEATH(append_quoted_argument(full, L"ab"), "");
+}
+
+TEST(CommandLine, ProgramPathIsQuotedWithoutEscapes)
+{
+    // Argument 0 knows no backslash escapes: a doubled final backslash would name another file.
+    const std::vector<std::wstring> programs = {
+        L"C:\\Setup\\installer.exe",
+        L"C:\\Program Files\\Setup\\installer.exe",
+        L"\\\\?\\C:\\odd dir\\",
+        L"C:\\dir\\\\",
+    };
+    for (const auto &program : programs) {
+        std::wstring command_line;
+        append_program_argument(command_line, program);
+        command_line += L" ";
+        append_quoted_argument(command_line, L"C:\\my dir\\");
+        EXPECT_EQ(vesk::test::split_windows_command_line<wchar_t>(command_line),
+                  (std::vector<std::wstring> {program, L"C:\\my dir\\"}));
+    }
+    std::wstring command_line;
+    EXPECT_DEATH(append_program_argument(command_line, L"a\"b"), "");
 }
 
 TEST(KnownDirectories, CreatesMissingParentsOnceAndStopsAtKnownOnes)
