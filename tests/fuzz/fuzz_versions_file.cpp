@@ -1,0 +1,30 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The versions file as the engine reads what the distribution server sent: the section of each
+// OS, then the integrity records of a document that passed. Either a result or an exception,
+// for any bytes.
+#include "vesk/engine/documents.h"
+#include "vesk/engine/release_integrity.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string document(reinterpret_cast<const char *>(data), size);
+    for (const char *os_name : {"Windows", "Darwin", "Linux"}) {
+        try {
+            const vesk::VersionSection section = vesk::read_version_section(document, os_name);
+            for (const auto &[kind, versions] : section.lists)
+                if (kind.isEmpty())
+                    std::abort();
+            (void)vesk::release::read_release_integrity(YAML::Load(document));
+        } catch (const std::exception &) { }
+    }
+    return 0;
+}
