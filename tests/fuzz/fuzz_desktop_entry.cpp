@@ -5,6 +5,7 @@
 // written from the Desktop Entry rules (tests/support/desktop_entry_reader.h), the Exec lines
 // as exactly their program and argument. The input is the name, the program, the icon, the
 // working directory and the installer, separated by NUL bytes.
+#include "fuzz_input.h"
 #include "support/desktop_entry_reader.h"
 #include "vesk/platform/host_operations.h"
 
@@ -42,13 +43,7 @@ void expect_exec(const Groups &groups, const std::string &group,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    std::vector<std::string> fields(1);
-    for (std::size_t index = 0; index < size; ++index) {
-        if (data[index] == 0)
-            fields.emplace_back();
-        else
-            fields.back() += static_cast<char>(data[index]);
-    }
+    std::vector<std::string> fields = vesk::test::split_at_nul(data, size);
     fields.resize(5);
 
     if (const auto quoted = vesk::platform::host::quote_desktop_exec_argument(fields[1])) {

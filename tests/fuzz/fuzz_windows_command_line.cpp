@@ -5,6 +5,7 @@
 // layer starting programs and writing the uninstall entry's commands): joined, then split as
 // Windows splits, the line gives back the program and the arguments. The input is the program
 // and the arguments separated by NUL bytes. The launcher drops empty arguments by design.
+#include "fuzz_input.h"
 #include "launcher_core.h"
 #include "support/windows_split.h"
 #include "vesk/platform/host_operations.h"
@@ -16,13 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    std::vector<std::string> pieces(1);
-    for (std::size_t index = 0; index < size; ++index) {
-        if (data[index] == 0)
-            pieces.emplace_back();
-        else
-            pieces.back() += static_cast<char>(data[index]);
-    }
+    std::vector<std::string> pieces = vesk::test::split_at_nul(data, size);
     const std::string program = pieces.front();
     // A Windows path is never empty and never holds a quote.
     if (program.empty() || program.find('"') != std::string::npos)
