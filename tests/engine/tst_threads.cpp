@@ -115,4 +115,33 @@ TEST_F(EngineThread, ARunAfterACancelledOneStartsWithTheFlagCleared)
     installer.cancel_install_worker();
 }
 
+TEST_F(EngineThread, AnEngineDestroyedMidRunEndsTheRunBeforeAnyPartOfItGoes)
+{
+    // The window closed just after a run began, or during a download: the engine goes while
+    // its thread is in the run or not yet in it. The thread calls into the concrete engine, so
+    // that must still be whole until the run has ended (the sanitizer tree reports a call into a
+    // half-destroyed engine). Destroyed at once, the thread is usually not yet in the run.
+    serve_slow_application();
+    for (const bool during_download : {false, false, false, false, false, false, false, true}) {
+        auto engine = std::make_unique<Installer>(&reporter);
+        engine->set_os_name("Windows");
+        engine->set_platform(platform);
+        reporter.engine = engine.get();
+        engine->start_install_worker();
+        if (during_download) {
+            ASSERT_TRUE(process_events_until([&] {
+                return reporter.take().filter(QRegularExpression("^statistics ")).size() > 0;
+            }));
+        }
+        reporter.engine = nullptr;
+        engine.reset();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(
+            reporter.take().filter(QRegularExpression("show_(error|finish)_page")).isEmpty());
+    }
+    const fs::path partial = root / "Temp\\QuorvantisTemp\\qilm_9.zip";
+    ASSERT_TRUE(fs::exists(partial));
+    EXPECT_LT(fs::file_size(partial), std::uintmax_t {64} * 1048576);
+}
+
 } // namespace

@@ -103,6 +103,11 @@ steps::ElevatedScriptTexts elevated_installation_texts()
 
 Installer::Installer(VeskReporter *linker_, QObject *parent) : VeskBaseManager(linker_, parent) { }
 
+Installer::~Installer()
+{
+    end_run_before_destruction();
+}
+
 void Installer::set_app_install_dir(const QString &path)
 {
     __app_install_dir__ = path;

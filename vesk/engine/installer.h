@@ -24,6 +24,7 @@ class Installer : public VeskBaseManager
 
 public:
     explicit Installer(VeskReporter *linker, QObject *parent = nullptr);
+    ~Installer() override;
 
     void set_app_install_dir(const QString &path);
     // Every path the installation touches, computed anew; throws std::runtime_error with the

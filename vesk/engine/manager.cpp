@@ -131,12 +131,20 @@ VeskBaseManager::VeskBaseManager(VeskReporter *linker_, QObject *parent)
 
 VeskBaseManager::~VeskBaseManager()
 {
+    // The concrete engine's destructor has already ended the run; this covers an engine that
+    // never started one of its own.
+    end_run_before_destruction();
+}
+
+void VeskBaseManager::end_run_before_destruction()
+{
     // An engine destroyed mid-run (window closed) must not leave its thread running against a
     // dead object: ask it to stop and wait for the current chunk or member to end.
     if (current_thread) {
         terminate_thread();
         current_thread->wait();
         delete current_thread;
+        current_thread = nullptr;
     }
 }
 

@@ -123,6 +123,10 @@ protected:
 
     // Starts a run on its own thread, with the cancel flag cleared.
     void start_run(VeskEngineThread *thread);
+    // Every concrete engine calls this first in its destructor: the thread runs the concrete
+    // engine's own methods, so it must end (cancelled at its next chunk or member) before any
+    // part of the concrete engine is destroyed. The base destructor is too late for that.
+    void end_run_before_destruction();
     // Stops a running run: sets the cancel flag, waits for the thread to finish and disposes of
     // it, so that exit receivers still queued find no thread and do nothing.
     void cancel_run();

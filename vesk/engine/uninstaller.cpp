@@ -48,6 +48,11 @@ QString deletion_failure(const QString &folder)
 Uninstaller::Uninstaller(VeskReporter *linker_, QObject *parent) : VeskBaseManager(linker_, parent)
 { }
 
+Uninstaller::~Uninstaller()
+{
+    end_run_before_destruction();
+}
+
 bool Uninstaller::initialize()
 {
     __app_config__ = read_application_config();

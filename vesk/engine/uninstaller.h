@@ -28,6 +28,7 @@ class Uninstaller : public VeskBaseManager
 
 public:
     explicit Uninstaller(VeskReporter *linker, QObject *parent = nullptr);
+    ~Uninstaller() override;
 
     // Reads the configuration file; false (after its diagnostic line) when there is none.
     bool initialize();

@@ -174,6 +174,11 @@ QString configuration_text(const nlohmann::ordered_json &config, const char *mem
 
 Updater::Updater(VeskReporter *linker_, QObject *parent) : VeskBaseManager(linker_, parent) { }
 
+Updater::~Updater()
+{
+    end_run_before_destruction();
+}
+
 ComponentVersions Updater::latest_versions() const
 {
     return {latest_application_version, latest_model_version, latest_binaries_version};

@@ -28,6 +28,7 @@ class Updater : public VeskBaseManager
 
 public:
     explicit Updater(VeskReporter *linker, QObject *parent = nullptr);
+    ~Updater() override;
 
     // Reads the configuration file and the latest versions; false after its diagnostic line.
     bool initialize();
