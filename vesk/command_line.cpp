@@ -15,14 +15,14 @@ bool is_switch(const QString &argument, QLatin1String name)
     return argument.compare(name, Qt::CaseInsensitive) == 0;
 }
 
-std::optional<QuietFlow> flow_word(const QString &argument)
+std::optional<EngineFlow> flow_word(const QString &argument)
 {
     if (argument == QLatin1String("install"))
-        return QuietFlow::install;
+        return EngineFlow::install;
     if (argument == QLatin1String("update"))
-        return QuietFlow::update;
+        return EngineFlow::update;
     if (argument == QLatin1String("uninstall"))
-        return QuietFlow::uninstall;
+        return EngineFlow::uninstall;
     return std::nullopt;
 }
 
@@ -79,7 +79,7 @@ CommandLine parse_command_line(const QStringList &arguments)
     if (!flows.isEmpty())
         result.flow = *flow_word(flows.first());
     if (result.install_directory) {
-        if (result.flow != QuietFlow::install)
+        if (result.flow != EngineFlow::install)
             fault(QStringLiteral("/dir applies only to a quiet install."));
         else if (!QDir::isAbsolutePath(*result.install_directory))
             fault(QStringLiteral("/dir needs an absolute path: ") + *result.install_directory

@@ -7,6 +7,8 @@
 // plus /log. With /quiet a flow runs without any window: /quiet alone uninstalls (the uninstall
 // entry's quiet command), /quiet install [/dir <path>], /quiet update, /quiet uninstall.
 
+#include "vesk/engine/reporter.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,13 +25,11 @@ inline constexpr int another_installation_in_progress = 1618;
 inline constexpr int invalid_command_line = 1639;
 } // namespace exit_code
 
-enum class QuietFlow { install, update, uninstall };
-
 struct CommandLine
 {
     bool quiet = false;
     bool help = false;
-    QuietFlow flow = QuietFlow::uninstall; // quiet runs only
+    EngineFlow flow = EngineFlow::uninstall; // quiet runs only
     std::optional<QString> install_directory; // /dir, quiet installs only
     std::optional<QString> log_path; // /log
     // Why a quiet command line cannot run (exit status invalid_command_line); empty when it can.

@@ -34,19 +34,6 @@ namespace {
 
 constexpr qint64 progress_interval_ms = 1000;
 
-QString flow_name(QuietFlow flow)
-{
-    switch (flow) {
-    case QuietFlow::install:
-        return QStringLiteral("install");
-    case QuietFlow::update:
-        return QStringLiteral("update");
-    case QuietFlow::uninstall:
-        break;
-    }
-    return QStringLiteral("uninstall");
-}
-
 QString default_log_path()
 {
     const QString stamp
@@ -105,7 +92,7 @@ public:
     {
         watch_interrupts();
         switch (command_line_.flow) {
-        case QuietFlow::install: {
+        case EngineFlow::install: {
             auto *installer = new Installer(this, this);
             if (command_line_.install_directory)
                 installer->set_app_install_dir(QDir::cleanPath(*command_line_.install_directory));
@@ -114,13 +101,13 @@ public:
             installer->start_install_worker();
             break;
         }
-        case QuietFlow::update: {
+        case EngineFlow::update: {
             auto *updater = new Updater(this, this);
             engine_ = updater;
             updater->start_update_worker();
             break;
         }
-        case QuietFlow::uninstall: {
+        case EngineFlow::uninstall: {
             auto *uninstaller = new Uninstaller(this, this);
             uninstaller_ = uninstaller;
             engine_ = uninstaller;
@@ -295,7 +282,7 @@ void close_run_log(const QString &result, int status)
 int run_quiet(int &argc, char **argv, const CommandLine &command_line)
 {
     QCoreApplication app(argc, argv);
-    run_log::write(QStringLiteral("[INFO]: Quiet ") + flow_name(command_line.flow));
+    run_log::write(QStringLiteral("[INFO]: Quiet ") + engine_flow_name(command_line.flow));
     QuietRun run(command_line);
     const int status = run.run();
     close_run_log(run.result(), status);

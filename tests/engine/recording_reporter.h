@@ -58,30 +58,19 @@ public:
     void hide_spinner(EngineFlow flow) override { record(flow, QStringLiteral("hide_spinner")); }
     void run_finished(EngineFlow flow, const QString &message) override
     {
-        append(flow_name(flow) + ".show_finish_page" + (message.isEmpty() ? "" : " " + message));
+        append(engine_flow_name(flow) + ".show_finish_page"
+               + (message.isEmpty() ? "" : " " + message));
     }
     void run_failed(EngineFlow flow, const QString &message) override
     {
-        append(flow_name(flow) + ".show_error_page " + message);
+        append(engine_flow_name(flow) + ".show_error_page " + message);
     }
 
 private:
-    static QString flow_name(EngineFlow flow)
-    {
-        switch (flow) {
-        case EngineFlow::install:
-            return QStringLiteral("install");
-        case EngineFlow::update:
-            return QStringLiteral("update");
-        case EngineFlow::uninstall:
-            break;
-        }
-        return QStringLiteral("uninstall");
-    }
     int progress() const { return engine ? engine->get_progress() : 0; }
     void record(EngineFlow flow, const QString &line)
     {
-        append(flow == EngineFlow::install ? line : flow_name(flow) + "." + line);
+        append(flow == EngineFlow::install ? line : engine_flow_name(flow) + "." + line);
     }
     void append(const QString &line)
     {
