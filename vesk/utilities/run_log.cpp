@@ -43,23 +43,19 @@ bool is_open()
     return log_file != nullptr;
 }
 
-QString path()
-{
-    const std::lock_guard lock(log_mutex);
-    return log_file ? log_file->fileName() : QString();
-}
-
 void write(const QString &line)
 {
+    // Every diagnostic line comes through here: without a log it costs one look.
+    const std::lock_guard lock(log_mutex);
+    if (!log_file)
+        return;
     QString text = line;
     text.replace(u'\r', u' ');
     text.replace(u'\n', u' ');
     const QByteArray bytes
         = (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' ' + text + u'\n')
               .toUtf8();
-    const std::lock_guard lock(log_mutex);
-    if (log_file)
-        log_file->write(bytes);
+    log_file->write(bytes);
 }
 
 } // namespace vesk::run_log

@@ -15,8 +15,6 @@ namespace vesk::run_log {
 bool open(const QString &path, QString *error);
 void close();
 bool is_open();
-// The path of the open log; empty when none is open.
-QString path();
 // Appends one time-stamped line (line breaks inside become spaces); flushed at once so that the
 // log is complete up to the last line even when the process is killed.
 void write(const QString &line);
