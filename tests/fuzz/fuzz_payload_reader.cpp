@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+// Where the entries' bytes end up, so that the optimizer cannot drop the reads ASan checks.
+volatile unsigned payload_checksum_sink = 0;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using namespace vesk::launcher;
@@ -30,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (make_target_path(LAUNCHER_TEXT("/unpack"), entry.name).size() >= path_capacity)
             std::abort();
     }
-    return static_cast<int>(checksum & 0);
+    payload_checksum_sink = checksum;
+    return 0;
 }
