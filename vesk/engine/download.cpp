@@ -7,8 +7,8 @@
 // Integrity: when the versions file records the archive's size and SHA-256, the archive is
 // hashed as its bytes arrive (on the receiving thread, while the engine's thread writes them)
 // and compared when it is complete; a mismatch deletes it, so nothing is ever extracted from an
-// archive that did not verify. A build with a release key downloads no
-// archive that the (signed) versions file does not record.
+// archive that did not verify. A build with a release key downloads no archive that the (signed)
+// versions file does not record.
 //
 // Resuming: the server's validator (a strong ETag, or Last-Modified when a digest will check the
 // result) is kept in "<archive>.resume" while the archive is incomplete. A later run that finds
