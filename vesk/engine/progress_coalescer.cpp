@@ -9,7 +9,7 @@ VeskProgressCoalescer::VeskProgressCoalescer(Apply apply_, std::chrono::millisec
 {
     for (int flow = 0; flow < flow_count; ++flow) {
         for (int bar = 0; bar < bar_count; ++bar) {
-            Slot &entry = entries[static_cast<std::size_t>(flow * bar_count + bar)];
+            Slot &entry = slot(static_cast<EngineFlow>(flow), static_cast<Bar>(bar));
             entry.timer.setSingleShot(true);
             entry.timer.setTimerType(Qt::PreciseTimer);
             QObject::connect(&entry.timer, &QTimer::timeout, [this, flow, bar] {
