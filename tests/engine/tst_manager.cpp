@@ -156,7 +156,7 @@ TEST_F(VersionsFile, PlatformSectionIsSelectedByUpperCaseName)
 {
     std::string output;
     const auto section = fetch("DARWIN: {APPLICATION: [9]}\nWINDOWS:\n  APPLICATION: [1.0.0, "
-                               "'2.0.1']\n  MODEL: [m1]\n  BINARIES: [b1, b2]\n",
+                               "'2.0.1']\n  MODEL: [m1]\n  \"BINARIES\": [b1, b2]\n",
                                &output);
     ASSERT_TRUE(section.has_value()) << output;
     EXPECT_EQ(section->versions("APPLICATION"), (std::vector<QString> {"1.0.0", "2.0.1"}));
@@ -215,6 +215,18 @@ TEST_F(VersionsFile, BadDocumentsGiveNullAndTheErrorLine)
          "the versions file is not UTF-8 text"},
         {"encoded surrogate", "WINDOWS:\n  APPLICATION: [\xed\xa0\x80]\n",
          "the versions file is not UTF-8 text"},
+        // Found by the versions-file fuzz target: an empty key with the bare tag became a
+        // component kind without a name.
+        {"kind empty and tagged", "WINDOWS:\n\n\n\n\n\n\n\n\n\n {APSHA2EL: [m], !, BINAIES: [b]}\n",
+         "section 'WINDOWS' has a key that is not a component name"},
+        {"kind quoted empty", "WINDOWS: {'': [1], MODEL: [m], BINARIES: [b]}\n",
+         "section 'WINDOWS' has a key that is not a component name"},
+        {"kind null", "WINDOWS: {~: [1], MODEL: [m], BINARIES: [b]}\n",
+         "section 'WINDOWS' has a key that is not a component name"},
+        {"kind with a tag of its own", "WINDOWS: {!!str APPLICATION: [1], MODEL: [m]}\n",
+         "section 'WINDOWS' has a key that is not a component name"},
+        {"kind a sequence", "WINDOWS: {[APPLICATION]: [1], MODEL: [m]}\n",
+         "section 'WINDOWS' has a key that is not a component name"},
     };
     for (const auto &row : rows) {
         std::string output;

@@ -101,6 +101,19 @@ QString scalar_text(const std::string &scalar)
     return text;
 }
 
+// A component kind ("APPLICATION") is a name: a scalar with text, written plain or quoted. A key
+// that is empty, null, a collection or carries a tag of its own ("!!str", "!!null", ...) names
+// no kind, and a list under it could never be told apart from the one a reader expects.
+QString component_kind(const YAML::Node &key, const std::string &section)
+{
+    // yaml-cpp gives a plain scalar the tag "?" and a quoted one (or one with the bare "!") "!".
+    const bool untagged = key.Tag() == "?" || key.Tag() == "!";
+    if (!key.IsScalar() || !untagged || key.Scalar().empty())
+        throw std::runtime_error("section '" + section
+                                 + "' has a key that is not a component name");
+    return scalar_text(key.Scalar());
+}
+
 } // namespace
 
 std::optional<std::vector<QString>> VersionSection::versions(const QString &key) const
@@ -131,6 +144,7 @@ VersionSection read_version_section(const std::string &document_text, const QStr
 
     VersionSection result;
     for (const auto &member : section) {
+        const QString kind = component_kind(member.first, key);
         std::vector<QString> versions;
         if (member.second.IsSequence()) {
             for (const auto &element : member.second) {
@@ -139,10 +153,9 @@ VersionSection read_version_section(const std::string &document_text, const QStr
                 versions.push_back(scalar_text(element.Scalar()));
             }
         } else if (!member.second.IsNull()) {
-            throw std::runtime_error("'" + member.first.as<std::string>()
-                                     + "' is not a list of versions");
+            throw std::runtime_error("'" + kind.toStdString() + "' is not a list of versions");
         }
-        result.lists.emplace_back(scalar_text(member.first.as<std::string>()), std::move(versions));
+        result.lists.emplace_back(kind, std::move(versions));
     }
     return result;
 }
