@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -511,6 +512,51 @@ TEST_F(Archives, CancelDuringExtractionStopsWithinOneMemberAndKeepsTheArchive)
     EXPECT_EQ(engine.progress_pair(), std::make_pair(3, 40));
 }
 
+// A cancel does not wait for the end of a large member: its copy stops within a buffer and the
+// half-written member is removed, as after any other failure; the archive stays, and nothing
+// reports an error.
+TEST_F(Archives, CancelInsideOneLargeMemberRemovesTheHalfWrittenMember)
+{
+    const fs::path zeros = root / "zeros.bin";
+    std::ofstream(zeros).close();
+    fs::resize_file(zeros, 512u * 1048576);
+    const fs::path zip = root / "large.zip";
+    int error = 0;
+    zip_t *archive = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    const zip_int64_t index = zip_file_add(archive, "models/large.bin",
+                                           zip_source_file(archive, zeros.c_str(), 0, -1), 0);
+    ASSERT_GE(index, 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+    ASSERT_EQ(zip_close(archive), 0);
+    fs::remove(zeros);
+
+    const fs::path member = destination / "models" / "large.bin";
+    std::atomic<bool> returned {false};
+    // Cancels once the member's first bytes are on disk.
+    std::thread canceller([&] {
+        for (std::error_code missing; !returned;
+             std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+            const std::uintmax_t size = fs::file_size(member, missing);
+            if (!missing && size > 0)
+                break;
+        }
+        engine.terminate_thread();
+    });
+    testing::internal::CaptureStdout();
+    const bool ok = engine.run_on_engine_thread([&] {
+        return engine.decompress_zip(QString::fromStdString(zip.string()),
+                                     QString::fromStdString(destination.string()));
+    });
+    returned = true;
+    canceller.join();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(fs::exists(member)) << "the half-written member is still there";
+    EXPECT_TRUE(fs::exists(zip));
+    EXPECT_EQ(output.find("[ERROR]"), std::string::npos) << output;
+}
+
 // Runs a download on an engine thread, recording each signal with the progress pair at the
 // moment it was emitted.
 struct DownloadRun
@@ -626,9 +672,22 @@ TEST_F(Downloads, WithoutContentLengthTotalIsZero)
     EXPECT_EQ(fs::file_size(root / "qilm_c.zip"), 2u * 1048576 + 10);
 }
 
-TEST_F(Downloads, CancelStopsWithinOneChunkAndKeepsThePartialFile)
+// The bytes of an archive whose content tells where each byte lies.
+std::string patterned_bytes(std::size_t size, char seed)
 {
-    serve("/application/big/Linux/qilm_big.zip", std::string(12 * 1048576, 'b'));
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + i * 7 + i / 4093);
+    return bytes;
+}
+
+TEST_F(Downloads, CancelStopsAtOnceAndKeepsEverythingReceived)
+{
+    const std::string content = patterned_bytes(12 * 1048576, 'b');
+    serve("/application/big/Linux/qilm_big.zip", content);
+    // About 6 MiB/s: the rest is still on its way when the cancel comes.
+    server.script("/application/big/Linux/qilm_big.zip",
+                  {Reply::throttled(std::chrono::milliseconds(10))});
     const fs::path target = root / "qilm_big.zip";
     const DownloadRun run = download("big", target, [&](int chunk) {
         if (chunk == 3)
@@ -636,9 +695,40 @@ TEST_F(Downloads, CancelStopsWithinOneChunkAndKeepsThePartialFile)
     });
     EXPECT_FALSE(run.ok);
     EXPECT_TRUE(run.error.empty()) << run.error;
-    EXPECT_EQ(run.pairs_at_task_signal.size(), 3u) << "no chunk after the cancelled one";
-    // The third chunk was counted but not written.
-    EXPECT_EQ(fs::file_size(target), 2u * 1048576);
+    EXPECT_EQ(run.pairs_at_task_signal.size(), 3u) << "no chunk reported after the cancel";
+    // The chunk in hand is written, and so is what arrived behind it: the start of the archive.
+    const std::string kept = read_file(target);
+    EXPECT_GE(kept.size(), 3u * 1048576);
+    EXPECT_LT(kept.size(), content.size());
+    EXPECT_TRUE(content.compare(0, kept.size(), kept) == 0) << "the kept part is not the start";
+}
+
+// A server that stops sending in the middle: the cancel does not wait for the read time-out
+// (which would fail the download with an error), and the bytes before the stall, less than a
+// chunk, are kept.
+TEST_F(Downloads, CancelWhileTheTransferIsStalledKeepsThePartialChunk)
+{
+    const std::string content = patterned_bytes(2 * 1048576 + 524288, 's');
+    serve("/application/st/Linux/qilm_st.zip", content);
+    server.script("/application/st/Linux/qilm_st.zip",
+                  {Reply::stall_mid_body(std::chrono::seconds(60))});
+    const fs::path target = root / "qilm_st.zip";
+    std::thread canceller;
+    const DownloadRun run = download("st", target, [&](int chunk) {
+        // The first chunk is in; the other quarter MiB before the stall follows at once. The
+        // cancel comes well before the 3 s read time-out.
+        if (chunk == 1)
+            canceller = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                engine.terminate_thread();
+            });
+    });
+    canceller.join();
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_TRUE(read_file(target) == content.substr(0, content.size() / 2))
+        << "kept " << fs::file_size(target) << " bytes";
+    EXPECT_TRUE(fs::exists(target.string() + ".resume"));
 }
 
 // A downloaded archive stays held until its extraction ends, and the extraction reads the file
@@ -794,20 +884,25 @@ protected:
         read_versions();
     }
 
-    // A run cancelled after its second chunk was written (the third is counted, not written);
-    // the validator is kept beside the partial archive when the server gave a usable one.
-    void cancelled_run(const std::string &version, const fs::path &target,
-                       bool validator_kept = true)
+    // A run cancelled at its third chunk, on a link slow enough that the rest is still on its
+    // way; returns how much it kept (the chunk in hand and what arrived behind it). The
+    // validator is kept beside the partial archive when the server gave a usable one.
+    std::uintmax_t cancelled_run(const std::string &version, const fs::path &target,
+                                 bool validator_kept = true)
     {
+        server.script(url_path(version), {Reply::throttled(std::chrono::milliseconds(10))});
         EngineUnderTest &cancelled = *current;
         const DownloadRun run = download_current(version, target, [&](int chunk) {
             if (chunk == 3)
                 cancelled.terminate_thread();
         });
         next_run();
-        ASSERT_FALSE(run.ok) << run.error;
-        ASSERT_EQ(fs::file_size(target), 2u * 1048576);
-        ASSERT_EQ(fs::exists(resume_file(target)), validator_kept);
+        EXPECT_FALSE(run.ok) << run.error;
+        const std::uintmax_t kept = fs::exists(target) ? fs::file_size(target) : 0;
+        EXPECT_GE(kept, 3u * 1048576);
+        EXPECT_LT(kept, archive_bytes('a').size());
+        EXPECT_EQ(fs::exists(resume_file(target)), validator_kept);
+        return kept;
     }
 
     static fs::path resume_file(const fs::path &target) { return target.string() + ".resume"; }
@@ -821,10 +916,7 @@ protected:
     // A 6.5 MiB archive whose bytes differ along its length.
     static std::string archive_bytes(char seed)
     {
-        std::string bytes(6 * 1048576 + 524288, '\0');
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = static_cast<char>(seed + i * 7 + i / 4093);
-        return bytes;
+        return patterned_bytes(6 * 1048576 + 524288, seed);
     }
 };
 
@@ -897,7 +989,6 @@ TEST_F(VerifiedDownloads, ACancelledDownloadGoesOnWhereItStopped)
 {
     const std::string first = archive_bytes('a');
     const std::string replaced = archive_bytes('r');
-    const std::string rest = "bytes=" + std::to_string(2 * 1048576) + "-";
     const struct
     {
         const char *label;
@@ -930,7 +1021,7 @@ TEST_F(VerifiedDownloads, ACancelledDownloadGoesOnWhereItStopped)
         server.set_validators(row.validators);
         publish(version, first, row.recorded ? first : std::string());
         const fs::path target = root / ("qilm_" + version + ".zip");
-        cancelled_run(version, target, row.range_asked);
+        const std::string kept = std::to_string(cancelled_run(version, target, row.range_asked));
         if (row.between_runs)
             row.between_runs(version);
 
@@ -941,16 +1032,16 @@ TEST_F(VerifiedDownloads, ACancelledDownloadGoesOnWhereItStopped)
         const std::vector<std::string> ranges = server.ranges(url_path(version));
         ASSERT_EQ(ranges.size(), 2u);
         EXPECT_EQ(ranges[0], "");
-        EXPECT_EQ(ranges[1], row.range_asked ? rest : "");
-        EXPECT_EQ(output.find("[INFO]: Resuming qilm_" + version
-                              + ".zip at byte 2097152 of "
-                                "6815744.")
+        EXPECT_EQ(ranges[1], row.range_asked ? "bytes=" + kept + "-" : "");
+        EXPECT_EQ(output.find("[INFO]: Resuming qilm_" + version + ".zip at byte " + kept
+                              + " of 6815744.")
                       != std::string::npos,
                   row.resumed)
             << output;
-        // The bar starts at the resumed fraction, or at 0 when the archive comes whole.
+        // The bar starts at the resumed fraction (3 whole chunks were kept), or at 0 when the
+        // archive comes whole.
         ASSERT_FALSE(run.pairs_at_task_signal.empty());
-        EXPECT_EQ(run.pairs_at_task_signal.front(), std::make_pair(row.resumed ? 3 : 1, 6));
+        EXPECT_EQ(run.pairs_at_task_signal.front(), std::make_pair(row.resumed ? 4 : 1, 6));
         EXPECT_TRUE(read_file(target) == (row.new_content ? replaced : first)) << "content differs";
         EXPECT_FALSE(fs::exists(resume_file(target)));
     }

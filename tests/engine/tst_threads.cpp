@@ -67,7 +67,7 @@ TEST_F(EngineThread, FirstStepFailureEndsWithOneErrorPageDeliveredOnTheGuiThread
     EXPECT_TRUE(reporter.calls_off_gui_thread().isEmpty());
 }
 
-TEST_F(EngineThread, CancelStopsTheDownloadWithinOneChunkAndLeavesNoPageToShow)
+TEST_F(EngineThread, CancelStopsTheDownloadKeepsWhatArrivedAndLeavesNoPageToShow)
 {
     serve_slow_application();
     installer.start_install_worker();
@@ -86,8 +86,12 @@ TEST_F(EngineThread, CancelStopsTheDownloadWithinOneChunkAndLeavesNoPageToShow)
     EXPECT_TRUE(journal.filter("show_finish_page").isEmpty());
     const fs::path partial = root / "Temp\\QuorvantisTemp\\qilm_9.zip";
     ASSERT_TRUE(fs::exists(partial));
-    // The chunk in hand when the flag was seen was counted but not written, and none after it.
-    EXPECT_EQ(fs::file_size(partial), static_cast<std::uintmax_t>(chunks_counted - 1) * 1048576);
+    // Every chunk counted was written (the last one may be the part of a chunk that had arrived
+    // when the cancel came), and whatever had arrived behind it.
+    const std::string kept = read_file(partial);
+    EXPECT_GT(kept.size(), static_cast<std::size_t>(chunks_counted - 1) * 1048576);
+    EXPECT_LT(kept.size(), 64u * 1048576);
+    EXPECT_EQ(kept.find_first_not_of('z'), std::string::npos);
 }
 
 TEST_F(EngineThread, ARunAfterACancelledOneStartsWithTheFlagCleared)

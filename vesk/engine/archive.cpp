@@ -28,6 +28,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <system_error>
 
@@ -46,7 +47,8 @@ constexpr zip_int64_t kMaxMembers = 1'000'000;
 // Longer names cannot be created on any supported file system; refusing early gives a clear
 // message instead of an error in the middle of an extraction.
 constexpr std::size_t kMaxMemberNameLength = 4096;
-// Members are copied through a bounded buffer, never held in memory whole.
+// Members are copied through a bounded buffer, never held in memory whole. A cancel is seen
+// after each buffer, so one large member never holds it up.
 constexpr std::size_t kCopyBufferSize = 256 * 1024;
 // Pause after a completed extraction, for the GUI thread to catch up.
 constexpr int kAfterTaskPauseMs = 100;
@@ -389,6 +391,14 @@ fs::path target_of(const fs::path &destination, const PlannedMember &member)
     return target;
 }
 
+// Leaves a member's copy when the run is cancelled; the half-written member is removed on the
+// way out, like after any other failure, but nothing reports it as an error.
+class ExtractionCancelled : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "the extraction was cancelled"; }
+};
+
 std::FILE *open_for_writing(const fs::path &path)
 {
 #if defined(_WIN32)
@@ -401,7 +411,8 @@ std::FILE *open_for_writing(const fs::path &path)
 // `buffer` is the copy buffer, shared by all members of one extraction: clearing a fresh one
 // for each of tens of thousands of small members would cost more than their contents.
 void extract_member(const ZipArchive &archive, const PlannedMember &member,
-                    const fs::path &destination, std::vector<char> &buffer, unsigned creation_mask)
+                    const fs::path &destination, std::vector<char> &buffer, unsigned creation_mask,
+                    const std::stop_token &cancel)
 {
     if (member.components.empty())
         return;
@@ -428,6 +439,8 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
     try {
         zip_uint64_t written = 0;
         for (;;) {
+            if (cancel.stop_requested())
+                throw ExtractionCancelled();
             const zip_int64_t read = zip_fread(source, buffer.data(), buffer.size());
             if (read < 0)
                 throw std::runtime_error(zip_file_strerror(source));
@@ -575,6 +588,11 @@ bool VeskBaseManager::clean_extract_path(const std::optional<ZipListing> &zip_js
 bool VeskBaseManager::decompress_zip(const QString &zip_path, const QString &extract_path,
                                      bool delete_archive)
 {
+    // Nothing in the destination is cleaned for an extraction that will not happen.
+    if (is_cancelled()) {
+        release_archive(zip_path);
+        return false;
+    }
     // Listing, cleaning and extraction read one and the same file, also when it was not
     // downloaded by this engine.
     if (!held_archives_.count(zip_path)) {
@@ -647,7 +665,7 @@ bool VeskBaseManager::decompress_zip_zipfile(const QString &zip_path, const QStr
             for (int i = 0; i < total_files; ++i) {
                 set_progress(i + 1, total_files);
                 extract_member(archive, plan.members[static_cast<std::size_t>(i)], destination,
-                               buffer, creation_mask);
+                               buffer, creation_mask, cancel_token());
                 emit_update_task();
                 emit_update_total();
                 if (is_cancelled())
@@ -659,6 +677,8 @@ bool VeskBaseManager::decompress_zip_zipfile(const QString &zip_path, const QStr
         emit_increase_total_step_counter();
         sleep_thread_for_ms(kAfterTaskPauseMs);
         return true;
+    } catch (const ExtractionCancelled &) {
+        return false; // the archive stays, and so do the members already extracted
     } catch (const std::exception &error) {
         print_line("[ERROR]: Error extracting " + last_path_component(zip_path) + ": "
                    + QString::fromUtf8(error.what()));

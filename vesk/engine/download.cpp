@@ -14,6 +14,10 @@
 // result) is kept in "<archive>.resume" while the archive is incomplete. A later run that finds
 // both asks for the rest with Range and If-Range; a server whose file changed, or that ignores
 // ranges, answers with the whole file and the download starts over.
+//
+// Cancelling: the engine's cancel token stops the transfer wherever it waits (connecting, a
+// stalled read, a pause before a retry) and wakes this thread; every byte received until then
+// is written, so a slow link loses nothing that a later run would have to fetch again.
 
 #include "vesk/config/config.h"
 #include "vesk/engine/chunk_pipe.h"
@@ -32,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,10 +141,11 @@ std::optional<ContentRange> parse_content_range(const std::string &value)
 }
 
 // The part of the archive an earlier run kept, opened to append to, its bytes fed to `hash`
-// (when there is one); null when there is no part this run may go on from.
+// (when there is one); null when there is no part this run may go on from, or when `cancel`
+// was requested while it was read.
 std::unique_ptr<platform::HeldFile> open_kept_part(
     const QString &archive_path, const std::optional<release::ArchiveRecord> &record,
-    std::optional<release::Sha256> &hash)
+    std::optional<release::Sha256> &hash, const std::stop_token &cancel)
 {
     std::string error;
     auto file = platform::HeldFile::open_for_append(archive_path.toStdString(), error);
@@ -151,6 +157,8 @@ std::unique_ptr<platform::HeldFile> open_kept_part(
         return file;
     std::vector<char> buffer(kPrefixReadBufferSize);
     for (std::uint64_t offset = 0; offset < kept;) {
+        if (cancel.stop_requested())
+            return nullptr;
         const auto wanted
             = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), kept - offset));
         const std::int64_t got = file->read_at(offset, buffer.data(), wanted);
@@ -173,6 +181,8 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     const QString url = archive_url(*component, version, os_name);
     if (packet_size <= 0)
         throw std::invalid_argument("packet_size must be positive");
+    if (is_cancelled())
+        return false;
 
     const QString file_name = last_path_component(download_archive_path);
     const QString resume_path = resume_file_path(download_archive_path);
@@ -200,7 +210,9 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         = read_resume_file(resume_path, url, static_cast<bool>(record));
     std::unique_ptr<platform::HeldFile> file;
     if (validator)
-        file = open_kept_part(download_archive_path, record, hash);
+        file = open_kept_part(download_archive_path, record, hash, cancel_token());
+    if (is_cancelled())
+        return false; // the kept part, if any, stays as it is
     if (!file) {
         validator.reset();
         start_hash();
@@ -223,10 +235,24 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     int chunk_number = 0;
     clock::time_point start_time;
 
-    // Counted and reported before the cancel check, written after it. Runs on this (the
-    // engine's) thread only. False stops the download: cancelled, or longer than recorded.
-    bool cancelled = false;
+    // Appends a received chunk to the archive; false (nothing written) once the archive would
+    // be longer than recorded. Runs on this (the engine's) thread only.
     bool longer_than_recorded = false;
+    auto write_chunk = [&](const std::string &chunk) -> bool {
+        if (record && static_cast<std::uint64_t>(downloaded_bytes) > record->size) {
+            longer_than_recorded = true;
+            return false;
+        }
+        if (!chunk.empty()) {
+            const platform::Result written = file->write(chunk.data(), chunk.size());
+            if (!written)
+                throw std::runtime_error(written.error);
+        }
+        return true;
+    };
+    // Counted and reported, then written. After a cancel the chunks still on their way are
+    // written without being reported: what was received is kept for the next run.
+    bool cancelled = false;
     auto handle_chunk = [&](const std::string &chunk) -> bool {
         set_progress(++chunk_number, total_chunks);
         downloaded_bytes += static_cast<qint64>(chunk.size());
@@ -242,21 +268,12 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         emit_update_task();
         emit_statistics(statistics);
         emit_update_total();
-        if (is_cancelled()) {
-            cancelled = true;
-            file.reset(); // the partial file stays, and so does its validator
-            return false;
-        }
-        if (record && static_cast<std::uint64_t>(downloaded_bytes) > record->size) {
-            longer_than_recorded = true;
-            return false;
-        }
-        if (!chunk.empty()) {
-            const platform::Result written = file->write(chunk.data(), chunk.size());
-            if (!written)
-                throw std::runtime_error(written.error);
-        }
-        return true;
+        cancelled = is_cancelled();
+        return write_chunk(chunk);
+    };
+    auto keep_received_chunk = [&](const std::string &chunk) -> bool {
+        downloaded_bytes += static_cast<qint64>(chunk.size());
+        return write_chunk(chunk);
     };
 
     // The receiving side, on a thread of its own: the head's checks and the file's opening run
@@ -271,6 +288,12 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         bool announced_size_differs = false;
     } received;
     engine_detail::ChunkPipe pipe(kDownloadChunksInFlight);
+    // Stops the transfer: a cancel of the run, or this thread leaving early (a failed write, an
+    // archive longer than recorded), so that the receiver is never left waiting for data.
+    std::stop_source stop_transfer;
+    const std::stop_callback stop_on_cancel(cancel_token(),
+                                            [&stop_transfer] { stop_transfer.request_stop(); });
+    options.stop = stop_transfer.get_token();
 
     auto on_head = [&](const HttpResponse &head) -> bool {
         if (head.status == 416 && resume_offset > 0) {
@@ -368,21 +391,29 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
                                     return false; // the engine thread has stopped
                             }
                         }
-                        return true;
+                        // Cancelled: what came in is kept, nothing more is waited for.
+                        return !is_cancelled();
                     } catch (...) {
                         received.error = std::current_exception();
                         return false;
                     }
                 });
-            // The last, shorter chunk counts only when the whole body has arrived.
-            const bool complete = !received.error && received.error_status == 0
-                && !received.result.head.is_error_status() && !received.wrong_status
-                && !received.result.aborted;
-            if (complete && !chunk.empty())
-                pipe.push(std::move(chunk));
+        } catch (const HttpError &error) {
+            // Stopped by a cancel, or by the engine thread leaving early: it knows why.
+            if (error.kind() == HttpError::Kind::Stopped)
+                received.result.aborted = true;
+            else
+                received.error = std::current_exception();
         } catch (...) {
             received.error = std::current_exception();
         }
+        // The last, shorter chunk counts only when the whole body has arrived; after a cancel
+        // it is written all the same, as the start of the rest.
+        const bool complete = !received.error && received.error_status == 0
+            && !received.result.head.is_error_status() && !received.wrong_status
+            && !received.result.aborted;
+        if ((complete || is_cancelled()) && !chunk.empty())
+            pipe.push(std::move(chunk));
         pipe.close();
     };
 
@@ -392,18 +423,26 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         struct Join
         {
             engine_detail::ChunkPipe &pipe;
+            std::stop_source &stop_transfer;
             std::thread &thread;
             ~Join()
             {
+                stop_transfer.request_stop();
                 pipe.stop();
                 thread.join();
             }
-        } join {pipe, receiver};
+        } join {pipe, stop_transfer, receiver};
         std::string chunk;
         while (pipe.pop(chunk)) {
-            if (!handle_chunk(chunk))
+            if (!(cancelled ? keep_received_chunk(chunk) : handle_chunk(chunk)))
                 break;
         }
+    }
+    // A cancel that came after the whole archive had arrived and been written spoils nothing.
+    const bool transfer_stopped = received.error || received.result.aborted;
+    if (cancelled || (is_cancelled() && transfer_stopped)) {
+        file.reset(); // the partial file stays, and so does its validator
+        return false;
     }
     if (received.error)
         std::rethrow_exception(received.error);
@@ -419,7 +458,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         throw std::runtime_error(
             std::to_string(error_status ? error_status : received.result.head.status)
             + " error for url " + url.toStdString());
-    if (received.wrong_status || cancelled)
+    if (received.wrong_status)
         return false;
     const bool stopped_for_size = received.announced_size_differs || longer_than_recorded;
     if (received.result.aborted && !stopped_for_size)

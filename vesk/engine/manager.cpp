@@ -188,13 +188,14 @@ int VeskBaseManager::get_progress() const
 
 void VeskBaseManager::terminate_thread()
 {
-    cancel_operation_.store(true, std::memory_order_release);
+    cancel_operation_.request_stop();
 }
 
 void VeskBaseManager::start_run(VeskEngineThread *thread)
 {
-    // A cancelled earlier run must not stop this one at its first chunk.
-    cancel_operation_.store(false, std::memory_order_release);
+    // A cancelled earlier run must not stop this one at its first chunk. No thread of an
+    // earlier run is left to read the old one.
+    cancel_operation_ = std::stop_source();
     current_thread = thread;
     current_thread->start();
 }
@@ -283,6 +284,7 @@ std::optional<VersionSection> VeskBaseManager::get_available_versions()
         RequestOptions options;
         options.connect_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
         options.read_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
+        options.stop = cancel_token();
         const HttpResponse response
             = session->get(VeskServer::VERSION_FILE_URL.toStdString(), options);
         if (response.is_error_status())

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,7 +106,10 @@ public:
     // Both values of the pair, read together.
     std::pair<int, int> progress_pair() const;
     void terminate_thread();
-    bool is_cancelled() const { return cancel_operation_.load(std::memory_order_acquire); }
+    bool is_cancelled() const { return cancel_operation_.stop_requested(); }
+    // Stopped by terminate_thread: what waits for the network (a transfer, a stalled read, a
+    // pause before a retry) wakes at once instead of at its next chunk.
+    std::stop_token cancel_token() const { return cancel_operation_.get_token(); }
 
     // Emits through the current worker; nothing when no run is active.
     void emit_status(const QString &text) const;
@@ -158,7 +162,8 @@ private:
     FreeSpaceProbe free_space_probe_;
     // current in the high half, end in the low half: one load reads a consistent pair.
     std::atomic<std::uint64_t> progress_ {0};
-    std::atomic<bool> cancel_operation_ {false};
+    // Requested once by terminate_thread; a new run gets a new one (start_run).
+    std::stop_source cancel_operation_;
 };
 
 } // namespace vesk

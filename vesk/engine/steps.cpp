@@ -216,6 +216,9 @@ platform::ShellLink product_link(const RunContext &run, const QString &link_path
 
 RunResult fail(const VeskBaseManager &engine, const StepFailure &failure)
 {
+    // A step that stopped for a cancel did not fail: whoever cancelled says so.
+    if (engine.is_cancelled())
+        return {false, failure.message};
     if (!failure.status.isEmpty())
         engine.emit_status(failure.status);
     if (!failure.diagnostic.isEmpty())
@@ -277,6 +280,9 @@ bool download_component(const RunContext &run, Component component)
 
 bool extract_component(const RunContext &run, Component component, const ExtractRule &rule)
 {
+    // A cancelled run replaces nothing: the previous files stay as they are.
+    if (run.engine.is_cancelled())
+        return false;
     const QString zip_path = run.path(component_info(component).download_path_key);
     const QString destination = run.path(rule.destination_key);
     QString replaced;

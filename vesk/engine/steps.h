@@ -50,6 +50,7 @@ struct StepFailure
     QString message;
     QString diagnostic = {};
 };
+// Ends the run with the failure's result; its lines only when the run was not cancelled.
 RunResult fail(const VeskBaseManager &engine, const StepFailure &failure);
 
 // A step called on its own, outside a sequence (the engines' operations of the same names): its
