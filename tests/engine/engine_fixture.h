@@ -99,6 +99,7 @@ public:
     std::vector<platform::DesktopEntry> desktop_entries;
     std::vector<std::vector<std::string>> processes; // program, then arguments
     std::vector<std::vector<std::string>> detached;
+    std::vector<std::string> stopped_programs; // executable paths
     std::vector<std::string> registry_deletions;
     platform::Result registry_result;
     platform::Result registry_deletion_result;
@@ -169,6 +170,11 @@ public:
         std::vector<std::string> call {program};
         call.insert(call.end(), arguments.begin(), arguments.end());
         detached.push_back(call);
+        return {};
+    }
+    platform::Result stop_program(const std::string &executable_path) override
+    {
+        stopped_programs.push_back(executable_path);
         return {};
     }
     platform::Result shell_open(const std::string &) override { return {}; }

@@ -695,8 +695,7 @@ TEST(SafeReplacement, PreviousFilesStillInUseGoOnTheNextRun)
     }
 }
 
-// The real Linux platform, but the product is not stopped: pkill would reach every "qilm" of
-// this machine.
+// The real Linux platform for the desktop entries; everything else is recorded.
 class HostPlatformWithoutStopping : public RecordingPlatform
 {
 public:
@@ -730,8 +729,10 @@ TEST(LinuxUpdate, ReplacesTheFilesAndRewritesTheDesktopEntries)
     EXPECT_EQ(read_file(host(update.install_dir) / "notes.txt"), "the user's own");
     EXPECT_EQ(read_file(update.model_file()), "weights m2");
     EXPECT_EQ(read_file(update.installer()), "installer b3");
-    ASSERT_EQ(platform->processes.size(), 1u) << "nothing to grant";
-    EXPECT_EQ(platform->processes[0], (std::vector<std::string> {"pkill", "-x", "qilm"}));
+    EXPECT_TRUE(platform->processes.empty()) << "nothing to grant, no program to stop the product";
+    // Only this installation's product is stopped, known by its executable.
+    EXPECT_EQ(platform->stopped_programs,
+              (std::vector<std::string> {update.map()["app_executable_path"].toStdString()}));
 
     const fs::path home = update.root / "home";
     for (const fs::path &entry : {home / "Desktop/Pictoriva.desktop",

@@ -7,10 +7,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include <sys/wait.h>
@@ -161,6 +164,81 @@ TEST_F(Processes, DetachedChildHasItsOwnSessionNullStdioAndLeavesNoZombie)
                                    + std::to_string(descriptor)),
                   "/dev/null");
     ::kill(child, SIGTERM);
+}
+
+namespace {
+
+// A process of its own that runs `program` (a copy of sleep), once exec has replaced the test's
+// image; 0 when it did not start.
+pid_t start_sleeping(const fs::path &program)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(program.c_str(), "qilm", "60", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    const fs::path exe = "/proc/" + std::to_string(pid) + "/exe";
+    for (int i = 0; i < 1000; ++i) {
+        std::error_code error;
+        if (fs::read_symlink(exe, error) == fs::canonical(program))
+            return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+// How a child ended: the signal that ended it, 0 when it is still running after the wait.
+int ending_signal(pid_t pid, std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    do {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
+}
+
+} // namespace
+
+// The product of one installation is stopped and nothing else: not a process of the same name
+// run from another folder (another installation of the product, another user's, a test's), nor
+// another program of the same folder. A process whose file was replaced since it started (the
+// update in progress) is still that program's.
+TEST_F(Processes, StopProgramEndsTheProcessesOfThatExecutableOnly)
+{
+    const std::optional<std::string> sleep = platform_->find_program("sleep");
+    ASSERT_TRUE(sleep);
+    const fs::path mine = folder_ / "mine" / "qilm";
+    const fs::path other = folder_ / "other" / "qilm";
+    const fs::path helper = folder_ / "mine" / "helper";
+    for (const fs::path &copy : {mine, other, helper}) {
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(*sleep, copy);
+    }
+    const pid_t replaced = start_sleeping(mine);
+    fs::copy_file(*sleep, mine.string() + ".new");
+    fs::rename(mine.string() + ".new", mine);
+    const pid_t current = start_sleeping(mine);
+    const pid_t same_name = start_sleeping(other);
+    const pid_t same_folder = start_sleeping(helper);
+    ASSERT_TRUE(replaced && current && same_name && same_folder);
+
+    const vesk::platform::Result stopped = platform_->stop_program(mine.string());
+    EXPECT_TRUE(stopped) << stopped.error;
+    EXPECT_EQ(ending_signal(replaced, std::chrono::seconds(10)), SIGTERM);
+    EXPECT_EQ(ending_signal(current, std::chrono::seconds(10)), SIGTERM);
+    EXPECT_EQ(ending_signal(same_name, std::chrono::milliseconds(500)), 0);
+    EXPECT_EQ(ending_signal(same_folder, std::chrono::milliseconds(10)), 0);
+    for (const pid_t pid : {same_name, same_folder}) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+
+    // Nothing running, or no such file: nothing to do.
+    EXPECT_TRUE(platform_->stop_program(mine.string()));
+    EXPECT_TRUE(platform_->stop_program((folder_ / "absent" / "qilm").string()));
 }
 
 TEST_F(Processes, FindProgramSearchesPathForExecutableFiles)

@@ -151,7 +151,7 @@ int main(int argc, char **argv)
         MainWindow window(nullptr);
         auto *manager = window.update_page_container;
         manager->update_page->updater->set_platform(
-            std::make_shared<test::HostPlatformWithoutStopping>());
+            std::make_shared<test::RecordingHostPlatform>());
         window.show();
         window.launch_updater();
         ok &= wait_until([&] {

@@ -39,8 +39,8 @@ struct Flow
     MainWindow window {nullptr};
     pageUpdate::UpdatePageManager *manager = window.update_page_container;
     pageUpdate::UpdatePage *page = manager->update_page;
-    std::shared_ptr<test::HostPlatformWithoutStopping> platform
-        = std::make_shared<test::HostPlatformWithoutStopping>();
+    std::shared_ptr<test::RecordingHostPlatform> platform
+        = std::make_shared<test::RecordingHostPlatform>();
 };
 
 } // namespace
@@ -71,7 +71,9 @@ private slots:
         QVERIFY2(flow.page->statistics_label->text().endsWith(QStringLiteral(" MB/s")),
                  qPrintable(flow.page->statistics_label->text()));
         QVERIFY(!flow.page->animation->isVisible());
-        QCOMPARE(flow.platform->stop_commands.size(), std::size_t(1));
+        QCOMPARE(flow.platform->stopped_programs,
+                 std::vector<std::string> {
+                     (VeskPath::APP_DEFAULT_INSTALL_DIR + "/Pictoriva/qilm").toStdString()});
         QVERIFY(QFileInfo(VeskPath::APP_DEFAULT_INSTALL_DIR + "/Pictoriva/payload.bin").exists());
         QCOMPARE(
             test::exec_until_exit([&flow] { flow.manager->finish_page->decline_button->click(); }),

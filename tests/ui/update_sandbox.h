@@ -3,8 +3,8 @@
 #pragma once
 
 // An installation to update inside the install sandbox: the files and the configuration that a
-// finished installation of earlier versions leaves (Linux), and a host platform that does not
-// stop the product, since pkill would reach every "qilm" of this machine.
+// finished installation of earlier versions leaves (Linux), and the host platform with a record
+// of the programs it was asked to stop.
 
 #include "install_sandbox.h"
 #include "vesk/config/config.h"
@@ -14,10 +14,10 @@
 
 namespace vesk::test {
 
-class HostPlatformWithoutStopping : public platform::Platform
+class RecordingHostPlatform : public platform::Platform
 {
 public:
-    std::vector<std::string> stop_commands;
+    std::vector<std::string> stopped_programs; // executable paths
 
     platform::Result write_registry_values(
         const std::string &key_path, const std::vector<platform::RegistryValue> &values) override
@@ -44,13 +44,13 @@ public:
     platform::ProcessResult run_process(const std::string &program,
                                         const std::vector<std::string> &arguments) override
     {
-        if (program != "pkill")
-            return host_->run_process(program, arguments);
-        stop_commands.push_back(program);
-        platform::ProcessResult nothing_stopped;
-        nothing_stopped.started = true;
-        nothing_stopped.exit_code = 1;
-        return nothing_stopped;
+        return host_->run_process(program, arguments);
+    }
+    // The real stop reaches only the processes of the sandbox's own executable.
+    platform::Result stop_program(const std::string &executable_path) override
+    {
+        stopped_programs.push_back(executable_path);
+        return host_->stop_program(executable_path);
     }
     platform::Result start_detached(const std::string &program,
                                     const std::vector<std::string> &arguments) override

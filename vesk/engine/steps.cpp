@@ -252,6 +252,16 @@ void create_folders(const RunContext &run, std::initializer_list<const char *> k
 
 void stop_product(const RunContext &run)
 {
+    if (run.on("Linux")) {
+        // This installation's product, known by its executable file: a name would reach the
+        // product of every other installation, and of every user when run as root.
+        const platform::Result stopped = run.engine.platform_layer().stop_program(
+            run.path("app_executable_path").toStdString());
+        if (!stopped)
+            print_line("[ERROR]: Error killing main app: " + QString::fromStdString(stopped.error));
+        run.engine.sleep_thread_for_ms(kPauseAfterStoppingMs);
+        return;
+    }
     const QStringList command = product_stop_command(run.os_name());
     if (command.isEmpty())
         return;

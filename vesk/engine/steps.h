@@ -82,8 +82,9 @@ QString parent_of(const QString &path, const QString &os_name);
 // that is missing shows up as the failure of the step that writes into it.
 void create_folders(const RunContext &run, std::initializer_list<const char *> keys);
 
-// Stops every running instance of the product (taskkill, pkill) and pauses 0.5 s. Never fails
-// the run: "no such process" is the usual answer.
+// Stops the running product and pauses 0.5 s: on Linux the processes of this installation's
+// executable, elsewhere every process of the product's image name (taskkill, pkill). Never
+// fails the run: "no such process" is the usual answer.
 void stop_product(const RunContext &run);
 
 // Downloads a component's archive of run.versions to its path in the map. An error thrown on

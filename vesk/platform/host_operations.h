@@ -31,6 +31,9 @@ Result start_detached(const std::string &program, const std::vector<std::string>
 Result shell_open(const std::string &path);
 std::optional<std::string> find_program(const std::string &name);
 
+// program_stop_*.cpp
+Result stop_program(const std::string &executable_path);
+
 // security_*.cpp
 Result restrict_to_administrators(const std::string &directory, bool below);
 

@@ -43,6 +43,10 @@ public:
     {
         return host::start_detached(program, arguments);
     }
+    Result stop_program(const std::string &executable_path) override
+    {
+        return host::stop_program(executable_path);
+    }
     Result shell_open(const std::string &path) override { return host::shell_open(path); }
     std::optional<std::string> find_program(const std::string &name) override
     {

@@ -131,6 +131,11 @@ public:
                                   const std::vector<std::string> &arguments)
         = 0;
 
+    // Asks every running process of this user whose program is the executable file at
+    // `executable_path` (also one replaced or deleted since it started) to end (SIGTERM), and
+    // no other process, whatever its name. Linux; elsewhere an "unsupported" error.
+    virtual Result stop_program(const std::string &executable_path) = 0;
+
     // Opens a file with the shell's default "open" action.
     virtual Result shell_open(const std::string &path) = 0;
 
