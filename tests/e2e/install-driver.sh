@@ -29,10 +29,14 @@ DRIVER_SHOT_NUMBER=0
 
 driver_log() { echo "[driver] $*" >&2; }
 
-# Starts Xvfb on a free display number and exports DISPLAY.
+# Starts Xvfb on a free display number and exports DISPLAY. With -noreset: an X server resets
+# when its last client leaves and closes the connections being made at that moment, and the
+# installer's window is often the last client when Launch starts the product and the installer
+# ends; the product then fails at start ("could not connect to display") and no window comes.
+# A desktop's server always has clients (window manager, panel) and never resets there.
 driver_start_xvfb() {
     local display_file="$DRIVER_CAPTURES/display"
-    Xvfb -displayfd 9 -screen 0 1600x900x24 -nolisten tcp 9>"$display_file" \
+    Xvfb -displayfd 9 -screen 0 1600x900x24 -nolisten tcp -noreset 9>"$display_file" \
         >"$DRIVER_CAPTURES/xvfb.log" 2>&1 &
     DRIVER_XVFB_PID=$!
     local _
