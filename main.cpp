@@ -4,7 +4,7 @@
 // The application library's entry. The launcher's child loads this library and calls run_code,
 // which never returns: the application's exit status ends the process.
 
-#include "vesk/application.h"
+#include "vesk/app/application.h"
 
 #include <cstdlib>
 #include <string>

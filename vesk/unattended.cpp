@@ -3,13 +3,13 @@
 #include "vesk/unattended.h"
 
 #include "vesk/config/config.h"
-#include "vesk/engine/installer.h"
-#include "vesk/engine/layout.h"
-#include "vesk/engine/reporter.h"
-#include "vesk/engine/steps.h"
-#include "vesk/engine/uninstaller.h"
-#include "vesk/engine/updater.h"
-#include "vesk/utilities/run_log.h"
+#include "vesk/engine/flows/installer.h"
+#include "vesk/engine/flows/uninstaller.h"
+#include "vesk/engine/flows/updater.h"
+#include "vesk/engine/layout/layout.h"
+#include "vesk/engine/run/reporter.h"
+#include "vesk/engine/steps/steps.h"
+#include "vesk/support/run_log.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

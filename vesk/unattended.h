@@ -6,7 +6,7 @@
 // display server is needed), the run's log, and the guard that lets one installer run at a time
 // in every mode.
 
-#include "vesk/command_line.h"
+#include "vesk/app/command_line.h"
 #include "vesk/platform/instance_guard.h"
 
 #include <QString>

@@ -15,7 +15,7 @@
 // driver: the engine thread cannot be stopped from outside.
 
 #include "vesk/config/config.h"
-#include "vesk/engine/manager.h"
+#include "vesk/engine/flows/manager.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -9,7 +9,7 @@
 // again (what it resumes from is printed as resumed_from); the seconds are the second run's.
 
 #include "vesk/config/config.h"
-#include "vesk/engine/manager.h"
+#include "vesk/engine/flows/manager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

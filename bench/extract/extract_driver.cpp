@@ -4,7 +4,7 @@
 // bench_extract <zip> <destination>: extracts with the engine's decompress_zip as shipped
 // (archive kept) and prints the seconds it took.
 
-#include "vesk/engine/manager.h"
+#include "vesk/engine/flows/manager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -19,13 +19,13 @@
 #include "support/https_server.h"
 #include "support/test_configuration.h"
 #include "vesk/config/config.h"
-#include "vesk/mainwindow.h"
-#include "vesk/pageInstall/error_page.h"
-#include "vesk/pageInstall/finish_page.h"
-#include "vesk/pageInstall/install_page.h"
-#include "vesk/pageInstall/license_page.h"
-#include "vesk/pageInstall/page_manager.h"
-#include "vesk/utilities/app_ops.h"
+#include "vesk/support/http_session.h"
+#include "vesk/ui/pages/install/error_page.h"
+#include "vesk/ui/pages/install/finish_page.h"
+#include "vesk/ui/pages/install/install_page.h"
+#include "vesk/ui/pages/install/license_page.h"
+#include "vesk/ui/pages/install/page_manager.h"
+#include "vesk/ui/window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
-#include "vesk/application.h"
+#include "vesk/app/application.h"
 #include "vesk/config/config.h"
-#include "vesk/mainwindow.h"
+#include "vesk/ui/window/main_window.h"
 
 #include <QFontInfo>
 #include <QTemporaryDir>

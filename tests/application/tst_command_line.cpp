@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
-#include "vesk/command_line.h"
+#include "vesk/app/command_line.h"
 
 #include <gtest/gtest.h>
 

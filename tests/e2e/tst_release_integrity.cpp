@@ -10,8 +10,8 @@
 #include "release_tree.h"
 #include "support/files.h"
 #include "support/test_configuration.h"
-#include "vesk/engine/installer.h"
-#include "vesk/engine/release_signature.h"
+#include "vesk/engine/flows/installer.h"
+#include "vesk/engine/release/release_signature.h"
 
 #include <QTemporaryDir>
 

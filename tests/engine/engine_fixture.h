@@ -11,8 +11,8 @@
 #include "support/https_server.h"
 #include "support/test_configuration.h"
 #include "vesk/config/config.h"
-#include "vesk/engine/installer.h"
-#include "vesk/engine/threads.h"
+#include "vesk/engine/flows/installer.h"
+#include "vesk/engine/flows/threads.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 // "install.show_finish_page"); the other flows' lines carry the flow's name ("update.status
 // ...", "update.show_error_page ...").
 
-#include "vesk/engine/manager.h"
-#include "vesk/engine/reporter.h"
+#include "vesk/engine/flows/manager.h"
+#include "vesk/engine/run/reporter.h"
 
 #include <QString>
 #include <QStringList>

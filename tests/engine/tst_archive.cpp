@@ -5,7 +5,7 @@
 
 #include "engine_fixture.h"
 #include "vesk/engine/chunk_pipe.h"
-#include "vesk/engine/release_signature.h"
+#include "vesk/engine/release/release_signature.h"
 #include "zip_image.h"
 
 #include <openssl/evp.h>

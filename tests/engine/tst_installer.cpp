@@ -6,7 +6,7 @@
 // with stand-in osascript/ditto/chown programs that record their arguments.
 
 #include "engine_fixture.h"
-#include "vesk/utilities/host_path.h"
+#include "vesk/support/host_path.h"
 
 #include <QProcess>
 

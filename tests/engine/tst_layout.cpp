@@ -5,8 +5,8 @@
 // and the version rule that guards them.
 
 #include "engine_fixture.h"
-#include "vesk/engine/components.h"
-#include "vesk/engine/layout.h"
+#include "vesk/engine/layout/layout.h"
+#include "vesk/engine/release/components.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // the versions file fetched over real HTTPS.
 
 #include "engine_fixture.h"
-#include "vesk/engine/compact_json.h"
-#include "vesk/engine/release_signature.h"
+#include "vesk/engine/installed/compact_json.h"
+#include "vesk/engine/release/release_signature.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // every name the rules accept is also created for real below a destination folder, and the
 // file the system opened must lie inside it.
 
-#include "vesk/engine/member_path.h"
+#include "vesk/engine/archive/member_path.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "engine_fixture.h"
 #include "support/undeletable.h"
-#include "vesk/engine/compact_json.h"
-#include "vesk/engine/uninstaller.h"
+#include "vesk/engine/flows/uninstaller.h"
+#include "vesk/engine/installed/compact_json.h"
 
 #include <gtest/gtest.h>
 

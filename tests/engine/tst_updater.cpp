@@ -7,8 +7,8 @@
 // osascript/ditto/chown. A failed replacement must leave the previous files as they were.
 
 #include "engine_fixture.h"
-#include "vesk/engine/compact_json.h"
-#include "vesk/engine/updater.h"
+#include "vesk/engine/flows/updater.h"
+#include "vesk/engine/installed/compact_json.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 // destination: joined in either path style, the result stays inside the destination and names
 // no drive, device or data stream. The checks are written here from the Windows naming rules,
 // not taken from the code under test.
-#include "vesk/engine/member_path.h"
+#include "vesk/engine/archive/member_path.h"
 
 #include <cctype>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // OS, then the integrity records of a document that passed. Either a result or an exception,
 // for any bytes.
 #include "vesk/engine/documents.h"
-#include "vesk/engine/release_integrity.h"
+#include "vesk/engine/release/release_integrity.h"
 
 #include <yaml-cpp/yaml.h>
 

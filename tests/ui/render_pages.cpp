@@ -10,17 +10,17 @@
 
 #include "update_sandbox.h"
 #include "vesk/config/config.h"
-#include "vesk/engine/updater.h"
-#include "vesk/mainwindow.h"
-#include "vesk/pageInstall/error_page.h"
-#include "vesk/pageInstall/install_page.h"
-#include "vesk/pageInstall/license_page.h"
-#include "vesk/pageInstall/page_manager.h"
-#include "vesk/pageUninstall/page_manager.h"
-#include "vesk/pageUninstall/uninstall_page.h"
-#include "vesk/pageUpdate/finish_page.h"
-#include "vesk/pageUpdate/page_manager.h"
-#include "vesk/pageUpdate/update_page.h"
+#include "vesk/engine/flows/updater.h"
+#include "vesk/ui/pages/install/error_page.h"
+#include "vesk/ui/pages/install/install_page.h"
+#include "vesk/ui/pages/install/license_page.h"
+#include "vesk/ui/pages/install/page_manager.h"
+#include "vesk/ui/pages/uninstall/page_manager.h"
+#include "vesk/ui/pages/uninstall/uninstall_page.h"
+#include "vesk/ui/pages/update/finish_page.h"
+#include "vesk/ui/pages/update/page_manager.h"
+#include "vesk/ui/pages/update/update_page.h"
+#include "vesk/ui/window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

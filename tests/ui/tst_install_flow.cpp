@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "install_sandbox.h"
-#include "vesk/engine/installer.h"
-#include "vesk/mainwindow.h"
-#include "vesk/pageInstall/error_page.h"
-#include "vesk/pageInstall/finish_page.h"
-#include "vesk/pageInstall/install_page.h"
-#include "vesk/pageInstall/license_page.h"
-#include "vesk/pageInstall/page_manager.h"
+#include "vesk/engine/flows/installer.h"
+#include "vesk/ui/pages/install/error_page.h"
+#include "vesk/ui/pages/install/finish_page.h"
+#include "vesk/ui/pages/install/install_page.h"
+#include "vesk/ui/pages/install/license_page.h"
+#include "vesk/ui/pages/install/page_manager.h"
+#include "vesk/ui/window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

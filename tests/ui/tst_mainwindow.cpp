@@ -2,16 +2,16 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "install_sandbox.h"
 #include "vesk/config/config.h"
-#include "vesk/mainwindow.h"
-#include "vesk/pageHome/home_page.h"
-#include "vesk/pageInstall/license_page.h"
-#include "vesk/pageInstall/page_manager.h"
-#include "vesk/pageUninstall/page_manager.h"
-#include "vesk/pageUninstall/uninstall_page.h"
-#include "vesk/pageUpdate/page_manager.h"
-#include "vesk/pageUpdate/update_page.h"
-#include "vesk/sidebar.h"
-#include "vesk/titlebar.h"
+#include "vesk/ui/pages/home/home_page.h"
+#include "vesk/ui/pages/install/license_page.h"
+#include "vesk/ui/pages/install/page_manager.h"
+#include "vesk/ui/pages/uninstall/page_manager.h"
+#include "vesk/ui/pages/uninstall/uninstall_page.h"
+#include "vesk/ui/pages/update/page_manager.h"
+#include "vesk/ui/pages/update/update_page.h"
+#include "vesk/ui/window/main_window.h"
+#include "vesk/ui/window/side_bar.h"
+#include "vesk/ui/window/title_bar.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -8,12 +8,12 @@
 #include "install_sandbox.h"
 #include "support/undeletable.h"
 #include "vesk/config/config.h"
-#include "vesk/engine/threads.h"
-#include "vesk/engine/uninstaller.h"
-#include "vesk/linker.h"
-#include "vesk/mainwindow.h"
-#include "vesk/pageUninstall/page_manager.h"
-#include "vesk/pageUninstall/uninstall_page.h"
+#include "vesk/engine/flows/threads.h"
+#include "vesk/engine/flows/uninstaller.h"
+#include "vesk/ui/pages/uninstall/page_manager.h"
+#include "vesk/ui/pages/uninstall/uninstall_page.h"
+#include "vesk/ui/window/linker.h"
+#include "vesk/ui/window/main_window.h"
 
 #include <QApplication>
 #include <QtTest>

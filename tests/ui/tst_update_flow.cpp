@@ -5,13 +5,13 @@
 // of earlier versions in the sandbox is brought up to the published ones.
 
 #include "update_sandbox.h"
-#include "vesk/engine/updater.h"
-#include "vesk/mainwindow.h"
-#include "vesk/pageHome/home_page.h"
-#include "vesk/pageUpdate/error_page.h"
-#include "vesk/pageUpdate/finish_page.h"
-#include "vesk/pageUpdate/page_manager.h"
-#include "vesk/pageUpdate/update_page.h"
+#include "vesk/engine/flows/updater.h"
+#include "vesk/ui/pages/home/home_page.h"
+#include "vesk/ui/pages/update/error_page.h"
+#include "vesk/ui/pages/update/finish_page.h"
+#include "vesk/ui/pages/update/page_manager.h"
+#include "vesk/ui/pages/update/update_page.h"
+#include "vesk/ui/window/main_window.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/app/application_behaviours.h"
 #include "vesk/config/config.h"
-#include "vesk/utilities/app_ops.h"
-#include "vesk/utilities/host_path.h"
+#include "vesk/support/files.h"
+#include "vesk/support/host_path.h"
+#include "vesk/ui/kit/pixmaps.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -244,7 +246,7 @@ TEST(AppOps, KillMainAppRunsTheStopCommandQuietlyAndPauses)
 
 int main(int argc, char **argv)
 {
-    VeskApplicationBevaviours::enable_high_dpi_scaling(); // before the application, as in start-up
+    VeskApplicationBehaviours::enable_high_dpi_scaling(); // before the application, as in start-up
     QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "support/https_server.h"
 #include "vesk/config/config.h"
-#include "vesk/utilities/app_ops.h"
+#include "vesk/support/http_session.h"
 
 #include <gtest/gtest.h>
 

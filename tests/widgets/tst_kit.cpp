@@ -3,10 +3,10 @@
 #include "support/https_server.h"
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
-#include "vesk/uiElementsBase/buttons.h"
-#include "vesk/uiElementsBase/containers.h"
-#include "vesk/uiElementsBase/icons.h"
-#include "vesk/uiElementsBase/labels.h"
+#include "vesk/ui/kit/buttons.h"
+#include "vesk/ui/kit/containers.h"
+#include "vesk/ui/kit/icons.h"
+#include "vesk/ui/kit/labels.h"
 
 #include <QElapsedTimer>
 #include <QEnterEvent>

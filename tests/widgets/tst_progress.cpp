@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
-#include "vesk/uiElementsBase/animation.h"
-#include "vesk/uiElementsBase/progressbar.h"
+#include "vesk/ui/kit/progress_bar.h"
+#include "vesk/ui/kit/spinner.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
-#include "vesk/uiElementsBase/buttons.h"
-#include "vesk/uiElementsBase/labels.h"
+#include "vesk/ui/kit/buttons.h"
+#include "vesk/ui/kit/labels.h"
 
 #include <QScrollBar>
 #include <QStyleOptionSlider>

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "release_tree.h"
 
-#include "vesk/engine/release_integrity.h"
-#include "vesk/engine/release_signature.h"
+#include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_signature.h"
 
 #include <yaml-cpp/yaml.h>
 #include <zip.h>

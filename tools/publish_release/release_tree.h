@@ -18,7 +18,7 @@
 // refused, and one with a key whose public half does not verify the present file is refused
 // too (the file was changed outside the publisher, or the key is another publisher's).
 
-#include "vesk/engine/release_naming.h"
+#include "vesk/engine/release/release_naming.h"
 
 #include <filesystem>
 #include <functional>

@@ -8,13 +8,12 @@
 // only through that open file (see vesk/platform/files.h).
 
 #include "vesk/config/config.h"
-#include "vesk/engine/diagnostics.h"
-#include "vesk/engine/manager.h"
-#include "vesk/engine/member_path.h"
-#include "vesk/engine/zip_layout.h"
+#include "vesk/engine/archive/member_path.h"
+#include "vesk/engine/archive/zip_layout.h"
+#include "vesk/engine/flows/manager.h"
 #include "vesk/platform/files.h"
-#include "vesk/utilities/app_ops.h"
-#include "vesk/utilities/host_path.h"
+#include "vesk/support/diagnostics.h"
+#include "vesk/support/host_path.h"
 
 #include <QStringList>
 

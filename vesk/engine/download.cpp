@@ -21,12 +21,12 @@
 
 #include "vesk/config/config.h"
 #include "vesk/engine/chunk_pipe.h"
-#include "vesk/engine/components.h"
-#include "vesk/engine/diagnostics.h"
-#include "vesk/engine/manager.h"
-#include "vesk/engine/release_signature.h"
+#include "vesk/engine/flows/manager.h"
+#include "vesk/engine/release/components.h"
+#include "vesk/engine/release/release_signature.h"
 #include "vesk/platform/files.h"
-#include "vesk/utilities/app_ops.h"
+#include "vesk/support/diagnostics.h"
+#include "vesk/support/http_session.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -5,7 +5,7 @@
 // sessions and DNS answers are reused between calls; the retry policy is ours and kept as data.
 
 #include "vesk/config/config.h"
-#include "vesk/utilities/app_ops.h"
+#include "vesk/support/http_session.h"
 
 #include <curl/curl.h>
 

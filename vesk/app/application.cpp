@@ -1,0 +1,222 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+
+#include "vesk/app/application.h"
+
+#include "vesk/app/application_behaviours.h"
+#include "vesk/app/command_line.h"
+#include "vesk/config/config.h"
+#include "vesk/support/run_log.h"
+#include "vesk/ui/window/main_window.h"
+#include "vesk/unattended.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QMessageBox>
+
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+
+#ifdef PICTORIVA_TEST_HOOKS
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#endif
+
+namespace vesk {
+
+namespace {
+
+QString window_icon_path()
+{
+    const QString os = configured_os_name();
+    if (os == QLatin1String("Windows"))
+        return VeskIcons::PICTORIVA_ICO;
+    if (os == QLatin1String("Darwin"))
+        return VeskIcons::PICTORIVA_ICNS;
+    return VeskIcons::PICTORIVA_PNG;
+}
+
+#ifdef PICTORIVA_TEST_HOOKS
+// Ends the event loop at the first expose of a window, after writing the steady clock's reading
+// then (nanoseconds; the system-wide monotonic clock on Linux) to a file: the start-up benchmark
+// times the way from a process start to a window the user can see.
+class FirstExposeReporter : public QObject
+{
+public:
+    FirstExposeReporter(VeskApplication &app, QString report_file)
+        : QObject(&app), file(std::move(report_file))
+    {
+        app.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!reported && event->type() == QEvent::Expose && watched->isWindowType()
+            && static_cast<QWindow *>(watched)->isExposed()) {
+            reported = true;
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            QFile out(file);
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(QByteArray::number(static_cast<qint64>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())));
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+
+private:
+    QString file;
+    bool reported = false;
+};
+
+// Only in the test build of the application library: lets the start-up test end the event loop
+// with a chosen status after running a command, as a page would, and the start-up benchmark
+// see the first expose. Set up before the window is shown.
+void install_test_hooks(VeskApplication &app)
+{
+    const QString exposed_file = qEnvironmentVariable("PICTORIVA_TEST_EXPOSED_FILE");
+    if (!exposed_file.isEmpty())
+        new FirstExposeReporter(app, exposed_file);
+
+    bool has_status = false;
+    const int status = qEnvironmentVariableIntValue("PICTORIVA_TEST_EXIT_STATUS", &has_status);
+    if (!has_status)
+        return;
+    QTimer::singleShot(0, &app, [&app, status] {
+        const QString command = qEnvironmentVariable("PICTORIVA_TEST_RUN");
+        if (!command.isEmpty())
+            QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        app.exit(status);
+    });
+}
+#endif
+
+} // namespace
+
+VeskApplication::VeskApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setWindowIcon(QIcon(window_icon_path()));
+    set_custom_font(QStringLiteral("custom"));
+    main_window = std::make_unique<MainWindow>(this);
+}
+
+VeskApplication::~VeskApplication() = default;
+
+void VeskApplication::set_custom_font(const QString &font_name)
+{
+    if (font_name != QLatin1String("custom")) {
+        setFont(QFont(font_name, VeskFont::LABEL_SIZE_0));
+        return;
+    }
+    const int id = QFontDatabase::addApplicationFont(VeskFont::CUSTOM_FONT);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+        throw std::runtime_error("The application font could not be registered: "
+                                 + VeskFont::CUSTOM_FONT.toStdString());
+    setFont(QFont(families.first(), VeskFont::LABEL_SIZE_0));
+}
+
+int VeskApplication::run()
+{
+#ifdef PICTORIVA_TEST_HOOKS
+    install_test_hooks(*this);
+#endif
+    main_window->show();
+    return exec();
+}
+
+namespace {
+
+QStringList arguments_after_program(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments.append(QString::fromUtf8(argv[index]));
+    return arguments;
+}
+
+// The guard of this run, or nothing when another installer holds it. A guard that cannot be
+// taken at all (no place for its file) does not stop the run: it is said and the run goes on.
+std::optional<platform::InstanceGuard::Attempt> take_installer_guard()
+{
+    platform::InstanceGuard::Attempt guard = acquire_installer_guard();
+    if (guard.state == platform::InstanceGuard::State::busy) {
+        run_log::write(QStringLiteral("[ERROR]: ") + ANOTHER_INSTALLATION_MESSAGE);
+        std::cerr << ANOTHER_INSTALLATION_MESSAGE.toStdString() << std::endl;
+        return std::nullopt;
+    }
+    if (guard.state == platform::InstanceGuard::State::failed) {
+        const QString line = QStringLiteral("[WARNING]: Other installers cannot be excluded: ")
+            + QString::fromStdString(guard.error);
+        run_log::write(line);
+        std::cerr << line.toStdString() << std::endl;
+    }
+    return guard;
+}
+
+int run_window(int &argc, char **argv)
+{
+    VeskApplicationBehaviours::enable_high_dpi_scaling();
+    const auto guard = take_installer_guard();
+    if (!guard) {
+        QApplication app(argc, argv);
+        QMessageBox::warning(nullptr, VeskText::APP_NAME, ANOTHER_INSTALLATION_MESSAGE);
+        return exit_code::another_installation_in_progress;
+    }
+    VeskApplication app(argc, argv);
+    return app.run();
+}
+
+} // namespace
+
+int run(int &argc, char **argv, const ConfigurationInputs &inputs)
+{
+    try {
+        load_configuration(inputs);
+        const QStringList arguments = arguments_after_program(argc, argv);
+        const CommandLine command_line = parse_command_line(arguments);
+        if (command_line.help) {
+            std::cout << command_line_help().toStdString() << std::flush;
+            return exit_code::success;
+        }
+        if (!open_run_log(command_line, arguments))
+            return command_line.quiet ? exit_code::fatal_error : 1;
+        if (!command_line.error.isEmpty()) {
+            run_log::write(QStringLiteral("[ERROR]: Invalid command line: ") + command_line.error);
+            std::cerr << "Error: invalid command line: " << command_line.error.toStdString()
+                      << std::endl;
+            close_run_log(QStringLiteral("invalid command line"), exit_code::invalid_command_line);
+            return exit_code::invalid_command_line;
+        }
+        if (!command_line.quiet) {
+            const int status = run_window(argc, argv);
+            close_run_log(QStringLiteral("window closed"), status);
+            return status;
+        }
+        const auto guard = take_installer_guard();
+        if (!guard) {
+            close_run_log(QStringLiteral("not started"),
+                          exit_code::another_installation_in_progress);
+            return exit_code::another_installation_in_progress;
+        }
+        return run_quiet(argc, argv, command_line);
+    } catch (const std::exception &error) {
+        std::cerr << "Error: " << error.what() << std::endl;
+        run_log::write(QStringLiteral("[ERROR]: ") + QString::fromUtf8(error.what()));
+        close_run_log(QStringLiteral("failed"), 1);
+        return 1;
+    }
+}
+
+int run(int &argc, char **argv)
+{
+    return run(argc, argv, ConfigurationInputs::from_host());
+}
+
+} // namespace vesk

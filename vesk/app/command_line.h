@@ -1,0 +1,45 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// The installer's command line. Without /quiet the window opens and only the words "update" and
+// "uninstall" count (whole words, case-sensitive, "update" winning; everything else is ignored),
+// plus /log. With /quiet a flow runs without any window: /quiet alone uninstalls (the uninstall
+// entry's quiet command), /quiet install [/dir <path>], /quiet update, /quiet uninstall.
+
+#include "vesk/engine/run/reporter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vesk {
+
+// The exit statuses of Windows Installer, which deployment tools read.
+namespace exit_code {
+inline constexpr int success = 0;
+inline constexpr int cancelled = 1602;
+inline constexpr int fatal_error = 1603;
+inline constexpr int another_installation_in_progress = 1618;
+inline constexpr int invalid_command_line = 1639;
+} // namespace exit_code
+
+struct CommandLine
+{
+    bool quiet = false;
+    bool help = false;
+    EngineFlow flow = EngineFlow::uninstall; // quiet runs only
+    std::optional<QString> install_directory; // /dir, quiet installs only
+    std::optional<QString> log_path; // /log
+    // Why a quiet command line cannot run (exit status invalid_command_line); empty when it can.
+    QString error;
+};
+
+// arguments: the command line without the program itself.
+CommandLine parse_command_line(const QStringList &arguments);
+
+// What --help prints.
+QString command_line_help();
+
+} // namespace vesk

@@ -1,0 +1,169 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/engine/layout/layout.h"
+
+#include "vesk/config/config.h"
+#include "vesk/engine/release/components.h"
+
+#include <QDir>
+
+#include <stdexcept>
+
+namespace vesk {
+
+LayoutInputs LayoutInputs::from_host(const QString &os_name, const QString &install_dir)
+{
+    LayoutInputs inputs;
+    inputs.os_name = os_name;
+    inputs.install_dir = install_dir;
+    inputs.home_directory = QDir::toNativeSeparators(QDir::homePath());
+    inputs.environment = [](const QString &name) -> std::optional<QString> {
+        const QByteArray key = name.toLocal8Bit();
+        if (!qEnvironmentVariableIsSet(key.constData()))
+            return std::nullopt;
+        return qEnvironmentVariable(key.constData());
+    };
+    return inputs;
+}
+
+InstalledLayout installed_layout(const LayoutInputs &in)
+{
+    const QString &name = VeskText::APP_NAME;
+    const QString &abbreviation = VeskText::APP_ABBREVIATION;
+    auto join = [&in](std::initializer_list<QString> parts) {
+        return join_path(in.os_name, parts);
+    };
+    auto environment = [&in](const char *variable) -> std::optional<QString> {
+        return in.environment ? in.environment(QString::fromLatin1(variable)) : std::nullopt;
+    };
+
+    InstalledLayout layout;
+    layout.install_dir = in.install_dir;
+    layout.component_dir = VeskPath::APP_COMPONENT_DIR;
+    layout.models_dir = join({VeskPath::APP_COMPONENT_DIR, "models"});
+    layout.user_data_dir = VeskPath::APP_USER_DATA_DIR;
+    layout.user_temp_dir = VeskPath::APP_USER_TEMP_DIR;
+    layout.cache_dir = VeskPath::APP_CACHE_DIR;
+    layout.binaries_dir = VeskPath::APP_BINARIES_DIR;
+    layout.installer_path = VeskPath::APP_INSTALLER_PATH;
+
+    if (in.os_name == QLatin1String("Windows")) {
+        layout.executable_dir = join({in.install_dir, name});
+        layout.executable_path = join({layout.executable_dir, abbreviation + ".exe"});
+        layout.public_start_menu_directory
+            = join({environment("ProgramData").value_or(QStringLiteral("C:\\ProgramData")),
+                    "Microsoft", "Windows", "Start Menu", "Programs", name});
+        layout.public_start_menu_shortcut
+            = join({layout.public_start_menu_directory, name + ".lnk"});
+        layout.public_desktop_shortcut
+            = join({environment("PUBLIC").value_or(QStringLiteral("C:\\Users\\Public")), "Desktop",
+                    name + ".lnk"});
+        layout.user_start_menu_directory
+            = join({in.home_directory, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                    "Programs", name});
+        layout.user_start_menu_shortcut = join({layout.user_start_menu_directory, name + ".lnk"});
+        layout.user_desktop_shortcut = join({in.home_directory, "Desktop", name + ".lnk"});
+        layout.registry_key_path = VeskPath::APP_WINDOWS_REGISTRY_KEY_PATH;
+        layout.installed_ico_path
+            = join({layout.executable_dir, "vesk", "assets", "ui", "icons", abbreviation + ".ico"});
+    } else if (in.os_name == QLatin1String("Darwin")) {
+        layout.executable_dir = join({in.install_dir, name + ".app"});
+        layout.executable_path = join({layout.executable_dir, "Contents", "MacOS", abbreviation});
+    } else if (in.os_name == QLatin1String("Linux")) {
+        // XDG base directories: unset, empty or relative values give the default.
+        auto xdg = [&](const char *variable, std::initializer_list<QString> default_below_home) {
+            const auto value = environment(variable);
+            if (value && value->startsWith(QLatin1Char('/')))
+                return *value;
+            QString path = in.home_directory;
+            for (const QString &part : default_below_home)
+                path = join({path, part});
+            return path;
+        };
+        layout.executable_dir = join({in.install_dir, name});
+        layout.executable_path = join({layout.executable_dir, abbreviation});
+        layout.start_menu_entry
+            = join({xdg("XDG_DATA_HOME", {".local", "share"}), "applications", name + ".desktop"});
+        layout.desktop_entry = join({xdg("XDG_DESKTOP_DIR", {"Desktop"}), name + ".desktop"});
+        layout.installed_icon_path
+            = join({layout.executable_dir, "vesk", "assets", "ui", "icons", abbreviation + ".png"});
+    } else {
+        throw std::runtime_error("Unsupported operating system.");
+    }
+    return layout;
+}
+
+QString DirectoryMap::operator[](const QString &key) const
+{
+    for (const auto &[name, path] : entries_) {
+        if (name == key)
+            return path;
+    }
+    throw std::out_of_range("no directory named " + key.toStdString());
+}
+
+bool DirectoryMap::contains(const QString &key) const
+{
+    for (const auto &entry : entries_) {
+        if (entry.first == key)
+            return true;
+    }
+    return false;
+}
+
+DirectoryMap directory_map(const InstalledLayout &layout, const QString &os_name, EngineFlow flow,
+                           const ComponentVersions &versions)
+{
+    const bool windows = os_name == QLatin1String("Windows");
+    const bool is_linux = os_name == QLatin1String("Linux");
+    if (!windows && !is_linux && os_name != QLatin1String("Darwin"))
+        throw std::runtime_error("Unsupported operating system.");
+
+    DirectoryMap map;
+    map.add("app_install_dir", layout.install_dir);
+    map.add("app_executable_dir", layout.executable_dir);
+    map.add("app_executable_path", layout.executable_path);
+    map.add("app_component_dir", layout.component_dir);
+    map.add("app_user_data_dir", layout.user_data_dir);
+    map.add("app_user_temp_dir", layout.user_temp_dir);
+    if (flow == EngineFlow::uninstall)
+        map.add("app_cache_dir", layout.cache_dir);
+    map.add("app_binaries_dir", layout.binaries_dir);
+    map.add("app_installer_path", layout.installer_path);
+    if (windows) {
+        map.add("app_public_start_menu_directory_path", layout.public_start_menu_directory);
+        map.add("app_public_start_menu_shortcut_path", layout.public_start_menu_shortcut);
+        map.add("app_public_desktop_shortcut_path", layout.public_desktop_shortcut);
+        map.add("app_user_start_menu_directory_path", layout.user_start_menu_directory);
+        map.add("app_user_start_menu_shortcut_path", layout.user_start_menu_shortcut);
+        map.add("app_user_desktop_shortcut_path", layout.user_desktop_shortcut);
+        map.add("app_windows_registry_key_path", layout.registry_key_path);
+    } else if (is_linux) {
+        map.add("app_start_menu_shortcut_path", layout.start_menu_entry);
+        map.add("app_desktop_shortcut_path", layout.desktop_entry);
+    }
+    if (flow == EngineFlow::update)
+        map.add("app_models_dir", layout.models_dir);
+    if (windows)
+        map.add("app_installed_ico_path", layout.installed_ico_path);
+    else if (is_linux)
+        map.add("app_installed_icon_path", layout.installed_icon_path);
+
+    if (flow == EngineFlow::uninstall)
+        return map;
+    if (!versions.application)
+        throw std::runtime_error("Latest application version is not set.");
+    if (!versions.models)
+        throw std::runtime_error("Latest model version is not set.");
+    if (!versions.binaries)
+        throw std::runtime_error("Latest binaries version is not set.");
+    for (const ComponentInfo &component : components())
+        map.add(component.download_path_key,
+                join_path(os_name,
+                          {layout.user_temp_dir,
+                           archive_file_name(component.component,
+                                             *component_version(versions, component.component))}));
+    return map;
+}
+
+} // namespace vesk

@@ -1,0 +1,122 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/engine/release/components.h"
+
+#include "vesk/config/config.h"
+#include "vesk/engine/flows/manager.h"
+#include "vesk/engine/release/release_naming.h"
+
+#include <stdexcept>
+
+namespace vesk {
+
+namespace {
+
+release::ArchiveKind archive_kind(Component component)
+{
+    switch (component) {
+    case Component::application:
+        return release::ArchiveKind::Application;
+    case Component::models:
+        return release::ArchiveKind::Models;
+    case Component::binaries:
+        break;
+    }
+    return release::ArchiveKind::Binaries;
+}
+
+ComponentInfo describe(Component component, const char *versions_key, const char *download_path_key)
+{
+    return {component, QString::fromStdString(release::archive_folder(archive_kind(component))),
+            QString::fromLatin1(versions_key), QString::fromLatin1(download_path_key)};
+}
+
+} // namespace
+
+const std::array<ComponentInfo, 3> &components()
+{
+    static const std::array<ComponentInfo, 3> table {
+        describe(Component::application, "APPLICATION", "app_download_zip_path"),
+        describe(Component::models, "MODEL", "models_download_zip_path"),
+        describe(Component::binaries, "BINARIES", "binaries_download_zip_path"),
+    };
+    return table;
+}
+
+const ComponentInfo &component_info(Component component)
+{
+    return components()[static_cast<std::size_t>(component)];
+}
+
+std::optional<Component> component_for_archive_type(const QString &archive_type)
+{
+    for (const ComponentInfo &info : components()) {
+        if (info.archive_type == archive_type)
+            return info.component;
+    }
+    return std::nullopt;
+}
+
+const std::optional<QString> &component_version(const ComponentVersions &versions,
+                                                Component component)
+{
+    switch (component) {
+    case Component::application:
+        return versions.application;
+    case Component::models:
+        return versions.models;
+    case Component::binaries:
+        break;
+    }
+    return versions.binaries;
+}
+
+QString archive_file_name(Component component, const QString &version)
+{
+    return QString::fromStdString(release::archive_file_name(
+        archive_kind(component), version.toStdString(), VeskText::APP_ABBREVIATION.toStdString()));
+}
+
+QString archive_relative_path(Component component, const QString &version, const QString &os_name)
+{
+    return QString::fromStdString(release::archive_relative_path(
+        archive_kind(component), version.toStdString(), os_name.toStdString(),
+        VeskText::APP_ABBREVIATION.toStdString()));
+}
+
+QString archive_url(Component component, const QString &version, const QString &os_name)
+{
+    return VeskServer::BASE_URL + QLatin1Char('/')
+        + archive_relative_path(component, version, os_name);
+}
+
+bool is_valid_version(const QString &version)
+{
+    return release::is_valid_version(version.toStdString());
+}
+
+ComponentVersions latest_versions_of(const VersionSection &section)
+{
+    auto latest = [&section](const ComponentInfo &component) {
+        const auto list = section.versions(component.versions_key);
+        if (!list)
+            throw std::runtime_error("missing key '" + component.versions_key.toStdString() + "'");
+        if (list->empty())
+            throw std::runtime_error("the list '" + component.versions_key.toStdString()
+                                     + "' is empty");
+        const QString &version = list->back();
+        if (!is_valid_version(version))
+            throw std::runtime_error("the version \"" + version.toStdString() + "\" in '"
+                                     + component.versions_key.toStdString()
+                                     + "' is not a plain version (letters, digits, '.', '_', "
+                                       "'-', not starting with '.' or '-', at most 64)");
+        return version;
+    };
+    ComponentVersions versions;
+    versions.application = latest(component_info(Component::application));
+    versions.models = latest(component_info(Component::models));
+    versions.binaries = latest(component_info(Component::binaries));
+    return versions;
+}
+
+} // namespace vesk

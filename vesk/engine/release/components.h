@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// The three components of a release (application, models, binaries): their names in the
+// versions file and in the directory map, and the one place where download URLs and temporary
+// archive names are built (from the naming rules shared with the release tool).
+
+#include "vesk/engine/layout/layout.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace vesk {
+
+struct VersionSection;
+
+enum class Component { application, models, binaries };
+
+struct ComponentInfo
+{
+    Component component;
+    QString archive_type; // "application", "models", "binaries": the URL folder
+    QString versions_key; // "APPLICATION", "MODEL", "BINARIES": the versions file's list
+    QString download_path_key; // "app_download_zip_path", ...: the directory map's archive
+};
+
+// In the order every sequence takes them: application, models, binaries.
+const std::array<ComponentInfo, 3> &components();
+const ComponentInfo &component_info(Component component);
+// nullopt for a name that is no archive type.
+std::optional<Component> component_for_archive_type(const QString &archive_type);
+
+const std::optional<QString> &component_version(const ComponentVersions &versions,
+                                                Component component);
+
+// "qilm_2.0.1.zip", "models_2.0.1.zip", "binaries_2.0.1.zip".
+QString archive_file_name(Component component, const QString &version);
+// "application/2.0.1/Windows/qilm_2.0.1.zip" (os_name not upper-cased): below the server's base
+// URL, and the archive's key in the versions file's integrity records.
+QString archive_relative_path(Component component, const QString &version, const QString &os_name);
+// VeskServer BASE_URL + "/" + archive_relative_path.
+QString archive_url(Component component, const QString &version, const QString &os_name);
+
+// A version that may go into a path or a URL (the release tool's rule).
+bool is_valid_version(const QString &version);
+
+// The last version of each list of the versions file's platform section. Throws
+// std::runtime_error with the reason for a missing list, an empty list or a version that
+// breaks the rule.
+ComponentVersions latest_versions_of(const VersionSection &section);
+
+} // namespace vesk

@@ -1,0 +1,183 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The Qt Core half of the shared operations (the engine links only this half).
+
+#include "vesk/support/files.h"
+
+#include "vesk/config/config.h"
+#include "vesk/platform/files.h"
+#include "vesk/support/host_path.h"
+#include "vesk/support/run_log.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <filesystem>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#if defined(Q_OS_WIN)
+#include "vesk/config/windows_api.h"
+#endif
+
+namespace vesk {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double bytes_per_kilobyte = 1024.0;
+constexpr std::chrono::duration<double> deletion_time_limit {10.0};
+constexpr std::chrono::milliseconds deletion_retry_interval {100};
+constexpr std::chrono::milliseconds pause_after_stopping {500};
+
+void report(const std::string &line)
+{
+    std::cout << line << std::endl;
+    run_log::write(QString::fromStdString(line));
+}
+
+bool path_exists(const fs::path &path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+// The entry itself: a link counts, also one whose target is gone.
+bool entry_exists(const fs::path &path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+} // namespace
+
+long long get_folder_size_kb(const QString &folder)
+{
+    try {
+        std::uintmax_t total = 0;
+        std::vector<fs::path> pending {host_path(folder)};
+        while (!pending.empty()) {
+            const fs::path directory = pending.back();
+            pending.pop_back();
+            std::error_code error;
+            fs::directory_iterator entries(directory, error);
+            if (error)
+                continue; // a directory that cannot be listed (or does not exist) is skipped
+            for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
+                if (error)
+                    break;
+                const fs::directory_entry &entry = *it;
+                std::error_code status_error;
+                // Links to directories are neither entered nor counted; links to files count.
+                if (entry.is_directory(status_error) && !entry.is_symlink(status_error)) {
+                    pending.push_back(entry.path());
+                } else if (fs::is_regular_file(entry.path(), status_error)) {
+                    total += fs::file_size(entry.path());
+                }
+            }
+        }
+        return static_cast<long long>(static_cast<double>(total) / bytes_per_kilobyte);
+    } catch (const std::exception &error) {
+        report(std::string("[ERROR]: Error getting folder size: ") + error.what());
+        return 0;
+    }
+}
+
+bool delete_directory(const QString &directory_path)
+{
+    try {
+        const fs::path path = host_path(directory_path);
+        if (!entry_exists(path))
+            return true;
+        // Never through a link: one planted in the tree is removed as a link, and what it
+        // points at (anywhere on the machine) is left alone. Errors on the way do not stop it.
+        const std::string tree = directory_path.toStdString();
+        platform::remove_tree(tree);
+
+        // Files still held open by a closing process (virus scanners, the product itself)
+        // usually disappear within seconds: keep trying, and keep a UI on this thread alive.
+        const auto start = std::chrono::steady_clock::now();
+        while (entry_exists(path)
+               && std::chrono::steady_clock::now() - start < deletion_time_limit) {
+            try {
+                if (entry_exists(path))
+                    platform::remove_tree(tree);
+            } catch (const std::exception &error) {
+                report(std::string("[WARNING]: Retry deletion attempt failed: ") + error.what());
+            }
+            std::this_thread::sleep_for(deletion_retry_interval);
+            QCoreApplication::processEvents();
+        }
+        if (entry_exists(path))
+            return false;
+        report("[INFO]: Successfully removed directory: " + directory_path.toStdString());
+        return true;
+    } catch (const std::exception &error) {
+        report("[ERROR]: Error removing directory " + directory_path.toStdString() + ": "
+               + error.what());
+        return false;
+    }
+}
+
+bool create_directory(const QString &path)
+{
+    try {
+        const fs::path target = host_path(path);
+        if (!path_exists(target)) {
+            fs::create_directories(target);
+            report("[INFO]: Created folder " + path.toStdString());
+        } else if (!fs::is_directory(target)) {
+            // Reporting success here would only move the failure to the first file written.
+            throw fs::filesystem_error("a file is in the way", target,
+                                       std::make_error_code(std::errc::not_a_directory));
+        } else {
+            report("[INFO]: Folder " + path.toStdString() + " already exists.");
+        }
+        return true;
+    } catch (const std::exception &error) {
+        report("[ERROR]: Error creating the folder " + path.toStdString() + ": " + error.what());
+        return false;
+    }
+}
+
+QStringList product_stop_command(const QString &os_name)
+{
+    const QString name = VeskText::APP_ABBREVIATION.toLower();
+    if (os_name == QLatin1String("Windows"))
+        return {QStringLiteral("taskkill"), QStringLiteral("/F"), QStringLiteral("/IM"),
+                name + QStringLiteral(".exe")};
+    if (os_name == QLatin1String("Darwin"))
+        return {QStringLiteral("pkill"), QStringLiteral("-f"), VeskText::APP_ABBREVIATION};
+    if (os_name == QLatin1String("Linux"))
+        return {QStringLiteral("pkill"), QStringLiteral("-x"), name};
+    return {};
+}
+
+void kill_main_app()
+{
+    QStringList arguments = product_stop_command(configured_os_name());
+    if (arguments.isEmpty())
+        return;
+    const QString program = arguments.takeFirst();
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+#if defined(Q_OS_WIN)
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NO_WINDOW; });
+#endif
+    process.start(program, arguments);
+    if (!process.waitForStarted()) {
+        report("[ERROR]: Error killing main app: " + process.errorString().toStdString());
+        return;
+    }
+    // The exit status is not tested: "no such process" is the usual, harmless answer.
+    process.waitForFinished(-1);
+    process.readAll();
+    std::this_thread::sleep_for(pause_after_stopping);
+}
+
+} // namespace vesk

@@ -1,0 +1,180 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/ui/kit/labels.h"
+
+#include "vesk/config/config.h"
+#include "vesk/config/styles.h"
+#include "vesk/support/http_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+namespace vesk {
+
+VeskLabel::VeskLabel(const QString &text, const QString &stylesheet, const QString &color,
+                     QMargins margins)
+    : HContainer(margins, 0), label(new QLabel(text))
+{
+    label->setStyleSheet(stylesheet.isEmpty() ? VeskStyles::LABEL_SIZE_0 : stylesheet);
+    update_color(color.isEmpty() ? VeskColor::SHADE_3 : color);
+    layout()->addWidget(label, 0);
+}
+
+void VeskLabel::setText(const QString &text)
+{
+    label->setText(text);
+}
+
+void VeskLabel::update_color(const QString &hex_color)
+{
+    QStringList declarations = label->styleSheet().split(QLatin1Char(';'));
+    for (QString &declaration : declarations) {
+        // Only the start counts: "background-color" must stay as it is.
+        if (declaration.trimmed().startsWith(QLatin1String("color")))
+            declaration = QStringLiteral("color: ") + hex_color;
+    }
+    label->setStyleSheet(declarations.join(QStringLiteral("; ")) + QLatin1Char(';'));
+}
+
+void VeskLabel::clear()
+{
+    label->clear();
+}
+
+const QString VeskMDTextViewer::FETCH_FAILED_TEXT
+    = QStringLiteral("Unable to Fetch Data, Please check your internet connection.");
+
+VeskMDTextViewer::VeskMDTextViewer(QMargins margins, int box_radius, const QString &box_color,
+                                   std::optional<QString> box_border_color,
+                                   std::optional<int> box_border_thickness)
+    : VRoundedRectContainer(box_color, box_radius, margins, 0, std::move(box_border_color),
+                            box_border_thickness)
+    , text_viewer(new QTextEdit)
+{
+    text_viewer->setReadOnly(true);
+    text_viewer->setStyleSheet(VeskStyles::MD_TEXT_VIEWER);
+    layout()->addWidget(text_viewer);
+}
+
+void VeskMDTextViewer::update_box_color(const QString &hex_color)
+{
+    set_color(hex_color);
+}
+
+VeskMDTextViewer::~VeskMDTextViewer()
+{
+    abandon_fetch();
+}
+
+void VeskMDTextViewer::load_md_url()
+{
+    load_md_url(VeskServer::LICENSE_FILE_URL);
+}
+
+namespace {
+
+struct FetchOutcome
+{
+    bool success = false;
+    QString text; // the Markdown, or the failure's own text
+};
+
+FetchOutcome fetch_markdown(const QString &url, const std::stop_token &stop)
+{
+    QString error;
+    try {
+        auto session = create_request_session();
+        RequestOptions options;
+        options.connect_timeout = std::chrono::seconds(10);
+        options.read_timeout = std::chrono::seconds(10);
+        options.stop = stop;
+        const HttpResponse response = session->get(url.toStdString(), options);
+        if (!response.is_error_status())
+            return {true, QString::fromStdString(response.body)};
+        error = QStringLiteral("%1 error status for url: %2").arg(response.status).arg(url);
+    } catch (const std::exception &exception) {
+        error = QString::fromLocal8Bit(exception.what());
+    }
+    return {false, error};
+}
+
+} // namespace
+
+void VeskMDTextViewer::load_md_url(const QString &url)
+{
+    abandon_fetch();
+    loading = true;
+    const std::uint64_t number = ++fetch_number;
+    fetch_thread = std::jthread([this, url, number](const std::stop_token &stop) {
+        const FetchOutcome outcome = fetch_markdown(url, stop);
+        if (stop.stop_requested())
+            return;
+        // Queued to the GUI thread. The viewer is alive here: its destructor joins this thread
+        // before anything of it goes, and removes what is still queued for it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, number, outcome] { show_fetch_result(number, outcome.success, outcome.text); },
+            Qt::QueuedConnection);
+    });
+}
+
+void VeskMDTextViewer::abandon_fetch()
+{
+    if (!fetch_thread.joinable())
+        return;
+    fetch_thread.request_stop();
+    fetch_thread.join();
+    ++fetch_number; // a result it queued before it saw the stop is not shown
+    loading = false;
+}
+
+void VeskMDTextViewer::show_fetch_result(std::uint64_t number, bool success, const QString &text)
+{
+    if (number != fetch_number)
+        return;
+    loading = false;
+    if (fetch_thread.joinable())
+        fetch_thread.join(); // it ended with the result it queued
+    if (success) {
+        text_viewer->setMarkdown(text);
+    } else {
+        std::printf("[ERROR]: Error loading MD file from URL: %s\n", qUtf8Printable(text));
+        std::fflush(stdout);
+        text_viewer->setMarkdown(FETCH_FAILED_TEXT);
+    }
+    emit load_finished_signal(success);
+}
+
+void VeskMDTextViewer::setText(const QString &text)
+{
+    text_viewer->setText(text);
+}
+
+VeskTextPanel::VeskTextPanel(const QString &color, int radius, QMargins margins,
+                             std::optional<QString> border_color,
+                             std::optional<int> border_thickness,
+                             std::optional<QString> enter_color,
+                             std::optional<QString> enter_border_color)
+    : VRoundedRectContainer(color, radius, margins, 0, std::move(border_color), border_thickness,
+                            std::move(enter_color), std::move(enter_border_color))
+    , text_panel(new QLabel)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    text_panel->setStyleSheet(VeskStyles::TEXTPANEL);
+    text_panel->setWordWrap(true);
+    text_panel->setAlignment(Qt::AlignCenter);
+    layout()->addWidget(text_panel);
+}
+
+void VeskTextPanel::setText(const QString &text)
+{
+    text_panel->setText(text);
+}
+
+void VeskTextPanel::clear()
+{
+    text_panel->clear();
+}
+
+} // namespace vesk

@@ -1,0 +1,92 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// Text widgets of the kit: a styled label, a Markdown viewer that can fetch its text over
+// HTTPS, and a rounded text panel.
+
+#include "vesk/ui/kit/containers.h"
+
+#include <QLabel>
+#include <QTextEdit>
+
+#include <cstdint>
+#include <thread>
+
+namespace vesk {
+
+class VeskLabel : public HContainer
+{
+    Q_OBJECT
+public:
+    // Empty stylesheet/color select VeskStyles::LABEL_SIZE_0 and VeskColor::SHADE_3.
+    explicit VeskLabel(const QString &text = {}, const QString &stylesheet = {},
+                       const QString &color = {}, QMargins margins = {});
+
+    void setText(const QString &text);
+    QString text() const { return label->text(); }
+    // Replaces the colour declaration of the label's style sheet; other declarations stay.
+    void update_color(const QString &hex_color);
+    void clear();
+
+    QLabel *label;
+};
+
+class VeskMDTextViewer : public VRoundedRectContainer
+{
+    Q_OBJECT
+public:
+    explicit VeskMDTextViewer(QMargins margins = {}, int box_radius = 0,
+                              const QString &box_color = default_color(),
+                              std::optional<QString> box_border_color = std::nullopt,
+                              std::optional<int> box_border_thickness = std::nullopt);
+
+    ~VeskMDTextViewer() override;
+
+    void update_box_color(const QString &hex_color);
+    // Fetches url on a thread of its own (10 s time-outs, the session's retries) and then shows
+    // it as Markdown, or the failure text when the fetch fails or answers an error status;
+    // load_finished_signal tells which. The text shown until then stays. A fetch still running
+    // is abandoned first: it is stopped, and what it would have shown never appears.
+    void load_md_url(const QString &url);
+    void load_md_url();
+    bool is_loading() const { return loading; }
+    void setText(const QString &text);
+
+    static const QString FETCH_FAILED_TEXT;
+
+    QTextEdit *text_viewer;
+
+signals:
+    void load_finished_signal(bool success);
+
+private:
+    void abandon_fetch();
+    void show_fetch_result(std::uint64_t fetch_number, bool success, const QString &text);
+
+    // Stopped and joined by abandon_fetch and the destructor, which stops the transfer at once:
+    // the fetch never outlives the viewer and never keeps the application from ending.
+    std::jthread fetch_thread;
+    std::uint64_t fetch_number = 0; // the fetch whose result may still be shown
+    bool loading = false;
+};
+
+class VeskTextPanel : public VRoundedRectContainer
+{
+    Q_OBJECT
+public:
+    explicit VeskTextPanel(const QString &color = default_color(), int radius = 0,
+                           QMargins margins = {},
+                           std::optional<QString> border_color = std::nullopt,
+                           std::optional<int> border_thickness = std::nullopt,
+                           std::optional<QString> enter_color = std::nullopt,
+                           std::optional<QString> enter_border_color = std::nullopt);
+
+    void setText(const QString &text);
+    QString text() const { return text_panel->text(); }
+    void clear();
+
+    QLabel *text_panel;
+};
+
+} // namespace vesk

@@ -1,0 +1,81 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+#include "vesk/ui/kit/buttons.h"
+#include "vesk/ui/kit/containers.h"
+#include "vesk/ui/kit/labels.h"
+#include "vesk/ui/kit/progress_bar.h"
+#include "vesk/ui/kit/spinner.h"
+
+#include <QFileDialog>
+
+#include <functional>
+
+namespace vesk {
+class MainWindow;
+class VeskLinker;
+class Installer;
+} // namespace vesk
+
+namespace vesk::pageInstall {
+
+// The overall bar's value: the whole installation counts as install_steps equal steps, of which
+// completed_steps are done and the current one is at step_progress percent.
+int total_progress_value(int completed_steps, int step_progress, int install_steps = 6);
+
+// The install location, the two progress bars and Install / Cancel. Owns the Installer.
+class InstallPage : public VContainer
+{
+    Q_OBJECT
+public:
+    InstallPage(MainWindow *mainwindow, VeskLinker *linker);
+    ~InstallPage() override;
+
+    void install();
+    void cancel();
+    void browse();
+
+    void update_task_progressbar(int progress);
+    void update_total_progressbar(int progress, int install_steps = 6);
+    void update_task_status(const QString &status);
+    void update_statistics_status(const QString &stats);
+    void clear_task_progressbar();
+    void clear_total_progressbar();
+    void increase_total_step_counter();
+    void show_spinner();
+    void hide_spinner();
+
+    // The modal folder chooser (parent, caption, start directory, options) → chosen path or
+    // empty. Tests replace it; it defaults to QFileDialog::getExistingDirectory.
+    using FolderDialog
+        = std::function<QString(QWidget *parent, const QString &caption, const QString &directory,
+                                QFileDialog::Options options)>;
+    static FolderDialog folder_dialog;
+
+    MainWindow *mainwindow;
+    VeskLinker *linker;
+    Installer *installer;
+    int total_bar_current_step = 0;
+    QString current_status_message;
+    HContainer *button_container;
+    HContainer *input_container;
+    HRoundedRectContainer *path_label_container;
+    HContainer *status_container;
+    VeskLabel *path_label;
+    VeskLabel *install_location_label;
+    VeskLabel *task_progress_label;
+    VeskLabel *statistics_label;
+    VeskHProgressBar *task_progressbar;
+    VeskLabel *total_progress_label;
+    VeskHProgressBar *total_progressbar;
+    ActionButton *install_button;
+    ActionButton *cancel_button;
+    ActionButton *browse_button;
+    VeskSpinner *animation;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+} // namespace vesk::pageInstall

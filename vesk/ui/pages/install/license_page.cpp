@@ -1,0 +1,98 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/ui/pages/install/license_page.h"
+
+#include "vesk/config/config.h"
+#include "vesk/config/styles.h"
+#include "vesk/ui/pages/install/page_manager.h"
+#include "vesk/ui/window/main_window.h"
+
+#include <QTimer>
+
+namespace vesk::pageInstall {
+
+const QString LicensePage::FETCHING_TEXT = QStringLiteral("Fetching License Agreement...");
+
+namespace {
+const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
+                            VeskSizes::PADDING_2);
+}
+
+LicensePage::LicensePage(MainWindow *mainwindow_, VeskLinker *linker_)
+    : VContainer(page_margins, VeskSizes::PADDING_2), mainwindow(mainwindow_), linker(linker_)
+{
+    title_label = new VeskLabel(QStringLiteral("License Agreement"), VeskStyles::LABEL_SIZE_2,
+                                VeskColor::SHADE_3);
+    text_viewer = new VeskMDTextViewer(QMargins(), VeskSizes::BORDER_RADIUS_1, VeskColor::SHADE_0,
+                                       VeskColor::SHADE_2, 1);
+    accept_button
+        = new ActionButton(QStringLiteral("Accept"), linker, VeskStyles::ACTION_BUTTON_BLUE);
+    accept_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
+    accept_button->hide();
+    decline_button = new ActionButton(QStringLiteral("Decline"), linker, VeskStyles::ACTION_BUTTON);
+    decline_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
+    decline_button->hide();
+    cancel_button = new ActionButton(QStringLiteral("Cancel"), linker, VeskStyles::ACTION_BUTTON);
+    cancel_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
+    button_container = new HContainer(QMargins(), VeskSizes::PADDING_0);
+    button_container->layout()->addWidget(decline_button, 0);
+    button_container->layout()->addWidget(accept_button, 0);
+    button_container->layout()->addWidget(cancel_button, 0);
+
+    layout()->addWidget(title_label, 0, Qt::AlignCenter);
+    layout()->addWidget(text_viewer, 1);
+    layout()->addWidget(button_container, 0, Qt::AlignCenter);
+
+    connect(accept_button, &QPushButton::clicked, this, &LicensePage::accept_button_clicked);
+    connect(decline_button, &QPushButton::clicked, this, &LicensePage::decline_button_clicked);
+    connect(cancel_button, &QPushButton::clicked, this, [this] { mainwindow->exit_application(); });
+    connect(text_viewer, &VeskMDTextViewer::load_finished_signal, this,
+            &LicensePage::license_fetched);
+}
+
+void LicensePage::showEvent(QShowEvent *event)
+{
+    VContainer::showEvent(event);
+    text_viewer->setText(FETCHING_TEXT);
+    // One fetch per showing, even when the page is shown again before the timer fires or while
+    // the fetch runs (the window restored from the task bar).
+    if (fetch_scheduled || text_viewer->is_loading())
+        return;
+    fetch_scheduled = true;
+    QTimer::singleShot(10, this, [this] {
+        fetch_scheduled = false;
+        load_license();
+    });
+}
+
+void LicensePage::load_license()
+{
+    // The window keeps answering while the fetch runs; until it ends only Cancel is offered.
+    show_buttons(false);
+    text_viewer->load_md_url(VeskServer::LICENSE_FILE_URL);
+}
+
+void LicensePage::license_fetched(bool loaded)
+{
+    show_buttons(loaded);
+    emit license_loaded_signal(loaded);
+}
+
+void LicensePage::show_buttons(bool license_shown)
+{
+    accept_button->setVisible(license_shown);
+    decline_button->setVisible(license_shown);
+    cancel_button->setVisible(!license_shown);
+}
+
+void LicensePage::accept_button_clicked()
+{
+    mainwindow->install_page_container->show_install_page();
+}
+
+void LicensePage::decline_button_clicked()
+{
+    mainwindow->exit_application();
+}
+
+} // namespace vesk::pageInstall

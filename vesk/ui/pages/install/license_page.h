@@ -1,0 +1,55 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+#include "vesk/ui/kit/buttons.h"
+#include "vesk/ui/kit/containers.h"
+#include "vesk/ui/kit/labels.h"
+
+namespace vesk {
+class MainWindow;
+class VeskLinker;
+} // namespace vesk
+
+namespace vesk::pageInstall {
+
+// The licence text, fetched from the distribution server every time the page is shown, off the
+// GUI thread. Accept and Decline appear only once it has been shown; otherwise only Cancel,
+// which also works while the fetch waits.
+class LicensePage : public VContainer
+{
+    Q_OBJECT
+public:
+    LicensePage(MainWindow *mainwindow, VeskLinker *linker);
+
+    // Starts the fetch; license_loaded_signal follows when it ends.
+    void load_license();
+    void accept_button_clicked();
+    void decline_button_clicked();
+
+    static const QString FETCHING_TEXT;
+
+    MainWindow *mainwindow;
+    VeskLinker *linker;
+    VeskLabel *title_label;
+    VeskMDTextViewer *text_viewer;
+    ActionButton *accept_button;
+    ActionButton *decline_button;
+    ActionButton *cancel_button;
+    HContainer *button_container;
+
+signals:
+    // After each fetch, with its outcome.
+    void license_loaded_signal(bool success);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void license_fetched(bool loaded);
+    void show_buttons(bool license_shown);
+
+    bool fetch_scheduled = false;
+};
+
+} // namespace vesk::pageInstall

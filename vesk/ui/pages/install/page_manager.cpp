@@ -1,0 +1,48 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/ui/pages/install/page_manager.h"
+
+#include "vesk/ui/pages/install/error_page.h"
+#include "vesk/ui/pages/install/finish_page.h"
+#include "vesk/ui/pages/install/install_page.h"
+#include "vesk/ui/pages/install/license_page.h"
+
+namespace vesk::pageInstall {
+
+InstallPageManager::InstallPageManager(MainWindow *mainwindow_, VeskLinker *linker_)
+    : mainwindow(mainwindow_)
+    , linker(linker_)
+    , license_page(new LicensePage(mainwindow, linker))
+    , install_page(new InstallPage(mainwindow, linker))
+    , finish_page(new FinishPage(mainwindow, linker))
+    , error_page(new ErrorPage(mainwindow, linker))
+{
+    layout()->addWidget(license_page);
+    layout()->addWidget(install_page);
+    layout()->addWidget(finish_page);
+    layout()->addWidget(error_page);
+    show_license_page();
+}
+
+void InstallPageManager::show_license_page()
+{
+    show_widget(0);
+}
+
+void InstallPageManager::show_install_page()
+{
+    show_widget(1);
+}
+
+void InstallPageManager::show_finish_page()
+{
+    show_widget(2);
+}
+
+void InstallPageManager::show_error_page(const QString &error_message)
+{
+    show_widget(3);
+    error_page->set_error_text(error_message);
+}
+
+} // namespace vesk::pageInstall

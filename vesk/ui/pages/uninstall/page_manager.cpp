@@ -1,0 +1,23 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/ui/pages/uninstall/page_manager.h"
+
+#include "vesk/ui/pages/uninstall/uninstall_page.h"
+
+namespace vesk::pageUninstall {
+
+UninstallPageManager::UninstallPageManager(MainWindow *mainwindow_, VeskLinker *linker_)
+    : mainwindow(mainwindow_)
+    , linker(linker_)
+    , uninstall_page(new UninstallPage(mainwindow, linker))
+{
+    layout()->addWidget(uninstall_page);
+    show_uninstall_page();
+}
+
+void UninstallPageManager::show_uninstall_page()
+{
+    show_widget(0);
+}
+
+} // namespace vesk::pageUninstall

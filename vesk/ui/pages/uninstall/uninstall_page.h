@@ -1,0 +1,46 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+#include "vesk/ui/kit/buttons.h"
+#include "vesk/ui/kit/containers.h"
+#include "vesk/ui/kit/labels.h"
+
+namespace vesk {
+class MainWindow;
+class VeskLinker;
+class Uninstaller;
+} // namespace vesk
+
+namespace vesk::pageUninstall {
+
+// Asks for confirmation, shows the run's status lines in its panel and then only Finish,
+// however the run ended: ready (Cancel, Uninstall), running (the same buttons; Uninstall starts
+// nothing more), finished (Finish alone, the last status line in the panel).
+class UninstallPage : public VContainer
+{
+    Q_OBJECT
+public:
+    UninstallPage(MainWindow *mainwindow, VeskLinker *linker);
+    // The engine thread must not outlive the page whose engine it runs.
+    ~UninstallPage() override;
+
+    void uninstall();
+    // Ends the application; during a run only once the run has ended (it cannot stop halfway).
+    void finish();
+    void set_status(const QString &status);
+    void show_finish_button();
+
+    MainWindow *mainwindow;
+    VeskLinker *linker;
+    Uninstaller *uninstaller;
+    VeskLabel *uninstall_label;
+    VeskLabel *status_label;
+    VeskTextPanel *progress_panel;
+    ActionButton *uninstall_button;
+    ActionButton *cancel_button;
+    ActionButton *finished_button;
+    HContainer *button_container;
+};
+
+} // namespace vesk::pageUninstall

@@ -1,0 +1,17 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+#include "vesk/ui/pages/end_pages.h"
+
+namespace vesk::pageUpdate {
+
+// Failure: "Update Failed" and the run's message; both buttons end the application.
+class ErrorPage : public FlowErrorPage
+{
+    Q_OBJECT
+public:
+    ErrorPage(MainWindow *mainwindow, VeskLinker *linker);
+};
+
+} // namespace vesk::pageUpdate

@@ -1,0 +1,41 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/ui/pages/update/page_manager.h"
+
+#include "vesk/ui/pages/update/error_page.h"
+#include "vesk/ui/pages/update/finish_page.h"
+#include "vesk/ui/pages/update/update_page.h"
+
+namespace vesk::pageUpdate {
+
+UpdatePageManager::UpdatePageManager(MainWindow *mainwindow_, VeskLinker *linker_)
+    : mainwindow(mainwindow_)
+    , linker(linker_)
+    , update_page(new UpdatePage(mainwindow, linker))
+    , finish_page(new FinishPage(mainwindow, linker))
+    , error_page(new ErrorPage(mainwindow, linker))
+{
+    layout()->addWidget(update_page);
+    layout()->addWidget(finish_page);
+    layout()->addWidget(error_page);
+    show_update_page();
+}
+
+void UpdatePageManager::show_update_page()
+{
+    show_widget(0);
+}
+
+void UpdatePageManager::show_finish_page(const QString &success_message)
+{
+    show_widget(1);
+    finish_page->set_success_text(success_message);
+}
+
+void UpdatePageManager::show_error_page(const QString &error_message)
+{
+    error_page->set_error_text(error_message);
+    show_widget(2);
+}
+
+} // namespace vesk::pageUpdate

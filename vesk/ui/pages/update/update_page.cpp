@@ -1,0 +1,101 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/ui/pages/update/update_page.h"
+
+#include "vesk/config/config.h"
+#include "vesk/config/styles.h"
+#include "vesk/engine/flows/updater.h"
+#include "vesk/ui/window/linker.h"
+#include "vesk/ui/window/main_window.h"
+
+namespace vesk::pageUpdate {
+
+namespace {
+
+const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
+                            VeskSizes::PADDING_2);
+
+VeskLabel *body_label(const QString &text)
+{
+    return new VeskLabel(text, VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
+}
+
+} // namespace
+
+UpdatePage::UpdatePage(MainWindow *mainwindow_, VeskLinker *linker_)
+    : VContainer(page_margins, VeskSizes::PADDING_1)
+    , mainwindow(mainwindow_)
+    , linker(linker_)
+    , updater(new Updater(linker_, this))
+{
+    update_icon = new Icon(VeskIcons::UPDATE, linker, VeskColor::SHADE_2);
+    update_icon->setFixedSize(140, 140);
+    status_container = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_1);
+    progress_label = body_label(QStringLiteral("Status:"));
+    statistics_label = body_label(QString());
+    animation = new VeskSpinner(22, 4, 2, 270, 8, VeskColor::SHADE_0, VeskColor::SHADE_2,
+                                VeskColor::SHADE_3);
+    animation->hide();
+    warning_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1, page_margins,
+                                      VeskColor::SHADE_2, 1);
+    warning_panel->setText(QStringLiteral(
+        "Updating Application, do not close this window until the update is complete."));
+    progressbar = new VeskHProgressBar;
+    progressbar->setFixedHeight(40);
+
+    status_container->layout()->addWidget(progress_label, 0, Qt::AlignVCenter);
+    status_container->layout()->addWidget(animation, 0, Qt::AlignVCenter);
+    status_container->layout()->addWidget(statistics_label, 1, Qt::AlignRight | Qt::AlignVCenter);
+
+    layout()->addWidget(update_icon, 0, Qt::AlignHCenter);
+    layout()->addWidget(status_container, 1, Qt::AlignBottom);
+    layout()->addWidget(progressbar, 1, Qt::AlignTop);
+    layout()->addWidget(warning_panel, 0);
+}
+
+void UpdatePage::showEvent(QShowEvent *event)
+{
+    VContainer::showEvent(event);
+    progressbar->clear_bar();
+    launch_update();
+}
+
+void UpdatePage::launch_update()
+{
+    // The window hidden and shown again mid-run shows the page again: one run at a time.
+    if (updater->get_current_thread())
+        return;
+    updater->start_update_worker();
+}
+
+void UpdatePage::set_update_status(const QString &status)
+{
+    progress_label->setText(status);
+}
+
+void UpdatePage::set_statistics_status(const QString &stats)
+{
+    statistics_label->setText(stats);
+}
+
+void UpdatePage::show_spinner()
+{
+    animation->show();
+}
+
+void UpdatePage::hide_spinner()
+{
+    animation->hide();
+}
+
+void UpdatePage::launch_application()
+{
+    updater->launch_application();
+}
+
+void UpdatePage::cancel()
+{
+    mainwindow->exit_application();
+}
+
+} // namespace vesk::pageUpdate

@@ -1,0 +1,52 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+#include "vesk/ui/kit/containers.h"
+#include "vesk/ui/kit/icons.h"
+#include "vesk/ui/kit/labels.h"
+#include "vesk/ui/kit/progress_bar.h"
+#include "vesk/ui/kit/spinner.h"
+
+namespace vesk {
+class MainWindow;
+class VeskLinker;
+class Updater;
+} // namespace vesk
+
+namespace vesk::pageUpdate {
+
+// The running update: it starts as soon as the page is shown, and shows the status line, the
+// transfer statistics, one bar for the current download or extraction and the spinner. There is
+// nothing to press: an update cannot be cancelled. Owns the Updater.
+class UpdatePage : public VContainer
+{
+    Q_OBJECT
+public:
+    UpdatePage(MainWindow *mainwindow, VeskLinker *linker);
+
+    // Starts the run, unless one is already running (the page shown again meanwhile).
+    void launch_update();
+    void set_update_status(const QString &status);
+    void set_statistics_status(const QString &stats);
+    void show_spinner();
+    void hide_spinner();
+    void launch_application();
+    void cancel();
+
+    MainWindow *mainwindow;
+    VeskLinker *linker;
+    Updater *updater;
+    Icon *update_icon;
+    HContainer *status_container;
+    VeskLabel *progress_label;
+    VeskLabel *statistics_label;
+    VeskSpinner *animation;
+    VeskTextPanel *warning_panel;
+    VeskHProgressBar *progressbar;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+} // namespace vesk::pageUpdate

@@ -1,0 +1,29 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+#include "vesk/ui/kit/containers.h"
+#include "vesk/ui/kit/labels.h"
+
+namespace vesk {
+
+class MainWindow;
+class VeskLinker;
+
+// The header strip inside the window: product name above a subtitle, both centred.
+class TitleBar : public VRoundedRectContainer
+{
+    Q_OBJECT
+public:
+    TitleBar(MainWindow *mainwindow, VeskLinker *linker);
+
+    void set_title(const QString &title);
+    void set_subtitle(const QString &subtitle);
+
+    MainWindow *mainwindow;
+    VeskLinker *linker;
+    VeskLabel *title;
+    VeskLabel *subtitle;
+};
+
+} // namespace vesk
