@@ -176,11 +176,11 @@ int main(int argc, char **argv)
                                                   option("--vesk-home"), base_url, ca));
 
     MainWindow window(nullptr);
-    auto *manager = window.install_page_container;
+    auto *manager = window.findChild<pages::install::InstallPageManager *>();
     auto *license = manager->license_page;
     auto *page = manager->install_page;
     std::optional<bool> license_loaded;
-    QObject::connect(license, &pageInstall::LicensePage::license_loaded_signal,
+    QObject::connect(license, &pages::install::LicensePage::license_loaded_signal,
                      [&license_loaded](bool loaded) { license_loaded = loaded; });
     StallProbe probe([page, license, manager] {
         return manager->current_widget() == page ? page->current_status_message
@@ -199,7 +199,7 @@ int main(int argc, char **argv)
     }
     if (scenario == "license")
         probe.start();
-    window.show_install_page();
+    window.navigate(WindowFlow::install);
     // Four attempts of 10 s with the waits between them, when the server stalls.
     if (!run_until([&] { return license_loaded.has_value(); }, std::chrono::seconds(120))) {
         std::fprintf(stderr, "the licence fetch did not end\n");

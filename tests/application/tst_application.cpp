@@ -54,7 +54,7 @@ TEST(Application, FontIconAndHiddenWindow)
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     ASSERT_NE(app.main_window, nullptr);
     EXPECT_FALSE(app.main_window->isVisible());
-    EXPECT_EQ(app.main_window->app, &app);
+    EXPECT_EQ(app.main_window->application(), &app);
 
     app.set_custom_font("Helvetica");
     EXPECT_EQ(QApplication::font().family(), "Helvetica");

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <zip.h>
 
@@ -69,6 +70,17 @@ inline std::string random_bytes(std::size_t size)
     for (char &byte : bytes)
         byte = static_cast<char>(generator());
     return bytes;
+}
+
+// The part of the window of that type (a flow's pages, the linker, the sidebar), found on the
+// window as Qt's own tools find it; the test fails at once when there is none.
+template<typename Part>
+Part *part_of(QWidget &window, const QString &name = {})
+{
+    Part *part = window.findChild<Part *>(name);
+    if (!part)
+        qFatal("the window has no such part");
+    return part;
 }
 
 // Runs the application's event loop, performs action inside it and returns the loop's status:

@@ -31,6 +31,7 @@
 #include <cstdio>
 
 using namespace vesk;
+using test::part_of;
 
 namespace {
 
@@ -65,9 +66,9 @@ bool wait_until(const std::function<bool()> &condition, int timeout_ms = 60000)
     return true;
 }
 
-bool wait_for_license(pageInstall::LicensePage *page)
+bool wait_for_license(pages::install::LicensePage *page)
 {
-    QSignalSpy loaded(page, &pageInstall::LicensePage::license_loaded_signal);
+    QSignalSpy loaded(page, &pages::install::LicensePage::license_loaded_signal);
     return loaded.wait(15000);
 }
 
@@ -98,8 +99,8 @@ int main(int argc, char **argv)
         window.show();
         ok &= save(window, output, QStringLiteral("01-home"));
 
-        window.show_install_page();
-        auto *manager = window.install_page_container;
+        window.navigate(WindowFlow::install);
+        auto *manager = part_of<pages::install::InstallPageManager>(window);
         ok &= wait_for_license(manager->license_page);
         ok &= save(window, output, QStringLiteral("02-license-loaded"));
 
@@ -137,8 +138,8 @@ int main(int argc, char **argv)
         sandbox.server.script(test::InstallSandbox::LICENSE, {test::Reply::status(404)});
         MainWindow window(nullptr);
         window.show();
-        window.show_install_page();
-        ok &= wait_for_license(window.install_page_container->license_page);
+        window.navigate(WindowFlow::install);
+        ok &= wait_for_license(part_of<pages::install::InstallPageManager>(window)->license_page);
         ok &= save(window, output, QStringLiteral("03-license-failed"));
     }
     {
@@ -149,11 +150,11 @@ int main(int argc, char **argv)
                                      {test::Reply::throttled(std::chrono::milliseconds(20))});
         test::write_previous_installation("1.0.0", "m1", "b1");
         MainWindow window(nullptr);
-        auto *manager = window.update_page_container;
+        auto *manager = part_of<pages::update::UpdatePageManager>(window);
         manager->update_page->updater->set_platform(
             std::make_shared<test::RecordingHostPlatform>());
         window.show();
-        window.launch_updater();
+        window.navigate(WindowFlow::update);
         ok &= wait_until([&] {
             return manager->update_page->statistics_label->text().endsWith(QStringLiteral("MB/s"));
         });
@@ -167,8 +168,8 @@ int main(int argc, char **argv)
                            "connection. If the problem persists, please try again later, it may "
                            "be a temporary issue on our end."));
         ok &= save(window, output, QStringLiteral("12-update-error"));
-        window.launch_uninstaller();
-        auto *uninstall = window.uninstall_page_container->uninstall_page;
+        window.navigate(WindowFlow::uninstall);
+        auto *uninstall = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page;
         ok &= save(window, output, QStringLiteral("13-uninstall-ready"));
         uninstall->set_status(QStringLiteral("Removing application components"));
         ok &= save(window, output, QStringLiteral("14-uninstall-running"));

@@ -19,7 +19,8 @@
 #include <memory>
 
 using namespace vesk;
-using pageInstall::InstallPage;
+using pages::install::InstallPage;
+using test::part_of;
 
 namespace {
 
@@ -29,8 +30,8 @@ struct Flow
     Flow()
     {
         window.show();
-        window.show_install_page();
-        QSignalSpy spy(manager->license_page, &pageInstall::LicensePage::license_loaded_signal);
+        window.navigate(WindowFlow::install);
+        QSignalSpy spy(manager->license_page, &pages::install::LicensePage::license_loaded_signal);
         // The fetch retries failures for a while before it gives up.
         license_loaded = spy.wait(30000) ? spy.takeFirst().at(0).toBool() : false;
     }
@@ -38,7 +39,8 @@ struct Flow
     void accept() { manager->license_page->accept_button->click(); }
 
     MainWindow window {nullptr};
-    pageInstall::InstallPageManager *manager = window.install_page_container;
+    pages::install::InstallPageManager *manager
+        = part_of<pages::install::InstallPageManager>(window);
     InstallPage *page = manager->install_page;
     bool license_loaded = false;
 };
@@ -73,7 +75,7 @@ private slots:
         QFETCH(int, steps);
         QFETCH(int, progress);
         QFETCH(int, expected);
-        QCOMPARE(pageInstall::total_progress_value(steps, progress), expected);
+        QCOMPARE(pages::install::total_progress_value(steps, progress), expected);
 
         Flow flow;
         for (int i = 0; i < steps; ++i)
@@ -128,21 +130,21 @@ private slots:
         sandbox->server.script(test::InstallSandbox::LICENSE,
                                {test::Reply::stall_before_headers(std::chrono::seconds(2))});
         MainWindow window(nullptr);
-        auto *license = window.install_page_container->license_page;
-        QSignalSpy loaded(license, &pageInstall::LicensePage::license_loaded_signal);
+        auto *license = part_of<pages::install::InstallPageManager>(window)->license_page;
+        QSignalSpy loaded(license, &pages::install::LicensePage::license_loaded_signal);
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(10);
         window.show();
-        window.show_install_page();
+        window.navigate(WindowFlow::install);
         QTRY_COMPARE_WITH_TIMEOUT(sandbox->server.hits(test::InstallSandbox::LICENSE), 1, 10000);
         const int ticks_at_request = ticks;
         QTest::qWait(500);
         // About 50 ticks on an idle machine; a blocked GUI thread gets none.
         QVERIFY2(ticks - ticks_at_request >= 10, qPrintable(QString::number(ticks)));
         QCOMPARE(license->text_viewer->text_viewer->toPlainText(),
-                 pageInstall::LicensePage::FETCHING_TEXT);
+                 pages::install::LicensePage::FETCHING_TEXT);
         QVERIFY(!license->accept_button->isVisible());
         QVERIFY(!license->decline_button->isVisible());
         QVERIFY(license->cancel_button->isVisible());
@@ -169,10 +171,10 @@ private slots:
         sandbox->server.script(test::InstallSandbox::LICENSE,
                                {test::Reply::stall_before_headers(std::chrono::minutes(10))});
         auto window = std::make_unique<MainWindow>(nullptr);
-        auto *license = window->install_page_container->license_page;
-        QSignalSpy loaded(license, &pageInstall::LicensePage::license_loaded_signal);
+        auto *license = part_of<pages::install::InstallPageManager>(*window)->license_page;
+        QSignalSpy loaded(license, &pages::install::LicensePage::license_loaded_signal);
         window->show();
-        window->show_install_page();
+        window->navigate(WindowFlow::install);
         QTRY_COMPARE_WITH_TIMEOUT(sandbox->server.hits(test::InstallSandbox::LICENSE), 1, 10000);
         QCOMPARE(test::exec_until_exit(
                      [&] {

@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
 // VeskLinker in the real window: every report of an engine run reaches the page of its flow,
-// and the window operations reach the window.
+// and every flow's engine reports to it.
 
 #include "install_sandbox.h"
 #include "vesk/engine/flows/installer.h"
+#include "vesk/engine/flows/uninstaller.h"
 #include "vesk/engine/flows/updater.h"
 #include "vesk/ui/pages/install/error_page.h"
 #include "vesk/ui/pages/install/finish_page.h"
@@ -24,6 +25,7 @@
 #include <QtTest>
 
 using namespace vesk;
+using test::part_of;
 
 namespace {
 
@@ -31,8 +33,8 @@ namespace {
 bool show_install_page(MainWindow &window)
 {
     window.show();
-    window.show_install_page();
-    window.install_page_container->show_install_page();
+    window.navigate(WindowFlow::install);
+    part_of<pages::install::InstallPageManager>(window)->show_install_page();
     return QTest::qWaitForWindowExposed(&window);
 }
 
@@ -49,32 +51,29 @@ private slots:
             = std::make_unique<test::InstallSandbox>(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME));
     }
 
-    void window_operations_reach_the_window()
+    // The linker is the one reporter of the window's engines.
+    void every_flows_engine_reports_to_the_linker()
     {
         MainWindow window(nullptr);
-        VeskLinker &linker = *window.linker;
-        QCOMPARE(linker.titlebar(), window.titlebar);
-        QCOMPARE(linker.sidebar(), window.sidebar);
-        QCOMPARE(linker.installer(), window.install_page_container->install_page->installer);
-        QCOMPARE(linker.updater(), window.update_page_container->update_page->updater);
-        linker.set_window_occupied_cursor();
-        QCOMPARE(window.cursor().shape(), Qt::BusyCursor);
-        linker.set_window_arrow_cursor();
-        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
-        linker.show_install_page();
-        QCOMPARE(window.current_page_index(), 1);
-        linker.disable_home_page();
-        QVERIFY(!window.home_container->isEnabled());
-        linker.enable_home_page();
-        QVERIFY(window.home_container->isEnabled());
+        auto *linker = part_of<VeskLinker>(window);
+        QCOMPARE(
+            part_of<pages::install::InstallPageManager>(window)->install_page->installer->linker,
+            static_cast<VeskReporter *>(linker));
+        QCOMPARE(part_of<pages::update::UpdatePageManager>(window)->update_page->updater->linker,
+                 static_cast<VeskReporter *>(linker));
+        QCOMPARE(part_of<pages::uninstall::UninstallPageManager>(window)
+                     ->uninstall_page->uninstaller->linker,
+                 static_cast<VeskReporter *>(linker));
+        window.navigate(WindowFlow::install);
+        QCOMPARE(window.current_flow(), WindowFlow::install);
     }
 
     void install_reports_reach_the_install_pages()
     {
         MainWindow window(nullptr);
         QVERIFY(show_install_page(window));
-        VeskReporter &reporter = *window.linker;
-        auto *manager = window.install_page_container;
+        VeskReporter &reporter = *part_of<VeskLinker>(window);
+        auto *manager = part_of<pages::install::InstallPageManager>(window);
         auto *page = manager->install_page;
         constexpr EngineFlow install = EngineFlow::install;
 
@@ -91,7 +90,7 @@ private slots:
         reporter.step_completed(install);
         QCOMPARE(page->total_bar_current_step, 1);
         reporter.total_progress_changed(install);
-        QCOMPARE(page->total_progressbar->value(), pageInstall::total_progress_value(1, 87));
+        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(1, 87));
         reporter.clear_task_bar(install);
         QCOMPARE(page->task_progressbar->value(), 0);
         reporter.clear_total_bar(install);
@@ -113,8 +112,8 @@ private slots:
     void update_reports_reach_the_update_pages()
     {
         MainWindow window(nullptr);
-        VeskReporter &reporter = *window.linker;
-        auto *manager = window.update_page_container;
+        VeskReporter &reporter = *part_of<VeskLinker>(window);
+        auto *manager = part_of<pages::update::UpdatePageManager>(window);
         auto *page = manager->update_page;
         constexpr EngineFlow update = EngineFlow::update;
 
@@ -154,8 +153,8 @@ private slots:
     {
         MainWindow window(nullptr);
         QVERIFY(show_install_page(window));
-        VeskReporter &reporter = *window.linker;
-        auto *page = window.install_page_container->install_page;
+        VeskReporter &reporter = *part_of<VeskLinker>(window);
+        auto *page = part_of<pages::install::InstallPageManager>(window)->install_page;
         constexpr EngineFlow install = EngineFlow::install;
         for (int chunk = 1; chunk <= 8; ++chunk) {
             page->installer->set_progress(chunk, 8);
@@ -165,17 +164,16 @@ private slots:
         reporter.step_completed(install);
         QCOMPARE(page->total_bar_current_step, 1);
         QCOMPARE(page->task_progressbar->value(), 100);
-        QCOMPARE(page->total_progressbar->value(), pageInstall::total_progress_value(0, 100));
+        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(0, 100));
         QTest::qWait(50);
-        QCOMPARE(page->total_progressbar->value(), pageInstall::total_progress_value(0, 100));
+        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(0, 100));
     }
 
     void uninstall_reports_reach_the_uninstall_page()
     {
         MainWindow window(nullptr);
-        VeskReporter &reporter = *window.linker;
-        auto *page = window.uninstall_page_container->uninstall_page;
-        QCOMPARE(window.linker->uninstaller(), page->uninstaller);
+        VeskReporter &reporter = *part_of<VeskLinker>(window);
+        auto *page = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page;
         reporter.status(EngineFlow::uninstall, QStringLiteral("Removing desktop shortcut"));
         QCOMPARE(page->progress_panel->text(), QStringLiteral("Removing desktop shortcut"));
         QVERIFY(page->finished_button->isHidden());

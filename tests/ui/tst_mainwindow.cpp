@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "install_sandbox.h"
 #include "vesk/config/config.h"
+#include "vesk/ui/kit/separators.h"
 #include "vesk/ui/pages/home/home_page.h"
 #include "vesk/ui/pages/install/license_page.h"
 #include "vesk/ui/pages/install/page_manager.h"
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 using namespace vesk;
+using test::part_of;
 
 class TestMainWindow : public QObject
 {
@@ -33,9 +35,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("flow");
-        const int home = int(StartFlow::Home);
-        const int update = int(StartFlow::Update);
-        const int uninstall = int(StartFlow::Uninstall);
+        const int home = int(WindowFlow::home);
+        const int update = int(WindowFlow::update);
+        const int uninstall = int(WindowFlow::uninstall);
         QTest::newRow("nothing") << QStringList {"installer"} << home;
         QTest::newRow("update") << QStringList {"installer", "update"} << update;
         QTest::newRow("uninstall") << QStringList {"installer", "uninstall"} << uninstall;
@@ -62,8 +64,10 @@ private slots:
     void window_follows_its_command_line()
     {
         MainWindow window(nullptr);
-        QCOMPARE(window.current_page_index(), 2);
-        QVERIFY(window.page_manager_container->current_widget() == window.update_page_container);
+        QCOMPARE(window.current_flow(), WindowFlow::update);
+        // Without showing the window: a shown update page starts its run.
+        QVERIFY(part_of<pages::update::UpdatePageManager>(window)->isVisibleTo(&window));
+        QVERIFY(!part_of<pages::HomePage>(window)->isVisibleTo(&window));
     }
 
     void geometry_is_fixed()
@@ -74,32 +78,35 @@ private slots:
         QCOMPARE(window.size(), QSize(1200, 685));
         QCOMPARE(window.minimumSize(), QSize(1200, 685));
         QCOMPARE(window.maximumSize(), QSize(1200, 685));
-        QCOMPARE(window.sidebar->size(), QSize(342, 685));
-        QCOMPARE(window.sidebar->image->size(), QSize(342, 685));
-        QCOMPARE(window.sidebar->geometry().topLeft(), QPoint(0, 0));
-        QCOMPARE(window.side_sep->width(), 1);
-        QCOMPARE(window.title_sep->height(), 1);
-        QCOMPARE(window.home_container->geometry().left(), 343);
+        SideBar *sidebar = part_of<SideBar>(window);
+        QCOMPARE(sidebar->size(), QSize(342, 685));
+        QCOMPARE(sidebar->image->size(), QSize(342, 685));
+        QCOMPARE(sidebar->geometry().topLeft(), QPoint(0, 0));
+        auto *title_separator = part_of<HSeparator>(window, QStringLiteral("title_separator"));
+        QCOMPARE(part_of<VSeparator>(window, QStringLiteral("side_separator"))->width(), 1);
+        QCOMPARE(title_separator->height(), 1);
+        QCOMPARE(part_of<QWidget>(window, QStringLiteral("flow_column"))->geometry().left(), 343);
         const QImage pixels = window.grab().toImage();
         QCOMPARE(pixels.pixelColor(342, 400), QColor(VeskColor::SHADE_3));
-        QCOMPARE(pixels.pixelColor(343 + 100, window.title_sep->mapTo(&window, QPoint(0, 0)).y()),
+        QCOMPARE(pixels.pixelColor(343 + 100, title_separator->mapTo(&window, QPoint(0, 0)).y()),
                  QColor(VeskColor::SHADE_3));
         QCOMPARE(window.windowTitle(), QStringLiteral("Pictoriva - Application Manager"));
-        QCOMPARE(window.titlebar->title->text(), QStringLiteral("Pictoriva"));
-        QCOMPARE(window.titlebar->subtitle->text(), QStringLiteral("Application Manager - 1.7.0"));
+        TitleBar *titlebar = part_of<TitleBar>(window);
+        QCOMPARE(titlebar->title->text(), QStringLiteral("Pictoriva"));
+        QCOMPARE(titlebar->subtitle->text(), QStringLiteral("Application Manager - 1.7.0"));
         // Both title lines centred in the strip.
-        const int strip_centre = window.titlebar->width() / 2;
-        for (VeskLabel *line : {window.titlebar->title, window.titlebar->subtitle})
+        const int strip_centre = titlebar->width() / 2;
+        for (VeskLabel *line : {titlebar->title, titlebar->subtitle})
             QVERIFY(qAbs(line->geometry().center().x() - strip_centre) <= 1);
     }
 
     void home_cards_share_the_width_and_lead_to_their_flows()
     {
         MainWindow window(nullptr);
-        window.show_home_page();
+        window.navigate(WindowFlow::home);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        HomePage *home = window.home_page_container;
+        auto *home = part_of<pages::HomePage>(window);
         const int width = home->install_card->width();
         QVERIFY(width > 200);
         QCOMPARE(home->update_card->width(), width);
@@ -110,14 +117,14 @@ private slots:
         QCOMPARE(home->install_icon->size(), QSize(60, 60));
 
         home->uninstall_button->click();
-        QCOMPARE(window.current_page_index(), 3);
+        QCOMPARE(window.current_flow(), WindowFlow::uninstall);
         home->update_button->click();
-        QCOMPARE(window.current_page_index(), 2);
+        QCOMPARE(window.current_flow(), WindowFlow::update);
         // Install opens the flow on its licence page.
         home->install_button->click();
-        QCOMPARE(window.current_page_index(), 1);
-        QVERIFY(window.install_page_container->current_widget()
-                == window.install_page_container->license_page);
+        QCOMPARE(window.current_flow(), WindowFlow::install);
+        auto *install = part_of<pages::install::InstallPageManager>(window);
+        QVERIFY(install->current_widget() == install->license_page);
     }
 
     void uninstall_flow_opens_ready_and_cancel_exits()
@@ -125,9 +132,9 @@ private slots:
         MainWindow window(nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.launch_uninstaller();
-        QCOMPARE(window.current_page_index(), 3);
-        auto *page = window.uninstall_page_container->uninstall_page;
+        window.navigate(WindowFlow::uninstall);
+        QCOMPARE(window.current_flow(), WindowFlow::uninstall);
+        auto *page = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page;
         QVERIFY(page->isVisible());
         QCOMPARE(page->progress_panel->text(), QStringLiteral("Ready to uninstall Pictoriva."));
         QVERIFY(page->uninstall_button->isVisible() && page->cancel_button->isVisible());

@@ -21,7 +21,8 @@
 #include <filesystem>
 
 using namespace vesk;
-using pageUninstall::UninstallPage;
+using pages::uninstall::UninstallPage;
+using test::part_of;
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,7 +38,7 @@ struct Flow
     Flow()
     {
         window.show();
-        window.launch_uninstaller();
+        window.navigate(WindowFlow::uninstall);
     }
 
     bool ready() const
@@ -53,7 +54,7 @@ struct Flow
     }
 
     MainWindow window {nullptr};
-    UninstallPage *page = window.uninstall_page_container->uninstall_page;
+    UninstallPage *page = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page;
 };
 
 } // namespace

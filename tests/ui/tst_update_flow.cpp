@@ -17,6 +17,7 @@
 #include <QtTest>
 
 using namespace vesk;
+using test::part_of;
 
 namespace {
 
@@ -29,7 +30,7 @@ struct Flow
     void start()
     {
         window.show();
-        window.launch_updater();
+        window.navigate(WindowFlow::update);
     }
     bool ended_on(QWidget *end_page)
     {
@@ -37,8 +38,8 @@ struct Flow
     }
 
     MainWindow window {nullptr};
-    pageUpdate::UpdatePageManager *manager = window.update_page_container;
-    pageUpdate::UpdatePage *page = manager->update_page;
+    pages::update::UpdatePageManager *manager = part_of<pages::update::UpdatePageManager>(window);
+    pages::update::UpdatePage *page = manager->update_page;
     std::shared_ptr<test::RecordingHostPlatform> platform
         = std::make_shared<test::RecordingHostPlatform>();
 };
@@ -136,11 +137,11 @@ private slots:
     void home_page_update_card_starts_the_run()
     {
         Flow flow;
-        flow.window.show_home_page();
+        flow.window.navigate(WindowFlow::home);
         flow.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&flow.window));
-        flow.window.home_page_container->update_button->click();
-        QCOMPARE(flow.window.current_page_index(), 2);
+        part_of<pages::HomePage>(flow.window)->update_button->click();
+        QCOMPARE(flow.window.current_flow(), WindowFlow::update);
         QVERIFY(flow.page->isVisible());
         QVERIFY(flow.ended_on(flow.manager->finish_page));
     }

@@ -121,7 +121,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(ActionButton(text).text(), expected);
-        QCOMPARE(ActionButton(text, nullptr, {}, false).text(), text);
+        QCOMPARE(ActionButton(text, {}, false).text(), text);
     }
 
     void button_icon_adds_a_space_and_is_one_text_line_tall()
@@ -145,7 +145,7 @@ private slots:
         Icon plain(glyph());
         QCOMPARE(plain.image.toImage().pixelColor(16, 16), QColor(Qt::black));
 
-        Icon tinted(glyph(), nullptr, QStringLiteral("#0073ad"));
+        Icon tinted(glyph(), QStringLiteral("#0073ad"));
         const QImage image = tinted.image.toImage();
         QCOMPARE(image.pixelColor(16, 16), QColor(QStringLiteral("#0073ad")));
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
@@ -168,7 +168,7 @@ private slots:
 
     void icon_missing_file_shows_nothing()
     {
-        Icon icon(QStringLiteral("/nonexistent/picture.png"), nullptr, VeskColor::WHITE);
+        Icon icon(QStringLiteral("/nonexistent/picture.png"), VeskColor::WHITE);
         QVERIFY(icon.image.isNull());
     }
 

@@ -58,7 +58,7 @@ private slots:
     // Rendered, so a rule that Qt cannot parse or that is out of order shows up.
     void primary_button_brightens_on_hover_and_press()
     {
-        ActionButton button(QStringLiteral("go"), nullptr, VeskStyles::ACTION_BUTTON_BLUE);
+        ActionButton button(QStringLiteral("go"), VeskStyles::ACTION_BUTTON_BLUE);
         button.resize(120, 40);
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));

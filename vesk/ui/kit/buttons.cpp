@@ -23,9 +23,8 @@ QString ActionButton::title_case(const QString &text)
     return result;
 }
 
-ActionButton::ActionButton(const QString &text, VeskLinker *linker_, const QString &stylesheet,
-                           bool text_auto_title)
-    : QPushButton(text_auto_title ? title_case(text) : text), linker(linker_)
+ActionButton::ActionButton(const QString &text, const QString &stylesheet, bool text_auto_title)
+    : QPushButton(text_auto_title ? title_case(text) : text)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setStyleSheet(stylesheet.isEmpty() ? VeskStyles::ACTION_BUTTON : stylesheet);

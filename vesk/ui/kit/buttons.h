@@ -10,16 +10,14 @@
 
 namespace vesk {
 
-class VeskLinker;
-
 // A push button whose text is title-cased and whose icon is as tall as a line of its text.
 class ActionButton : public QPushButton
 {
     Q_OBJECT
 public:
     // An empty stylesheet selects VeskStyles::ACTION_BUTTON.
-    explicit ActionButton(const QString &text, VeskLinker *linker = nullptr,
-                          const QString &stylesheet = {}, bool text_auto_title = true);
+    explicit ActionButton(const QString &text, const QString &stylesheet = {},
+                          bool text_auto_title = true);
 
     // A path is tinted with color; a pixmap is used as it is. An empty color means SHADE_3.
     void set_icon(const std::variant<QString, QPixmap> &icon, const QString &color = {});
@@ -27,7 +25,6 @@ public:
     // Lower-cases text, then upper-cases the first letter of every run of letters.
     static QString title_case(const QString &text);
 
-    VeskLinker *linker;
     bool has_icon = false;
 
 protected:

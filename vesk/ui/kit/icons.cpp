@@ -7,9 +7,9 @@
 
 namespace vesk {
 
-Icon::Icon(const std::variant<QString, QPixmap> &image_, VeskLinker *linker_,
-           const std::optional<QString> &color_, int radius_)
-    : linker(linker_), radius(radius_)
+Icon::Icon(const std::variant<QString, QPixmap> &image_, const std::optional<QString> &color_,
+           int radius_)
+    : radius(radius_)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (color_)

@@ -13,15 +13,13 @@
 
 namespace vesk {
 
-class VeskLinker;
-
 // A picture, optionally tinted in one colour and drawn with rounded corners. It stays 0 x 0
 // until its user gives it a size.
 class Icon : public QLabel
 {
     Q_OBJECT
 public:
-    explicit Icon(const std::variant<QString, QPixmap> &image, VeskLinker *linker = nullptr,
+    explicit Icon(const std::variant<QString, QPixmap> &image,
                   const std::optional<QString> &color = std::nullopt, int radius = 0);
 
     QPixmap create_image(const std::variant<QString, QPixmap> &image) const;
@@ -31,7 +29,6 @@ public:
     // Shows image with rounded corners of radius at the label's current size.
     void set_radius(int corner_radius);
 
-    VeskLinker *linker;
     std::optional<QColor> color;
     int radius;
     QPixmap image;

@@ -4,9 +4,9 @@
 
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
-#include "vesk/ui/window/main_window.h"
+#include "vesk/ui/pages/exit.h"
 
-namespace vesk {
+namespace vesk::pages {
 
 namespace {
 
@@ -28,55 +28,61 @@ HContainer *button_row(ActionButton *decline, ActionButton *accept)
     return row;
 }
 
-ActionButton *exit_button(VeskLinker *linker)
+ActionButton *exit_button()
 {
-    auto *button = new ActionButton(QStringLiteral("Exit"), linker, VeskStyles::ACTION_BUTTON);
+    auto *button = new ActionButton(QStringLiteral("Exit"), VeskStyles::ACTION_BUTTON);
     button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
     return button;
 }
 
-ActionButton *blue_button(const QString &text, VeskLinker *linker)
+ActionButton *blue_button(const QString &text)
 {
-    auto *button = new ActionButton(text, linker, VeskStyles::ACTION_BUTTON_BLUE);
+    auto *button = new ActionButton(text, VeskStyles::ACTION_BUTTON_BLUE);
     button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
     return button;
 }
 
 } // namespace
 
-FlowFinishPage::FlowFinishPage(MainWindow *mainwindow_, VeskLinker *linker_, const QString &text)
-    : VContainer(page_margins, VeskSizes::PADDING_2), mainwindow(mainwindow_), linker(linker_)
+FlowFinishPage::FlowFinishPage(const QString &text, std::function<void()> launch_product)
+    : VContainer(page_margins, VeskSizes::PADDING_2), launch_product_(std::move(launch_product))
 {
     status_panel = text_panel();
     status_panel->setText(text);
-    success_icon = new Icon(VeskIcons::APPLY, linker, VeskColor::BLUE_1);
+    success_icon = new Icon(VeskIcons::APPLY, VeskColor::BLUE_1);
     success_icon->setFixedSize(140, 140);
-    accept_button = blue_button(QStringLiteral("Launch"), linker);
-    decline_button = exit_button(linker);
+    accept_button = blue_button(QStringLiteral("Launch"));
+    decline_button = exit_button();
     button_container = button_row(decline_button, accept_button);
 
     layout()->addWidget(success_icon, 0, Qt::AlignCenter);
     layout()->addWidget(status_panel, 0);
     layout()->addWidget(button_container, 0, Qt::AlignHCenter | Qt::AlignBottom);
 
-    connect(accept_button, &QPushButton::clicked, this, [this] { launch_button_clicked(); });
+    connect(accept_button, &QPushButton::clicked, this, &FlowFinishPage::launch_button_clicked);
     connect(decline_button, &QPushButton::clicked, this, &FlowFinishPage::exit_button_clicked);
+}
+
+void FlowFinishPage::launch_button_clicked()
+{
+    if (launch_product_)
+        launch_product_();
+    exit_application();
 }
 
 void FlowFinishPage::exit_button_clicked()
 {
-    mainwindow->exit_application();
+    exit_application();
 }
 
-FlowErrorPage::FlowErrorPage(MainWindow *mainwindow_, VeskLinker *linker_, const QString &title)
-    : VContainer(page_margins, VeskSizes::PADDING_2), mainwindow(mainwindow_), linker(linker_)
+FlowErrorPage::FlowErrorPage(const QString &title) : VContainer(page_margins, VeskSizes::PADDING_2)
 {
     title_label = new VeskLabel(title, VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);
-    error_icon = new Icon(VeskIcons::ERROR, linker, VeskColor::RED_1);
+    error_icon = new Icon(VeskIcons::ERROR, VeskColor::RED_1);
     error_icon->setFixedSize(140, 140);
     status_panel = text_panel();
-    accept_button = blue_button(QStringLiteral("Apply"), linker);
-    decline_button = exit_button(linker);
+    accept_button = blue_button(QStringLiteral("Apply"));
+    decline_button = exit_button();
     button_container = button_row(decline_button, accept_button);
 
     layout()->addWidget(error_icon, 0, Qt::AlignCenter);
@@ -90,7 +96,7 @@ FlowErrorPage::FlowErrorPage(MainWindow *mainwindow_, VeskLinker *linker_, const
 
 void FlowErrorPage::exit_button_clicked()
 {
-    mainwindow->exit_application();
+    exit_application();
 }
 
 void FlowErrorPage::set_error_text(const QString &text)
@@ -98,4 +104,4 @@ void FlowErrorPage::set_error_text(const QString &text)
     status_panel->setText(text);
 }
 
-} // namespace vesk
+} // namespace vesk::pages

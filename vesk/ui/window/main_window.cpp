@@ -4,6 +4,8 @@
 
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
+#include "vesk/ui/kit/containers.h"
+#include "vesk/ui/kit/separators.h"
 #include "vesk/ui/pages/home/home_page.h"
 #include "vesk/ui/pages/install/page_manager.h"
 #include "vesk/ui/pages/uninstall/page_manager.h"
@@ -16,18 +18,26 @@
 
 namespace vesk {
 
-StartFlow start_flow_for_arguments(const QStringList &arguments)
+namespace {
+
+// The page stack's order.
+constexpr WindowFlow stack_order[]
+    = {WindowFlow::home, WindowFlow::install, WindowFlow::update, WindowFlow::uninstall};
+
+} // namespace
+
+WindowFlow start_flow_for_arguments(const QStringList &arguments)
 {
     // The first element is the program itself, whatever it is called.
     const QStringList flow_arguments = arguments.mid(1);
     if (flow_arguments.contains(QStringLiteral("update"), Qt::CaseSensitive))
-        return StartFlow::Update;
+        return WindowFlow::update;
     if (flow_arguments.contains(QStringLiteral("uninstall"), Qt::CaseSensitive))
-        return StartFlow::Uninstall;
-    return StartFlow::Home;
+        return WindowFlow::uninstall;
+    return WindowFlow::home;
 }
 
-MainWindow::MainWindow(VeskApplication *app_) : app(app_)
+MainWindow::MainWindow(VeskApplication *app) : app_(app)
 {
     setWindowOpacity(1.0);
     setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
@@ -35,37 +45,43 @@ MainWindow::MainWindow(VeskApplication *app_) : app(app_)
     setWindowTitle(VeskText::APP_NAME + QStringLiteral(" - Application Manager"));
     setAcceptDrops(false);
 
-    main_container = new HContainer;
-    setCentralWidget(main_container);
-    home_container = new VContainer;
-    page_manager_container = new SContainer;
+    main_container_ = new HContainer;
+    setCentralWidget(main_container_);
+    home_container_ = new VContainer;
+    home_container_->setObjectName(QStringLiteral("flow_column"));
+    page_manager_container_ = new SContainer;
 
-    // Every page and engine is given the linker, so it exists before any of them.
-    linker = new VeskLinker(this);
-    linker->setParent(this);
+    // Every engine reports to the linker, so it exists before any page; it learns where the
+    // pages are once they exist.
+    linker_ = new VeskLinker(this);
 
-    home_page_container = new HomePage(this, linker);
-    install_page_container = new pageInstall::InstallPageManager(this, linker);
-    update_page_container = new pageUpdate::UpdatePageManager(this, linker);
-    uninstall_page_container = new pageUninstall::UninstallPageManager(this, linker);
-    titlebar = new TitleBar(this, linker);
-    sidebar = new SideBar(this, linker);
+    home_page_ = new pages::HomePage;
+    install_pages_ = new pages::install::InstallPageManager(linker_);
+    update_pages_ = new pages::update::UpdatePageManager(linker_);
+    uninstall_pages_ = new pages::uninstall::UninstallPageManager(linker_);
+    linker_->report_to(install_pages_, update_pages_, uninstall_pages_);
+    title_bar_ = new TitleBar;
+    side_bar_ = new SideBar(WINDOW_HEIGHT);
 
-    title_sep = new HSeparator(VeskColor::SHADE_3);
-    side_sep = new VSeparator(VeskColor::SHADE_3);
+    title_separator_ = new HSeparator(VeskColor::SHADE_3);
+    title_separator_->setObjectName(QStringLiteral("title_separator"));
+    side_separator_ = new VSeparator(VeskColor::SHADE_3);
+    side_separator_->setObjectName(QStringLiteral("side_separator"));
 
-    main_container->layout()->addWidget(sidebar, 0);
-    main_container->layout()->addWidget(side_sep, 0);
-    main_container->layout()->addWidget(home_container, 1);
+    main_container_->layout()->addWidget(side_bar_, 0);
+    main_container_->layout()->addWidget(side_separator_, 0);
+    main_container_->layout()->addWidget(home_container_, 1);
 
-    home_container->layout()->addWidget(titlebar, 0);
-    home_container->layout()->addWidget(title_sep, 0);
-    home_container->layout()->addWidget(page_manager_container, 1);
+    home_container_->layout()->addWidget(title_bar_, 0);
+    home_container_->layout()->addWidget(title_separator_, 0);
+    home_container_->layout()->addWidget(page_manager_container_, 1);
 
-    page_manager_container->layout()->addWidget(home_page_container);
-    page_manager_container->layout()->addWidget(install_page_container);
-    page_manager_container->layout()->addWidget(update_page_container);
-    page_manager_container->layout()->addWidget(uninstall_page_container);
+    page_manager_container_->layout()->addWidget(home_page_);
+    page_manager_container_->layout()->addWidget(install_pages_);
+    page_manager_container_->layout()->addWidget(update_pages_);
+    page_manager_container_->layout()->addWidget(uninstall_pages_);
+
+    connect(home_page_, &pages::HomePage::flow_chosen, this, &MainWindow::navigate);
 
     initialize();
 }
@@ -74,63 +90,23 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::initialize()
 {
-    titlebar->set_title(VeskText::APP_NAME);
-    titlebar->set_subtitle(QStringLiteral("Application Manager - ") + VeskText::INSTALLER_VERSION);
-    switch (start_flow_for_arguments(QCoreApplication::arguments())) {
-    case StartFlow::Update:
-        launch_updater();
-        break;
-    case StartFlow::Uninstall:
-        launch_uninstaller();
-        break;
-    case StartFlow::Home:
-        show_home_page();
-        break;
+    title_bar_->set_title(VeskText::APP_NAME);
+    title_bar_->set_subtitle(QStringLiteral("Application Manager - ")
+                             + VeskText::INSTALLER_VERSION);
+    navigate(start_flow_for_arguments(QCoreApplication::arguments()));
+}
+
+void MainWindow::navigate(WindowFlow flow)
+{
+    for (int index = 0; index < int(std::size(stack_order)); ++index) {
+        if (stack_order[index] == flow)
+            page_manager_container_->show_widget(index);
     }
 }
 
-void MainWindow::show_home_page()
+WindowFlow MainWindow::current_flow() const
 {
-    page_manager_container->show_widget(0);
-}
-
-void MainWindow::show_install_page()
-{
-    page_manager_container->show_widget(1);
-}
-
-void MainWindow::show_update_page()
-{
-    page_manager_container->show_widget(2);
-}
-
-void MainWindow::show_uninstall_page()
-{
-    page_manager_container->show_widget(3);
-}
-
-void MainWindow::launch_updater()
-{
-    show_update_page();
-    update_page_container->show_update_page();
-}
-
-void MainWindow::launch_uninstaller()
-{
-    show_uninstall_page();
-    uninstall_page_container->show_uninstall_page();
-}
-
-void MainWindow::exit_application()
-{
-    // QCoreApplication::exit is what the application object's exit is; calling it through the
-    // class keeps this unit free of the application object's definition.
-    QCoreApplication::exit(0);
-}
-
-int MainWindow::current_page_index() const
-{
-    return page_manager_container->layout()->currentIndex();
+    return stack_order[page_manager_container_->layout()->currentIndex()];
 }
 
 } // namespace vesk

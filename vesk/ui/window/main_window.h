@@ -3,10 +3,9 @@
 #pragma once
 
 // The installer's only top-level window: sidebar banner, title bar and the stack of flow pages.
-// The command line chooses the start flow.
+// The command line chooses the start flow; the home page's cards navigate to the others.
 
-#include "vesk/ui/kit/containers.h"
-#include "vesk/ui/kit/separators.h"
+#include "vesk/ui/window/window_flow.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -17,56 +16,60 @@ class VeskApplication;
 class VeskLinker;
 class TitleBar;
 class SideBar;
+class HContainer;
+class VContainer;
+class SContainer;
+class HSeparator;
+class VSeparator;
+namespace pages {
 class HomePage;
-namespace pageInstall {
+}
+namespace pages::install {
 class InstallPageManager;
 }
-namespace pageUpdate {
+namespace pages::update {
 class UpdatePageManager;
 }
-namespace pageUninstall {
+namespace pages::uninstall {
 class UninstallPageManager;
 }
 
-// The start flow for an argument list whose first element is the program itself.
-enum class StartFlow { Home, Update, Uninstall };
-StartFlow start_flow_for_arguments(const QStringList &arguments);
+// The start flow for an argument list whose first element is the program itself: update,
+// uninstall or the home page.
+WindowFlow start_flow_for_arguments(const QStringList &arguments);
 
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    static constexpr int WINDOW_WIDTH = 1200;
+    static constexpr int WINDOW_HEIGHT = 685;
+
     explicit MainWindow(VeskApplication *app);
     ~MainWindow() override;
 
+    // Brings the flow's pages to the front; each flow keeps the page it is on.
+    void navigate(WindowFlow flow);
+    WindowFlow current_flow() const;
+
+    VeskApplication *application() const { return app_; }
+
+private:
     void initialize();
-    void show_home_page();
-    void show_install_page();
-    void show_update_page();
-    void show_uninstall_page();
-    void launch_updater();
-    void launch_uninstaller();
-    // Ends the application's event loop with status 0: every flow ends here.
-    void exit_application();
 
-    // Index of the page stack's current flow: 0 home, 1 install, 2 update, 3 uninstall.
-    int current_page_index() const;
-
-    VeskApplication *app;
-    const int WINDOW_WIDTH = 1200;
-    const int WINDOW_HEIGHT = 685;
-    HContainer *main_container = nullptr;
-    VContainer *home_container = nullptr;
-    SContainer *page_manager_container = nullptr;
-    VeskLinker *linker = nullptr;
-    HomePage *home_page_container = nullptr;
-    pageInstall::InstallPageManager *install_page_container = nullptr;
-    pageUpdate::UpdatePageManager *update_page_container = nullptr;
-    pageUninstall::UninstallPageManager *uninstall_page_container = nullptr;
-    TitleBar *titlebar = nullptr;
-    SideBar *sidebar = nullptr;
-    HSeparator *title_sep = nullptr;
-    VSeparator *side_sep = nullptr;
+    VeskApplication *app_;
+    HContainer *main_container_ = nullptr;
+    VContainer *home_container_ = nullptr;
+    SContainer *page_manager_container_ = nullptr;
+    VeskLinker *linker_ = nullptr;
+    pages::HomePage *home_page_ = nullptr;
+    pages::install::InstallPageManager *install_pages_ = nullptr;
+    pages::update::UpdatePageManager *update_pages_ = nullptr;
+    pages::uninstall::UninstallPageManager *uninstall_pages_ = nullptr;
+    TitleBar *title_bar_ = nullptr;
+    SideBar *side_bar_ = nullptr;
+    HSeparator *title_separator_ = nullptr;
+    VSeparator *side_separator_ = nullptr;
 };
 
 } // namespace vesk

@@ -3,17 +3,12 @@
 #include "vesk/ui/window/side_bar.h"
 
 #include "vesk/config/config.h"
-#include "vesk/ui/window/linker.h"
-#include "vesk/ui/window/main_window.h"
 
 namespace vesk {
 
 namespace sidebar {
 
-Icon::Icon(const QString &path, SideBar *parent_sidebar)
-    : image(path)
-    , mainwindow(parent_sidebar->linker ? parent_sidebar->linker->mainwindow
-                                        : parent_sidebar->mainwindow)
+Icon::Icon(const QString &path) : image(path)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setPixmap(image);
@@ -25,14 +20,13 @@ Icon::Icon(const QString &path, SideBar *parent_sidebar)
 
 } // namespace sidebar
 
-SideBar::SideBar(MainWindow *mainwindow_, VeskLinker *linker_)
-    : VContainer(QMargins(0, 0, 0, 0), 0), linker(linker_), mainwindow(mainwindow_)
+SideBar::SideBar(int window_height) : VContainer(QMargins(0, 0, 0, 0), 0)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout()->setAlignment(Qt::AlignTop);
-    image = new sidebar::Icon(VeskIcons::SIDE_BANNER, this);
+    image = new sidebar::Icon(VeskIcons::SIDE_BANNER);
     layout()->addWidget(image, 0);
-    const QSize banner_size(mainwindow->WINDOW_HEIGHT / 2, mainwindow->WINDOW_HEIGHT);
+    const QSize banner_size(window_height / 2, window_height);
     setFixedSize(banner_size);
     image->setFixedSize(banner_size);
 }

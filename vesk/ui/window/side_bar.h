@@ -9,20 +9,15 @@
 
 namespace vesk {
 
-class MainWindow;
-class VeskLinker;
-class SideBar;
-
 namespace sidebar {
 // The banner picture, stretched to the sidebar's fixed size.
 class Icon : public QLabel
 {
     Q_OBJECT
 public:
-    Icon(const QString &path, SideBar *parent_sidebar);
+    explicit Icon(const QString &path);
 
     QPixmap image;
-    MainWindow *mainwindow;
 };
 } // namespace sidebar
 
@@ -31,10 +26,8 @@ class SideBar : public VContainer
 {
     Q_OBJECT
 public:
-    SideBar(MainWindow *mainwindow, VeskLinker *linker);
+    explicit SideBar(int window_height);
 
-    VeskLinker *linker;
-    MainWindow *mainwindow;
     sidebar::Icon *image;
 };
 

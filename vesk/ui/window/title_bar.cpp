@@ -11,13 +11,11 @@ namespace {
 const int vertical_margin = static_cast<int>(VeskSizes::PADDING_2 * 1.5);
 }
 
-TitleBar::TitleBar(MainWindow *mainwindow_, VeskLinker *linker_)
+TitleBar::TitleBar()
     : VRoundedRectContainer(
         VeskColor::SHADE_1, 0,
         QMargins(VeskSizes::PADDING_2, vertical_margin, VeskSizes::PADDING_2, vertical_margin),
         VeskSizes::PADDING_1)
-    , mainwindow(mainwindow_)
-    , linker(linker_)
     , title(new VeskLabel(QString(), VeskStyles::LABEL_SIZE_3, VeskColor::SHADE_3))
     , subtitle(new VeskLabel(QString(), VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3))
 {

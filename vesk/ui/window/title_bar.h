@@ -7,21 +7,16 @@
 
 namespace vesk {
 
-class MainWindow;
-class VeskLinker;
-
 // The header strip inside the window: product name above a subtitle, both centred.
 class TitleBar : public VRoundedRectContainer
 {
     Q_OBJECT
 public:
-    TitleBar(MainWindow *mainwindow, VeskLinker *linker);
+    TitleBar();
 
     void set_title(const QString &title);
     void set_subtitle(const QString &subtitle);
 
-    MainWindow *mainwindow;
-    VeskLinker *linker;
     VeskLabel *title;
     VeskLabel *subtitle;
 };

@@ -4,9 +4,8 @@
 
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
-#include "vesk/ui/window/main_window.h"
 
-namespace vesk {
+namespace vesk::pages {
 
 namespace {
 
@@ -19,9 +18,9 @@ VRoundedRectContainer *make_card()
                                      VeskSizes::PADDING_2, VeskColor::SHADE_2, 1);
 }
 
-Icon *make_icon(const QString &path, VeskLinker *linker)
+Icon *make_icon(const QString &path)
 {
-    auto *icon = new Icon(path, linker, VeskColor::SHADE_2);
+    auto *icon = new Icon(path, VeskColor::SHADE_2);
     icon->setFixedSize(60, 60);
     return icon;
 }
@@ -34,19 +33,17 @@ void fill_card(VRoundedRectContainer *card, Icon *icon, ActionButton *button)
 
 } // namespace
 
-HomePage::HomePage(MainWindow *mainwindow_, VeskLinker *linker_)
-    : HContainer(page_margins, VeskSizes::PADDING_2), mainwindow(mainwindow_), linker(linker_)
+HomePage::HomePage() : HContainer(page_margins, VeskSizes::PADDING_2)
 {
     install_card = make_card();
-    install_icon = make_icon(VeskIcons::INSTALL, linker);
-    install_button = new ActionButton(QStringLiteral("Install"), linker, VeskStyles::ACTION_BUTTON);
+    install_icon = make_icon(VeskIcons::INSTALL);
+    install_button = new ActionButton(QStringLiteral("Install"), VeskStyles::ACTION_BUTTON);
     update_card = make_card();
-    update_icon = make_icon(VeskIcons::UPDATE, linker);
-    update_button = new ActionButton(QStringLiteral("Update"), linker, VeskStyles::ACTION_BUTTON);
+    update_icon = make_icon(VeskIcons::UPDATE);
+    update_button = new ActionButton(QStringLiteral("Update"), VeskStyles::ACTION_BUTTON);
     uninstall_card = make_card();
-    uninstall_icon = make_icon(VeskIcons::TRASH, linker);
-    uninstall_button
-        = new ActionButton(QStringLiteral("Uninstall"), linker, VeskStyles::ACTION_BUTTON);
+    uninstall_icon = make_icon(VeskIcons::TRASH);
+    uninstall_button = new ActionButton(QStringLiteral("Uninstall"), VeskStyles::ACTION_BUTTON);
 
     fill_card(install_card, install_icon, install_button);
     fill_card(update_card, update_icon, update_button);
@@ -54,24 +51,12 @@ HomePage::HomePage(MainWindow *mainwindow_, VeskLinker *linker_)
     for (auto *card : {install_card, update_card, uninstall_card})
         layout()->addWidget(card, 1, Qt::AlignVCenter);
 
-    connect(install_button, &QPushButton::clicked, this, &HomePage::install_button_click);
-    connect(update_button, &QPushButton::clicked, this, &HomePage::update_button_click);
-    connect(uninstall_button, &QPushButton::clicked, this, &HomePage::uninstall_button_click);
+    connect(install_button, &QPushButton::clicked, this,
+            [this] { emit flow_chosen(WindowFlow::install); });
+    connect(update_button, &QPushButton::clicked, this,
+            [this] { emit flow_chosen(WindowFlow::update); });
+    connect(uninstall_button, &QPushButton::clicked, this,
+            [this] { emit flow_chosen(WindowFlow::uninstall); });
 }
 
-void HomePage::install_button_click()
-{
-    mainwindow->show_install_page();
-}
-
-void HomePage::update_button_click()
-{
-    mainwindow->show_update_page();
-}
-
-void HomePage::uninstall_button_click()
-{
-    mainwindow->show_uninstall_page();
-}
-
-} // namespace vesk
+} // namespace vesk::pages

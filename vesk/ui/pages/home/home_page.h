@@ -5,26 +5,18 @@
 #include "vesk/ui/kit/buttons.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/icons.h"
+#include "vesk/ui/window/window_flow.h"
 
-namespace vesk {
+namespace vesk::pages {
 
-class MainWindow;
-class VeskLinker;
-
-// Three equal cards side by side: Install, Update, Uninstall. Each button only brings its flow
-// to the front.
+// Three equal cards side by side: Install, Update, Uninstall. Each button only asks for its
+// flow to be brought to the front.
 class HomePage : public HContainer
 {
     Q_OBJECT
 public:
-    HomePage(MainWindow *mainwindow, VeskLinker *linker);
+    HomePage();
 
-    void install_button_click();
-    void update_button_click();
-    void uninstall_button_click();
-
-    MainWindow *mainwindow;
-    VeskLinker *linker;
     VRoundedRectContainer *install_card;
     Icon *install_icon;
     ActionButton *install_button;
@@ -34,6 +26,9 @@ public:
     VRoundedRectContainer *uninstall_card;
     Icon *uninstall_icon;
     ActionButton *uninstall_button;
+
+signals:
+    void flow_chosen(WindowFlow flow);
 };
 
-} // namespace vesk
+} // namespace vesk::pages

@@ -2,10 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/ui/pages/install/error_page.h"
 
-namespace vesk::pageInstall {
+namespace vesk::pages::install {
 
-ErrorPage::ErrorPage(MainWindow *mainwindow_, VeskLinker *linker_)
-    : FlowErrorPage(mainwindow_, linker_, QStringLiteral("Installation Failed"))
-{ }
+ErrorPage::ErrorPage() : FlowErrorPage(QStringLiteral("Installation Failed")) { }
 
-} // namespace vesk::pageInstall
+} // namespace vesk::pages::install

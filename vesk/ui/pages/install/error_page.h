@@ -4,14 +4,14 @@
 
 #include "vesk/ui/pages/end_pages.h"
 
-namespace vesk::pageInstall {
+namespace vesk::pages::install {
 
 // Failure: "Installation Failed" and the run's message; both buttons end the application.
 class ErrorPage : public FlowErrorPage
 {
     Q_OBJECT
 public:
-    ErrorPage(MainWindow *mainwindow, VeskLinker *linker);
+    ErrorPage();
 };
 
-} // namespace vesk::pageInstall
+} // namespace vesk::pages::install

@@ -4,16 +4,14 @@
 
 #include "vesk/ui/pages/end_pages.h"
 
-namespace vesk::pageInstall {
+namespace vesk::pages::install {
 
 // Success: Launch starts the installed product, both buttons end the application.
 class FinishPage : public FlowFinishPage
 {
     Q_OBJECT
 public:
-    FinishPage(MainWindow *mainwindow, VeskLinker *linker);
-
-    void launch_button_clicked() override;
+    explicit FinishPage(std::function<void()> launch_product);
 };
 
-} // namespace vesk::pageInstall
+} // namespace vesk::pages::install

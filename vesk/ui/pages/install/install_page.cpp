@@ -5,10 +5,9 @@
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
 #include "vesk/engine/flows/installer.h"
-#include "vesk/ui/window/linker.h"
-#include "vesk/ui/window/main_window.h"
+#include "vesk/ui/pages/exit.h"
 
-namespace vesk::pageInstall {
+namespace vesk::pages::install {
 
 int total_progress_value(int completed_steps, int step_progress, int install_steps)
 {
@@ -36,11 +35,8 @@ VeskLabel *body_label(const QString &text)
 
 } // namespace
 
-InstallPage::InstallPage(MainWindow *mainwindow_, VeskLinker *linker_)
-    : VContainer(page_margins, VeskSizes::PADDING_1)
-    , mainwindow(mainwindow_)
-    , linker(linker_)
-    , installer(new Installer(linker_, this))
+InstallPage::InstallPage(VeskReporter *reporter)
+    : VContainer(page_margins, VeskSizes::PADDING_1), installer(new Installer(reporter, this))
 {
     button_container = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_0);
     input_container = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_0);
@@ -60,12 +56,11 @@ InstallPage::InstallPage(MainWindow *mainwindow_, VeskLinker *linker_)
     total_progress_label = body_label(QStringLiteral("Total:"));
     total_progressbar = new VeskHProgressBar;
     total_progressbar->setFixedHeight(40);
-    install_button
-        = new ActionButton(QStringLiteral("Install"), linker, VeskStyles::ACTION_BUTTON_BLUE);
+    install_button = new ActionButton(QStringLiteral("Install"), VeskStyles::ACTION_BUTTON_BLUE);
     install_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
-    cancel_button = new ActionButton(QStringLiteral("Cancel"), linker, VeskStyles::ACTION_BUTTON);
+    cancel_button = new ActionButton(QStringLiteral("Cancel"), VeskStyles::ACTION_BUTTON);
     cancel_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
-    browse_button = new ActionButton(QStringLiteral("Browse"), linker, VeskStyles::ACTION_BUTTON);
+    browse_button = new ActionButton(QStringLiteral("Browse"), VeskStyles::ACTION_BUTTON);
     browse_button->set_icon(VeskIcons::SEARCH, VeskColor::SHADE_3);
     animation = new VeskSpinner(22, 4, 2, 270, 8, VeskColor::SHADE_0, VeskColor::SHADE_2,
                                 VeskColor::SHADE_3);
@@ -120,7 +115,7 @@ void InstallPage::cancel()
     // Stops at the next chunk or archive member; the thread is never killed from outside.
     if (installer->get_current_thread())
         installer->cancel_install_worker();
-    mainwindow->exit_application();
+    exit_application();
 }
 
 void InstallPage::browse()
@@ -180,4 +175,4 @@ void InstallPage::hide_spinner()
     animation->hide();
 }
 
-} // namespace vesk::pageInstall
+} // namespace vesk::pages::install

@@ -13,12 +13,11 @@
 #include <functional>
 
 namespace vesk {
-class MainWindow;
-class VeskLinker;
 class Installer;
+class VeskReporter;
 } // namespace vesk
 
-namespace vesk::pageInstall {
+namespace vesk::pages::install {
 
 // The overall bar's value: the whole installation counts as install_steps equal steps, of which
 // completed_steps are done and the current one is at step_progress percent.
@@ -29,7 +28,8 @@ class InstallPage : public VContainer
 {
     Q_OBJECT
 public:
-    InstallPage(MainWindow *mainwindow, VeskLinker *linker);
+    // reporter: what the engine reports to (the window's linker).
+    explicit InstallPage(VeskReporter *reporter);
     ~InstallPage() override;
 
     void install();
@@ -53,8 +53,6 @@ public:
                                 QFileDialog::Options options)>;
     static FolderDialog folder_dialog;
 
-    MainWindow *mainwindow;
-    VeskLinker *linker;
     Installer *installer;
     int total_bar_current_step = 0;
     QString current_status_message;
@@ -78,4 +76,4 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-} // namespace vesk::pageInstall
+} // namespace vesk::pages::install

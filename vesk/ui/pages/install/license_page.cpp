@@ -4,12 +4,11 @@
 
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
-#include "vesk/ui/pages/install/page_manager.h"
-#include "vesk/ui/window/main_window.h"
+#include "vesk/ui/pages/exit.h"
 
 #include <QTimer>
 
-namespace vesk::pageInstall {
+namespace vesk::pages::install {
 
 const QString LicensePage::FETCHING_TEXT = QStringLiteral("Fetching License Agreement...");
 
@@ -18,21 +17,19 @@ const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSize
                             VeskSizes::PADDING_2);
 }
 
-LicensePage::LicensePage(MainWindow *mainwindow_, VeskLinker *linker_)
-    : VContainer(page_margins, VeskSizes::PADDING_2), mainwindow(mainwindow_), linker(linker_)
+LicensePage::LicensePage() : VContainer(page_margins, VeskSizes::PADDING_2)
 {
     title_label = new VeskLabel(QStringLiteral("License Agreement"), VeskStyles::LABEL_SIZE_2,
                                 VeskColor::SHADE_3);
     text_viewer = new VeskMDTextViewer(QMargins(), VeskSizes::BORDER_RADIUS_1, VeskColor::SHADE_0,
                                        VeskColor::SHADE_2, 1);
-    accept_button
-        = new ActionButton(QStringLiteral("Accept"), linker, VeskStyles::ACTION_BUTTON_BLUE);
+    accept_button = new ActionButton(QStringLiteral("Accept"), VeskStyles::ACTION_BUTTON_BLUE);
     accept_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
     accept_button->hide();
-    decline_button = new ActionButton(QStringLiteral("Decline"), linker, VeskStyles::ACTION_BUTTON);
+    decline_button = new ActionButton(QStringLiteral("Decline"), VeskStyles::ACTION_BUTTON);
     decline_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
     decline_button->hide();
-    cancel_button = new ActionButton(QStringLiteral("Cancel"), linker, VeskStyles::ACTION_BUTTON);
+    cancel_button = new ActionButton(QStringLiteral("Cancel"), VeskStyles::ACTION_BUTTON);
     cancel_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
     button_container = new HContainer(QMargins(), VeskSizes::PADDING_0);
     button_container->layout()->addWidget(decline_button, 0);
@@ -45,7 +42,7 @@ LicensePage::LicensePage(MainWindow *mainwindow_, VeskLinker *linker_)
 
     connect(accept_button, &QPushButton::clicked, this, &LicensePage::accept_button_clicked);
     connect(decline_button, &QPushButton::clicked, this, &LicensePage::decline_button_clicked);
-    connect(cancel_button, &QPushButton::clicked, this, [this] { mainwindow->exit_application(); });
+    connect(cancel_button, &QPushButton::clicked, this, [] { exit_application(); });
     connect(text_viewer, &VeskMDTextViewer::load_finished_signal, this,
             &LicensePage::license_fetched);
 }
@@ -87,12 +84,12 @@ void LicensePage::show_buttons(bool license_shown)
 
 void LicensePage::accept_button_clicked()
 {
-    mainwindow->install_page_container->show_install_page();
+    emit accepted();
 }
 
 void LicensePage::decline_button_clicked()
 {
-    mainwindow->exit_application();
+    exit_application();
 }
 
-} // namespace vesk::pageInstall
+} // namespace vesk::pages::install

@@ -6,12 +6,7 @@
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/labels.h"
 
-namespace vesk {
-class MainWindow;
-class VeskLinker;
-} // namespace vesk
-
-namespace vesk::pageInstall {
+namespace vesk::pages::install {
 
 // The licence text, fetched from the distribution server every time the page is shown, off the
 // GUI thread. Accept and Decline appear only once it has been shown; otherwise only Cancel,
@@ -20,7 +15,7 @@ class LicensePage : public VContainer
 {
     Q_OBJECT
 public:
-    LicensePage(MainWindow *mainwindow, VeskLinker *linker);
+    LicensePage();
 
     // Starts the fetch; license_loaded_signal follows when it ends.
     void load_license();
@@ -29,8 +24,6 @@ public:
 
     static const QString FETCHING_TEXT;
 
-    MainWindow *mainwindow;
-    VeskLinker *linker;
     VeskLabel *title_label;
     VeskMDTextViewer *text_viewer;
     ActionButton *accept_button;
@@ -41,6 +34,8 @@ public:
 signals:
     // After each fetch, with its outcome.
     void license_loaded_signal(bool success);
+    // Accept: the installation may go on.
+    void accepted();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -52,4 +47,4 @@ private:
     bool fetch_scheduled = false;
 };
 
-} // namespace vesk::pageInstall
+} // namespace vesk::pages::install

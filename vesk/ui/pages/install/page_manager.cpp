@@ -2,25 +2,26 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/ui/pages/install/page_manager.h"
 
+#include "vesk/engine/flows/installer.h"
 #include "vesk/ui/pages/install/error_page.h"
 #include "vesk/ui/pages/install/finish_page.h"
 #include "vesk/ui/pages/install/install_page.h"
 #include "vesk/ui/pages/install/license_page.h"
 
-namespace vesk::pageInstall {
+namespace vesk::pages::install {
 
-InstallPageManager::InstallPageManager(MainWindow *mainwindow_, VeskLinker *linker_)
-    : mainwindow(mainwindow_)
-    , linker(linker_)
-    , license_page(new LicensePage(mainwindow, linker))
-    , install_page(new InstallPage(mainwindow, linker))
-    , finish_page(new FinishPage(mainwindow, linker))
-    , error_page(new ErrorPage(mainwindow, linker))
+InstallPageManager::InstallPageManager(VeskReporter *reporter)
+    : license_page(new LicensePage)
+    , install_page(new InstallPage(reporter))
+    , finish_page(new FinishPage(
+          [installer = install_page->installer] { installer->launch_application(); }))
+    , error_page(new ErrorPage)
 {
     layout()->addWidget(license_page);
     layout()->addWidget(install_page);
     layout()->addWidget(finish_page);
     layout()->addWidget(error_page);
+    connect(license_page, &LicensePage::accepted, this, &InstallPageManager::show_install_page);
     show_license_page();
 }
 
@@ -45,4 +46,4 @@ void InstallPageManager::show_error_page(const QString &error_message)
     error_page->set_error_text(error_message);
 }
 
-} // namespace vesk::pageInstall
+} // namespace vesk::pages::install

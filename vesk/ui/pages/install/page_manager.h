@@ -5,11 +5,10 @@
 #include "vesk/ui/kit/containers.h"
 
 namespace vesk {
-class MainWindow;
-class VeskLinker;
-} // namespace vesk
+class VeskReporter;
+}
 
-namespace vesk::pageInstall {
+namespace vesk::pages::install {
 
 class LicensePage;
 class InstallPage;
@@ -21,19 +20,18 @@ class InstallPageManager : public SContainer
 {
     Q_OBJECT
 public:
-    InstallPageManager(MainWindow *mainwindow, VeskLinker *linker);
+    // reporter: what the flow's engine reports to (the window's linker).
+    explicit InstallPageManager(VeskReporter *reporter);
 
     void show_license_page();
     void show_install_page();
     void show_finish_page();
     void show_error_page(const QString &error_message);
 
-    MainWindow *mainwindow;
-    VeskLinker *linker;
     LicensePage *license_page;
     InstallPage *install_page;
     FinishPage *finish_page;
     ErrorPage *error_page;
 };
 
-} // namespace vesk::pageInstall
+} // namespace vesk::pages::install

@@ -4,12 +4,10 @@
 
 #include "vesk/ui/pages/uninstall/uninstall_page.h"
 
-namespace vesk::pageUninstall {
+namespace vesk::pages::uninstall {
 
-UninstallPageManager::UninstallPageManager(MainWindow *mainwindow_, VeskLinker *linker_)
-    : mainwindow(mainwindow_)
-    , linker(linker_)
-    , uninstall_page(new UninstallPage(mainwindow, linker))
+UninstallPageManager::UninstallPageManager(VeskReporter *reporter)
+    : uninstall_page(new UninstallPage(reporter))
 {
     layout()->addWidget(uninstall_page);
     show_uninstall_page();
@@ -20,4 +18,4 @@ void UninstallPageManager::show_uninstall_page()
     show_widget(0);
 }
 
-} // namespace vesk::pageUninstall
+} // namespace vesk::pages::uninstall

@@ -5,11 +5,10 @@
 #include "vesk/ui/kit/containers.h"
 
 namespace vesk {
-class MainWindow;
-class VeskLinker;
-} // namespace vesk
+class VeskReporter;
+}
 
-namespace vesk::pageUninstall {
+namespace vesk::pages::uninstall {
 
 class UninstallPage;
 
@@ -18,13 +17,12 @@ class UninstallPageManager : public SContainer
 {
     Q_OBJECT
 public:
-    UninstallPageManager(MainWindow *mainwindow, VeskLinker *linker);
+    // reporter: what the flow's engine reports to (the window's linker).
+    explicit UninstallPageManager(VeskReporter *reporter);
 
     void show_uninstall_page();
 
-    MainWindow *mainwindow;
-    VeskLinker *linker;
     UninstallPage *uninstall_page;
 };
 
-} // namespace vesk::pageUninstall
+} // namespace vesk::pages::uninstall

@@ -5,21 +5,17 @@
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
 #include "vesk/engine/flows/uninstaller.h"
-#include "vesk/ui/window/linker.h"
-#include "vesk/ui/window/main_window.h"
+#include "vesk/ui/pages/exit.h"
 
-namespace vesk::pageUninstall {
+namespace vesk::pages::uninstall {
 
 namespace {
 const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
                             VeskSizes::PADDING_2);
 }
 
-UninstallPage::UninstallPage(MainWindow *mainwindow_, VeskLinker *linker_)
-    : VContainer(page_margins, VeskSizes::PADDING_1)
-    , mainwindow(mainwindow_)
-    , linker(linker_)
-    , uninstaller(new Uninstaller(linker_, this))
+UninstallPage::UninstallPage(VeskReporter *reporter)
+    : VContainer(page_margins, VeskSizes::PADDING_1), uninstaller(new Uninstaller(reporter, this))
 {
     uninstall_label = new VeskLabel(QStringLiteral("The universe will bring us back together"),
                                     VeskStyles::LABEL_SIZE_1, VeskColor::SHADE_3);
@@ -29,12 +25,11 @@ UninstallPage::UninstallPage(MainWindow *mainwindow_, VeskLinker *linker_)
                                        VeskColor::SHADE_2, 1);
     progress_panel->setText(QStringLiteral("Ready to uninstall Pictoriva."));
     uninstall_button
-        = new ActionButton(QStringLiteral("Uninstall"), linker, VeskStyles::ACTION_BUTTON_BLUE);
+        = new ActionButton(QStringLiteral("Uninstall"), VeskStyles::ACTION_BUTTON_BLUE);
     uninstall_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
-    cancel_button = new ActionButton(QStringLiteral("Cancel"), linker, VeskStyles::ACTION_BUTTON);
+    cancel_button = new ActionButton(QStringLiteral("Cancel"), VeskStyles::ACTION_BUTTON);
     cancel_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
-    finished_button
-        = new ActionButton(QStringLiteral("Finish"), linker, VeskStyles::ACTION_BUTTON_BLUE);
+    finished_button = new ActionButton(QStringLiteral("Finish"), VeskStyles::ACTION_BUTTON_BLUE);
     finished_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
     finished_button->hide();
     button_container = new HContainer(QMargins(), VeskSizes::PADDING_0);
@@ -70,7 +65,7 @@ void UninstallPage::finish()
 {
     if (uninstaller->get_current_thread())
         uninstaller->cancel_uninstall_worker();
-    mainwindow->exit_application();
+    exit_application();
 }
 
 void UninstallPage::set_status(const QString &status)
@@ -85,4 +80,4 @@ void UninstallPage::show_finish_button()
     finished_button->show();
 }
 
-} // namespace vesk::pageUninstall
+} // namespace vesk::pages::uninstall

@@ -7,12 +7,11 @@
 #include "vesk/ui/kit/labels.h"
 
 namespace vesk {
-class MainWindow;
-class VeskLinker;
 class Uninstaller;
+class VeskReporter;
 } // namespace vesk
 
-namespace vesk::pageUninstall {
+namespace vesk::pages::uninstall {
 
 // Asks for confirmation, shows the run's status lines in its panel and then only Finish,
 // however the run ended: ready (Cancel, Uninstall), running (the same buttons; Uninstall starts
@@ -21,7 +20,8 @@ class UninstallPage : public VContainer
 {
     Q_OBJECT
 public:
-    UninstallPage(MainWindow *mainwindow, VeskLinker *linker);
+    // reporter: what the engine reports to (the window's linker).
+    explicit UninstallPage(VeskReporter *reporter);
     // The engine thread must not outlive the page whose engine it runs.
     ~UninstallPage() override;
 
@@ -31,8 +31,6 @@ public:
     void set_status(const QString &status);
     void show_finish_button();
 
-    MainWindow *mainwindow;
-    VeskLinker *linker;
     Uninstaller *uninstaller;
     VeskLabel *uninstall_label;
     VeskLabel *status_label;
@@ -43,4 +41,4 @@ public:
     HContainer *button_container;
 };
 
-} // namespace vesk::pageUninstall
+} // namespace vesk::pages::uninstall

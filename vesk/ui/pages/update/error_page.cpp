@@ -2,10 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/ui/pages/update/error_page.h"
 
-namespace vesk::pageUpdate {
+namespace vesk::pages::update {
 
-ErrorPage::ErrorPage(MainWindow *mainwindow_, VeskLinker *linker_)
-    : FlowErrorPage(mainwindow_, linker_, QStringLiteral("Update Failed"))
-{ }
+ErrorPage::ErrorPage() : FlowErrorPage(QStringLiteral("Update Failed")) { }
 
-} // namespace vesk::pageUpdate
+} // namespace vesk::pages::update

@@ -4,14 +4,14 @@
 
 #include "vesk/ui/pages/end_pages.h"
 
-namespace vesk::pageUpdate {
+namespace vesk::pages::update {
 
 // Failure: "Update Failed" and the run's message; both buttons end the application.
 class ErrorPage : public FlowErrorPage
 {
     Q_OBJECT
 public:
-    ErrorPage(MainWindow *mainwindow, VeskLinker *linker);
+    ErrorPage();
 };
 
-} // namespace vesk::pageUpdate
+} // namespace vesk::pages::update

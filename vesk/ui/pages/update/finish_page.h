@@ -4,7 +4,7 @@
 
 #include "vesk/ui/pages/end_pages.h"
 
-namespace vesk::pageUpdate {
+namespace vesk::pages::update {
 
 // Success, updated or already up to date: the run's message; Launch starts the product, both
 // buttons end the application.
@@ -12,10 +12,9 @@ class FinishPage : public FlowFinishPage
 {
     Q_OBJECT
 public:
-    FinishPage(MainWindow *mainwindow, VeskLinker *linker);
+    explicit FinishPage(std::function<void()> launch_product);
 
-    void launch_button_clicked() override;
     void set_success_text(const QString &message);
 };
 
-} // namespace vesk::pageUpdate
+} // namespace vesk::pages::update

@@ -2,18 +2,18 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/ui/pages/update/page_manager.h"
 
+#include "vesk/engine/flows/updater.h"
 #include "vesk/ui/pages/update/error_page.h"
 #include "vesk/ui/pages/update/finish_page.h"
 #include "vesk/ui/pages/update/update_page.h"
 
-namespace vesk::pageUpdate {
+namespace vesk::pages::update {
 
-UpdatePageManager::UpdatePageManager(MainWindow *mainwindow_, VeskLinker *linker_)
-    : mainwindow(mainwindow_)
-    , linker(linker_)
-    , update_page(new UpdatePage(mainwindow, linker))
-    , finish_page(new FinishPage(mainwindow, linker))
-    , error_page(new ErrorPage(mainwindow, linker))
+UpdatePageManager::UpdatePageManager(VeskReporter *reporter)
+    : update_page(new UpdatePage(reporter))
+    , finish_page(
+          new FinishPage([updater = update_page->updater] { updater->launch_application(); }))
+    , error_page(new ErrorPage)
 {
     layout()->addWidget(update_page);
     layout()->addWidget(finish_page);
@@ -38,4 +38,4 @@ void UpdatePageManager::show_error_page(const QString &error_message)
     show_widget(2);
 }
 
-} // namespace vesk::pageUpdate
+} // namespace vesk::pages::update

@@ -5,11 +5,10 @@
 #include "vesk/ui/kit/containers.h"
 
 namespace vesk {
-class MainWindow;
-class VeskLinker;
-} // namespace vesk
+class VeskReporter;
+}
 
-namespace vesk::pageUpdate {
+namespace vesk::pages::update {
 
 class UpdatePage;
 class FinishPage;
@@ -21,17 +20,16 @@ class UpdatePageManager : public SContainer
 {
     Q_OBJECT
 public:
-    UpdatePageManager(MainWindow *mainwindow, VeskLinker *linker);
+    // reporter: what the flow's engine reports to (the window's linker).
+    explicit UpdatePageManager(VeskReporter *reporter);
 
     void show_update_page();
     void show_finish_page(const QString &success_message);
     void show_error_page(const QString &error_message);
 
-    MainWindow *mainwindow;
-    VeskLinker *linker;
     UpdatePage *update_page;
     FinishPage *finish_page;
     ErrorPage *error_page;
 };
 
-} // namespace vesk::pageUpdate
+} // namespace vesk::pages::update

@@ -5,10 +5,8 @@
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
 #include "vesk/engine/flows/updater.h"
-#include "vesk/ui/window/linker.h"
-#include "vesk/ui/window/main_window.h"
 
-namespace vesk::pageUpdate {
+namespace vesk::pages::update {
 
 namespace {
 
@@ -22,13 +20,10 @@ VeskLabel *body_label(const QString &text)
 
 } // namespace
 
-UpdatePage::UpdatePage(MainWindow *mainwindow_, VeskLinker *linker_)
-    : VContainer(page_margins, VeskSizes::PADDING_1)
-    , mainwindow(mainwindow_)
-    , linker(linker_)
-    , updater(new Updater(linker_, this))
+UpdatePage::UpdatePage(VeskReporter *reporter)
+    : VContainer(page_margins, VeskSizes::PADDING_1), updater(new Updater(reporter, this))
 {
-    update_icon = new Icon(VeskIcons::UPDATE, linker, VeskColor::SHADE_2);
+    update_icon = new Icon(VeskIcons::UPDATE, VeskColor::SHADE_2);
     update_icon->setFixedSize(140, 140);
     status_container = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_1);
     progress_label = body_label(QStringLiteral("Status:"));
@@ -88,14 +83,4 @@ void UpdatePage::hide_spinner()
     animation->hide();
 }
 
-void UpdatePage::launch_application()
-{
-    updater->launch_application();
-}
-
-void UpdatePage::cancel()
-{
-    mainwindow->exit_application();
-}
-
-} // namespace vesk::pageUpdate
+} // namespace vesk::pages::update

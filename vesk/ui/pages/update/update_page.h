@@ -9,12 +9,11 @@
 #include "vesk/ui/kit/spinner.h"
 
 namespace vesk {
-class MainWindow;
-class VeskLinker;
 class Updater;
+class VeskReporter;
 } // namespace vesk
 
-namespace vesk::pageUpdate {
+namespace vesk::pages::update {
 
 // The running update: it starts as soon as the page is shown, and shows the status line, the
 // transfer statistics, one bar for the current download or extraction and the spinner. There is
@@ -23,7 +22,8 @@ class UpdatePage : public VContainer
 {
     Q_OBJECT
 public:
-    UpdatePage(MainWindow *mainwindow, VeskLinker *linker);
+    // reporter: what the engine reports to (the window's linker).
+    explicit UpdatePage(VeskReporter *reporter);
 
     // Starts the run, unless one is already running (the page shown again meanwhile).
     void launch_update();
@@ -31,11 +31,7 @@ public:
     void set_statistics_status(const QString &stats);
     void show_spinner();
     void hide_spinner();
-    void launch_application();
-    void cancel();
 
-    MainWindow *mainwindow;
-    VeskLinker *linker;
     Updater *updater;
     Icon *update_icon;
     HContainer *status_container;
@@ -49,4 +45,4 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-} // namespace vesk::pageUpdate
+} // namespace vesk::pages::update
