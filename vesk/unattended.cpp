@@ -6,9 +6,9 @@
 #include "vesk/engine/flows/installer.h"
 #include "vesk/engine/flows/uninstaller.h"
 #include "vesk/engine/flows/updater.h"
+#include "vesk/engine/installed/configuration_file.h"
 #include "vesk/engine/layout/layout.h"
 #include "vesk/engine/run/reporter.h"
-#include "vesk/engine/steps/steps.h"
 #include "vesk/support/run_log.h"
 
 #include <QCoreApplication>
@@ -53,14 +53,13 @@ QString installed_product_line()
     const auto configuration = VeskBaseManager::read_application_config();
     // The configuration file outlives an uninstallation: the product counts as installed only
     // while its executable is there.
-    bool executable_present = false;
-    try {
-        const InstalledLayout layout = installed_layout(LayoutInputs::from_host(
-            configured_os_name(), steps::configured_install_directory(configuration)));
-        executable_present = QFileInfo::exists(layout.executable_path);
-    } catch (const std::exception &) {
-        executable_present = false;
-    }
+    const std::shared_ptr<const Configuration> settings = current_configuration();
+    const Outcome<QString> install_dir = configured_install_directory(configuration);
+    const bool executable_present = install_dir
+        && QFileInfo::exists(installed_layout(
+                                 *settings,
+                                 LayoutInputs::from_host(settings->os, install_dir.value()))
+                                 .executable_path);
     if (executable_present && configuration->contains("application_version")
         && (*configuration)["application_version"].is_string())
         return QStringLiteral("[INFO]: Installed ") + VeskText::APP_NAME
@@ -109,7 +108,6 @@ public:
         }
         case EngineFlow::uninstall: {
             auto *uninstaller = new Uninstaller(this, this);
-            uninstaller_ = uninstaller;
             engine_ = uninstaller;
             uninstaller->start_uninstall_worker();
             break;
@@ -141,24 +139,21 @@ public:
     void show_spinner(EngineFlow) override { }
     void hide_spinner(EngineFlow) override { }
 
-    void run_finished(EngineFlow, const QString &message) override
+    void steps_announced(EngineFlow, int) override { }
+
+    void run_ended(EngineFlow, const RunResult &run) override
     {
-        // The uninstall flow always ends on its Finish page; its outcome is the engine's result
-        // ("... is not installed." included, as nothing was removed).
-        if (uninstaller_ != nullptr && !uninstaller_->last_run_succeeded) {
-            result_ = QStringLiteral("failed");
-            QCoreApplication::exit(exit_code::fatal_error);
+        // The uninstall flow's failures have no message: its last status line, already in the
+        // log, says what went wrong.
+        if (run.succeeded()) {
+            if (!run.message.isEmpty())
+                run_log::write(QStringLiteral("[INFO]: ") + run.message);
+            result_ = QStringLiteral("success");
+            QCoreApplication::exit(exit_code::success);
             return;
         }
-        if (!message.isEmpty())
-            run_log::write(QStringLiteral("[INFO]: ") + message);
-        result_ = QStringLiteral("success");
-        QCoreApplication::exit(exit_code::success);
-    }
-
-    void run_failed(EngineFlow, const QString &message) override
-    {
-        run_log::write(QStringLiteral("[ERROR]: ") + message);
+        if (!run.message.isEmpty())
+            run_log::write(QStringLiteral("[ERROR]: ") + run.message);
         result_ = QStringLiteral("failed");
         QCoreApplication::exit(exit_code::fatal_error);
     }
@@ -216,7 +211,6 @@ private:
     CommandLine command_line_;
     VeskBaseManager *engine_ = nullptr;
     Installer *installer_ = nullptr;
-    Uninstaller *uninstaller_ = nullptr;
     QString statistics_;
     QElapsedTimer since_progress_;
     QString result_ = QStringLiteral("failed");
@@ -263,7 +257,7 @@ bool open_run_log(const CommandLine &command_line, const QStringList &arguments)
     if (!command_line.log_path)
         std::cout << "Log: " << QDir::toNativeSeparators(path).toStdString() << std::endl;
     run_log::write(VeskText::APP_NAME + QStringLiteral(" installer ") + VeskText::INSTALLER_VERSION
-                   + QStringLiteral(" (") + configured_os_name() + u')');
+                   + QStringLiteral(" (") + os_name(current_configuration()->os) + u')');
     run_log::write(QStringLiteral("Command line: ") + arguments.join(u' '));
     run_log::write(installed_product_line());
     return true;

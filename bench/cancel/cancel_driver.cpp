@@ -15,7 +15,7 @@
 // driver: the engine thread cannot be stopped from outside.
 
 #include "vesk/config/config.h"
-#include "vesk/engine/flows/manager.h"
+#include "vesk/engine/flows/installer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -68,8 +68,8 @@ std::uintmax_t bytes_below(const fs::path &folder)
 std::optional<double> cancel_once(const std::function<bool(vesk::VeskBaseManager &)> &work,
                                   int after_ms, double cap_seconds, double &run_ms)
 {
-    auto *engine = new vesk::VeskBaseManager(nullptr);
-    engine->set_os_name(QStringLiteral("Linux"));
+    auto *engine = new vesk::Installer(nullptr);
+    engine->set_target_os(vesk::TargetOs::Linux);
     const Clock::time_point started = Clock::now();
     std::promise<Clock::time_point> returned;
     std::future<Clock::time_point> returned_at = returned.get_future();

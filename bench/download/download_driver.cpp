@@ -9,7 +9,7 @@
 // again (what it resumes from is printed as resumed_from); the seconds are the second run's.
 
 #include "vesk/config/config.h"
-#include "vesk/engine/flows/manager.h"
+#include "vesk/engine/flows/installer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,13 +28,13 @@
 namespace {
 
 // A fresh engine that has read the versions file when the build verifies releases.
-bool prepare(vesk::VeskBaseManager &engine, bool verifying)
+bool prepare(vesk::Installer &engine, bool verifying)
 {
-    engine.set_os_name(QStringLiteral("Linux"));
+    engine.set_target_os(vesk::TargetOs::Linux);
     return !verifying || engine.get_available_versions().has_value();
 }
 
-bool download(vesk::VeskBaseManager &engine, const QString &version, const QString &target)
+bool download(vesk::Installer &engine, const QString &version, const QString &target)
 {
     try {
         return engine.download_archive(QStringLiteral("application"), version, target);
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
 
     std::uintmax_t resumed_from = 0;
     if (cut_at) {
-        vesk::VeskBaseManager first(nullptr);
+        vesk::Installer first(nullptr);
         if (!prepare(first, verifying))
             return 1;
         std::atomic<bool> done {false};
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
         resumed_from = std::filesystem::file_size(argv[4]);
     }
 
-    vesk::VeskBaseManager engine(nullptr);
+    vesk::Installer engine(nullptr);
     if (!prepare(engine, verifying))
         return 1;
     QElapsedTimer timer;

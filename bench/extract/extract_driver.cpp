@@ -4,7 +4,7 @@
 // bench_extract <zip> <destination>: extracts with the engine's decompress_zip as shipped
 // (archive kept) and prints the seconds it took.
 
-#include "vesk/engine/flows/manager.h"
+#include "vesk/engine/flows/installer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,8 +18,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_extract <zip> <destination>\n");
         return 2;
     }
-    vesk::VeskBaseManager engine(nullptr);
-    engine.set_os_name(QStringLiteral("Linux"));
+    vesk::Installer engine(nullptr);
+    engine.set_target_os(vesk::TargetOs::Linux);
     QElapsedTimer timer;
     timer.start();
     const bool ok = engine.decompress_zip(QString::fromLocal8Bit(argv[1]),

@@ -123,7 +123,12 @@ TEST_P(PathTable, MembersMatchTheTable)
     EXPECT_EQ(VeskPath::APP_CACHE_DIR, row.cache);
     EXPECT_EQ(VeskPath::APP_INSTALLER_PATH, row.installer_path);
     EXPECT_EQ(VeskPath::APP_CONFIG_FILENAME, "configuration.json");
-    EXPECT_EQ(configured_os_name(), row.os);
+    // The value the engine is given holds the same.
+    const auto configuration = current_configuration();
+    EXPECT_EQ(os_name(configuration->os), row.os);
+    EXPECT_EQ(configuration->paths.default_install_dir, row.default_install);
+    EXPECT_EQ(configuration->paths.component_dir, row.component);
+    EXPECT_EQ(configuration->paths.installer_path, row.installer_path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Config, PathTable, testing::ValuesIn(path_rows),
@@ -179,8 +184,29 @@ TEST(Config, UnsupportedOsFailsAndKeepsThePreviousValues)
     } catch (const std::runtime_error &error) {
         EXPECT_NE(std::string(error.what()).find("Plan9"), std::string::npos) << error.what();
     }
-    EXPECT_EQ(configured_os_name(), "Linux");
+    EXPECT_EQ(current_configuration()->os, TargetOs::Linux);
     EXPECT_EQ(VeskPath::APP_CACHE_DIR, "/home/name/.config/Quorvantis/Pictoriva/cache");
+}
+
+// The system is text only at the edges: its name in URLs and logs, its versions-file section.
+TEST(TargetOs, NamesAtTheEdges)
+{
+    const struct
+    {
+        TargetOs os;
+        const char *name;
+        const char *section;
+    } rows[] = {{TargetOs::Windows, "Windows", "WINDOWS"},
+                {TargetOs::Darwin, "Darwin", "DARWIN"},
+                {TargetOs::Linux, "Linux", "LINUX"}};
+    for (const auto &row : rows) {
+        EXPECT_EQ(os_name(row.os), row.name);
+        EXPECT_EQ(versions_file_key(row.os), row.section);
+        EXPECT_EQ(target_os_named(row.name), row.os);
+    }
+    for (const char *other : {"windows", "LINUX", "Plan9", ""})
+        EXPECT_EQ(target_os_named(other), std::nullopt) << other;
+    EXPECT_EQ(host_os(), TargetOs::Linux);
 }
 
 TEST(Config, CuratedPathForStylesheet)

@@ -9,6 +9,7 @@
 
 #include "release_tree.h"
 #include "support/files.h"
+#include "support/recording_sink.h"
 #include "support/test_configuration.h"
 #include "vesk/engine/flows/installer.h"
 #include "vesk/engine/release/release_signature.h"
@@ -169,13 +170,14 @@ protected:
     {
         configure_installer();
         Installer installer(nullptr);
-        installer.set_os_name("Linux");
+        installer.set_target_os(TargetOs::Linux);
+        const auto sink = std::make_shared<test::RecordingSink>();
+        installer.set_diagnostics(sink);
         Run run;
         std::atomic<bool> done {false};
-        testing::internal::CaptureStdout();
         std::thread runner([&] {
-            const auto result = installer.install_application();
-            run.ok = result.status;
+            const RunResult result = installer.install_application();
+            run.ok = result.succeeded();
             run.message = result.message.toStdString();
             done = true;
         });
@@ -184,7 +186,7 @@ protected:
             while_running(installer);
         }
         runner.join();
-        run.output = testing::internal::GetCapturedStdout();
+        run.output = sink->take();
         return run;
     }
 

@@ -9,10 +9,11 @@
 #include "recording_reporter.h"
 #include "support/files.h"
 #include "support/https_server.h"
+#include "support/recording_sink.h"
 #include "support/test_configuration.h"
 #include "vesk/config/config.h"
 #include "vesk/engine/flows/installer.h"
-#include "vesk/engine/flows/threads.h"
+#include "vesk/engine/run/run_events.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,13 +79,22 @@ inline void make_zip(const std::filesystem::path &path, const std::vector<ZipMem
         throw std::runtime_error(std::string("zip close: ") + zip_strerror(archive));
 }
 
-// Loads the configuration for an OS with an environment of our own and the test server's CA.
-inline void configure(const QString &os_name, const QString &home,
-                      const std::map<QString, QString> &environment, const QString &base_url)
+// The system of a name the tests write ("Windows", "Darwin", "Linux").
+inline TargetOs os_of(const QString &name)
+{
+    return target_os_named(name).value();
+}
+
+// Loads the configuration for an OS with an environment of our own and the test server's CA;
+// returns it as the value an engine is given.
+inline std::shared_ptr<const Configuration> configure(const QString &os_name, const QString &home,
+                                                      const std::map<QString, QString> &environment,
+                                                      const QString &base_url)
 {
     load_configuration(
         test::configuration_inputs(os_name, environment, home, home + "/vesk", base_url,
                                    QString::fromStdString(TestCertificates::get().ca_file)));
+    return current_configuration();
 }
 
 // Records every call; processes answer through a replaceable handler.
@@ -213,34 +223,38 @@ private:
 // The configuration of an OS in a sandbox below root: HOME and every folder the configuration
 // reads (Windows: ProgramData, PUBLIC, Program Files, LocalAppData, Temp; Linux: the XDG
 // folders, also set in the process environment, which the layout reads; macOS: the component
-// directory, a system folder).
-inline void configure_sandbox(const QString &os, const QString &root, ScopedEnvironment &env,
-                              const std::string &base_url)
+// directory, a system folder, given to the engine in its configuration).
+inline std::shared_ptr<const Configuration> configure_sandbox(const QString &os,
+                                                              const QString &root,
+                                                              ScopedEnvironment &env,
+                                                              const std::string &base_url)
 {
     const QString server = QString::fromStdString(base_url);
     env.set("HOME", root + "/home");
     if (os == "Windows") {
         env.set("ProgramData", root + "/ProgramData");
         env.set("PUBLIC", root + "/Public");
-        configure(os, root + "/home",
-                  {{"ProgramFiles", root + "/Program Files"},
-                   {"LOCALAPPDATA", root + "/LocalAppData"},
-                   {"ProgramData", root + "/ProgramData"},
-                   {"TEMP", root + "/Temp"}},
-                  server);
-    } else if (os == "Linux") {
+        return configure(os, root + "/home",
+                         {{"ProgramFiles", root + "/Program Files"},
+                          {"LOCALAPPDATA", root + "/LocalAppData"},
+                          {"ProgramData", root + "/ProgramData"},
+                          {"TEMP", root + "/Temp"}},
+                         server);
+    }
+    if (os == "Linux") {
         const std::map<QString, QString> xdg {{"XDG_CONFIG_HOME", root + "/home/.config"},
                                               {"XDG_DATA_HOME", root + "/home/.local/share"},
                                               {"XDG_CACHE_HOME", root + "/home/.cache"},
                                               {"XDG_DESKTOP_DIR", root + "/home/Desktop"}};
         for (const auto &[name, value] : xdg)
             env.set(name.toUtf8().constData(), value);
-        configure(os, root + "/home", xdg, server);
-    } else {
-        configure(os, root + "/home", {}, server);
-        VeskPath::APP_COMPONENT_DIR
-            = root + "/Library/Application Support/Quorvantis/Pictoriva/components";
+        return configure(os, root + "/home", xdg, server);
     }
+    auto configuration
+        = std::make_shared<Configuration>(*configure(os, root + "/home", {}, server));
+    configuration->paths.component_dir
+        = root + "/Library/Application Support/Quorvantis/Pictoriva/components";
+    return configuration;
 }
 
 // Where the test release (application 2.0.1, models m2, binaries b3) lies on the server.
@@ -414,35 +428,37 @@ inline bool process_events_until(const std::function<bool()> &condition, int tim
     return true;
 }
 
-class FunctionWorker : public VeskEngineWorker
+// The reports of a routine, seen as they are made: the name of each report, and the statistics
+// lines.
+struct ObservedEvents : RunEvents
 {
-public:
-    explicit FunctionWorker(std::function<void()> body) : body_(std::move(body)) { }
-    void run() override { body_(); }
+    std::function<void(const QString &name)> on_report = [](const QString &) {
+    };
+    std::function<void(const QString &line)> on_statistics = [](const QString &) {
+    };
 
-private:
-    std::function<void()> body_;
+    void task_progress_changed() override { on_report("task"); }
+    void statistics(const QString &line) override
+    {
+        on_report("statistics");
+        on_statistics(line);
+    }
+    void total_progress_changed() override { on_report("total"); }
+    void step_completed() override { on_report("step"); }
 };
 
-// An engine whose routines can be run on an engine thread of their own, the way a sequence
-// runs them; `observe` connects to the worker (directly, on the engine thread) before start.
+// An engine whose routines can report to a test's own events, the way they report in a run.
 class EngineUnderTest : public Installer
 {
 public:
     using Installer::Installer;
 
     template<typename Routine>
-    auto run_on_engine_thread(Routine routine,
-                              const std::function<void(VeskEngineWorker *)> &observe = {})
+    auto reporting_to(RunEvents &events, Routine routine)
     {
-        decltype(routine()) result {};
-        current_thread = new VeskEngineThread(new FunctionWorker([&] { result = routine(); }));
-        if (observe)
-            observe(current_thread->worker());
-        current_thread->start();
-        current_thread->wait();
-        delete current_thread;
-        current_thread = nullptr;
+        report_to(&events);
+        auto result = routine();
+        report_to(nullptr);
         return result;
     }
 };

@@ -5,9 +5,12 @@
 // A reporter that writes every report as one line of a journal, with the thread it came on.
 // Install reports read as the install page would take them ("status ...", "task 87", "step",
 // "install.show_finish_page"); the other flows' lines carry the flow's name ("update.status
-// ...", "update.show_error_page ...").
+// ...", "update.show_error_page ..."). The end of a run reads as the page that shows it (the
+// uninstall page shows its finish button whatever the outcome); the results and the announced
+// step counts are kept apart.
 
 #include "vesk/engine/flows/manager.h"
+#include "vesk/engine/run/outcome.h"
 #include "vesk/engine/run/reporter.h"
 
 #include <QString>
@@ -15,6 +18,7 @@
 #include <QThread>
 
 #include <mutex>
+#include <vector>
 
 namespace vesk::test {
 
@@ -34,6 +38,16 @@ public:
         std::lock_guard lock(mutex_);
         return off_gui_thread_;
     }
+    std::vector<RunResult> results()
+    {
+        std::lock_guard lock(mutex_);
+        return results_;
+    }
+    std::vector<int> announced_steps()
+    {
+        std::lock_guard lock(mutex_);
+        return announced_steps_;
+    }
 
     void status(EngineFlow flow, const QString &message) override
     {
@@ -51,19 +65,29 @@ public:
     {
         record(flow, QStringLiteral("total %1/6").arg(progress()));
     }
+    void steps_announced(EngineFlow, int steps) override
+    {
+        std::lock_guard lock(mutex_);
+        announced_steps_.push_back(steps);
+    }
     void step_completed(EngineFlow flow) override { record(flow, QStringLiteral("step")); }
     void clear_task_bar(EngineFlow flow) override { record(flow, QStringLiteral("clear_task")); }
     void clear_total_bar(EngineFlow flow) override { record(flow, QStringLiteral("clear_total")); }
     void show_spinner(EngineFlow flow) override { record(flow, QStringLiteral("show_spinner")); }
     void hide_spinner(EngineFlow flow) override { record(flow, QStringLiteral("hide_spinner")); }
-    void run_finished(EngineFlow flow, const QString &message) override
+    void run_ended(EngineFlow flow, const RunResult &result) override
     {
-        append(engine_flow_name(flow) + ".show_finish_page"
-               + (message.isEmpty() ? "" : " " + message));
-    }
-    void run_failed(EngineFlow flow, const QString &message) override
-    {
-        append(engine_flow_name(flow) + ".show_error_page " + message);
+        {
+            std::lock_guard lock(mutex_);
+            results_.push_back(result);
+        }
+        if (flow == EngineFlow::uninstall)
+            append(QStringLiteral("uninstall.show_finish_page"));
+        else if (result.succeeded())
+            append(engine_flow_name(flow) + ".show_finish_page"
+                   + (result.message.isEmpty() ? "" : " " + result.message));
+        else
+            append(engine_flow_name(flow) + ".show_error_page " + result.message);
     }
 
 private:
@@ -83,6 +107,8 @@ private:
     std::mutex mutex_;
     QStringList lines_;
     QStringList off_gui_thread_;
+    std::vector<RunResult> results_;
+    std::vector<int> announced_steps_;
     QThread *gui_thread_ = QThread::currentThread();
 };
 

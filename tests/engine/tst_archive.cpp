@@ -38,7 +38,15 @@ protected:
         destination = root / "destination";
         fs::create_directories(destination);
         configure("Linux", temp.path(), {}, QString::fromStdString(server.base_url()));
-        engine.set_os_name("Linux");
+        prepare(engine);
+    }
+
+    // An engine for Linux of the loaded configuration, its lines in the sink.
+    void prepare(EngineUnderTest &fresh)
+    {
+        fresh.set_target_os(TargetOs::Linux);
+        fresh.set_configuration(current_configuration());
+        fresh.set_diagnostics(sink);
     }
 
     // Every path below root other than the archive itself, relative to root.
@@ -57,6 +65,7 @@ protected:
     fs::path root;
     fs::path destination;
     HttpsTestServer server {served.path().toStdString()};
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     EngineUnderTest engine {nullptr};
 };
 
@@ -148,10 +157,10 @@ TEST_F(Archives, RefusedNamesStopTheCleaningStepToo)
     const fs::path zip = root / "drive.zip";
     make_zip(zip, {{"app/x", "new"}, {"C:D:/y", "y"}});
     write_file(destination / "app/old", "old");
-    testing::internal::CaptureStdout();
+    sink->clear();
     EXPECT_FALSE(engine.decompress_zip(QString::fromStdString(zip.string()),
                                        QString::fromStdString(destination.string())));
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = sink->take();
     EXPECT_NE(output.find("[ERROR]: Failed to clean the extract path."), std::string::npos)
         << output;
     EXPECT_NE(output.find("[ERROR]: Error extracting drive.zip: the member name \"C:D:/y\" "
@@ -207,13 +216,13 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
     for (const auto &row : rows) {
         const fs::path zip = root / "unsafe.zip";
         make_zip(zip, row.members);
-        engine.set_os_name(row.os_name);
+        engine.set_target_os(os_of(row.os_name));
         engine.set_free_space_probe([&row](const QString &) { return row.free_space; });
-        testing::internal::CaptureStdout();
+        sink->clear();
         EXPECT_FALSE(engine.decompress_zip_zipfile(QString::fromStdString(zip.string()),
                                                    QString::fromStdString(destination.string())))
             << row.label;
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = sink->take();
         EXPECT_NE(output.find("[ERROR]: Error extracting unsafe.zip: "), std::string::npos)
             << row.label << ": " << output;
         EXPECT_TRUE(fs::is_empty(destination)) << row.label;
@@ -222,7 +231,7 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
     // Distinct case is two files where the file system is case-sensitive.
     const fs::path zip = root / "case.zip";
     make_zip(zip, {{"A.txt", "1"}, {"a.TXT", "2"}});
-    engine.set_os_name("Linux");
+    engine.set_target_os(TargetOs::Linux);
     engine.set_free_space_probe({});
     EXPECT_TRUE(engine.decompress_zip_zipfile(QString::fromStdString(zip.string()),
                                               QString::fromStdString(destination.string())));
@@ -331,10 +340,10 @@ TEST_F(Archives, HostileLayoutsAreRefusedBeforeAnythingIsWritten)
         write_file(destination / "keep.txt", "mine");
         const fs::path zip = root / "hostile.zip";
         row.build().write(zip);
-        testing::internal::CaptureStdout();
+        sink->clear();
         EXPECT_FALSE(engine.decompress_zip(QString::fromStdString(zip.string()),
                                            QString::fromStdString(destination.string())));
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = sink->take();
         EXPECT_NE(output.find("[ERROR]: Error extracting hostile.zip: " + row.reason),
                   std::string::npos)
             << output;
@@ -400,10 +409,10 @@ TEST_F(Archives, LegitimateLayoutsExtract)
         const fs::path zip = root / "fine.zip";
         fs::remove(zip);
         row.make(zip);
-        testing::internal::CaptureStdout();
+        sink->clear();
         const bool extracted = engine.decompress_zip(QString::fromStdString(zip.string()),
                                                      QString::fromStdString(destination.string()));
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = sink->take();
         ASSERT_TRUE(extracted) << output;
         EXPECT_EQ(read_file(destination / "app/main.exe"), "MZ");
         EXPECT_EQ(read_file(destination / "app/zeros"), zeros);
@@ -467,10 +476,10 @@ TEST_F(Archives, UnreadableArchiveReportsEveryStage)
     make_zip(zip, {{"one", noise}, {"two", noise}});
     fs::resize_file(zip, fs::file_size(zip) / 2);
 
-    testing::internal::CaptureStdout();
+    sink->clear();
     EXPECT_FALSE(engine.decompress_zip(QString::fromStdString(zip.string()),
                                        QString::fromStdString(destination.string())));
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = sink->take();
     for (const char *line :
          {"[ERROR]: An unexpected error occurred: ", "[ERROR]: Failed to get the zip contents.",
           "[ERROR]: An error occurred while trying to delete None: ",
@@ -487,22 +496,17 @@ TEST_F(Archives, CancelDuringExtractionStopsWithinOneMemberAndKeepsTheArchive)
     make_zip(zip, members);
 
     int extracted_when_cancelled = -1;
-    const bool ok = engine.run_on_engine_thread(
-        [&] {
-            return engine.decompress_zip(QString::fromStdString(zip.string()),
-                                         QString::fromStdString(destination.string()));
-        },
-        [&](VeskEngineWorker *worker) {
-            QObject::connect(
-                worker, &VeskEngineWorker::update_task_signal, worker,
-                [&] {
-                    if (engine.progress_pair().first == 3 && extracted_when_cancelled < 0) {
-                        extracted_when_cancelled = 3;
-                        engine.terminate_thread();
-                    }
-                },
-                Qt::DirectConnection);
-        });
+    ObservedEvents events;
+    events.on_report = [&](const QString &report) {
+        if (report == "task" && engine.progress_pair().first == 3 && extracted_when_cancelled < 0) {
+            extracted_when_cancelled = 3;
+            engine.terminate_thread();
+        }
+    };
+    const bool ok = engine.reporting_to(events, [&] {
+        return engine.decompress_zip(QString::fromStdString(zip.string()),
+                                     QString::fromStdString(destination.string()));
+    });
     EXPECT_FALSE(ok);
     EXPECT_TRUE(fs::exists(zip));
     int files = 0;
@@ -543,14 +547,12 @@ TEST_F(Archives, CancelInsideOneLargeMemberRemovesTheHalfWrittenMember)
         }
         engine.terminate_thread();
     });
-    testing::internal::CaptureStdout();
-    const bool ok = engine.run_on_engine_thread([&] {
-        return engine.decompress_zip(QString::fromStdString(zip.string()),
-                                     QString::fromStdString(destination.string()));
-    });
+    sink->clear();
+    const bool ok = engine.decompress_zip(QString::fromStdString(zip.string()),
+                                          QString::fromStdString(destination.string()));
     returned = true;
     canceller.join();
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = sink->take();
     EXPECT_FALSE(ok);
     EXPECT_FALSE(fs::exists(member)) << "the half-written member is still there";
     EXPECT_TRUE(fs::exists(zip));
@@ -587,41 +589,27 @@ protected:
                               const std::function<void(int chunk)> &on_chunk = {})
     {
         DownloadRun run;
-        run.ok = runner.run_on_engine_thread(
-            [&] {
-                try {
-                    return runner.download_archive("application", version,
-                                                   QString::fromStdString(target.string()));
-                } catch (const std::exception &error) {
-                    run.error = error.what();
-                    return false;
-                }
-            },
-            [&](VeskEngineWorker *worker) {
-                auto direct = Qt::DirectConnection;
-                QObject::connect(
-                    worker, &VeskEngineWorker::update_task_signal, worker,
-                    [&] {
-                        run.signal_names << "task";
-                        run.pairs_at_task_signal.push_back(runner.progress_pair());
-                        if (on_chunk)
-                            on_chunk(static_cast<int>(run.pairs_at_task_signal.size()));
-                    },
-                    direct);
-                QObject::connect(
-                    worker, &VeskEngineWorker::statistics_signal, worker,
-                    [&](const QString &line) {
-                        run.signal_names << "statistics";
-                        run.statistics << line;
-                    },
-                    direct);
-                QObject::connect(
-                    worker, &VeskEngineWorker::update_total_signal, worker,
-                    [&] { run.signal_names << "total"; }, direct);
-                QObject::connect(
-                    worker, &VeskEngineWorker::increase_total_step_counter_signal, worker,
-                    [&] { run.signal_names << "step"; }, direct);
-            });
+        ObservedEvents events;
+        events.on_report = [&](const QString &report) {
+            run.signal_names << report;
+            if (report != "task")
+                return;
+            run.pairs_at_task_signal.push_back(runner.progress_pair());
+            if (on_chunk)
+                on_chunk(static_cast<int>(run.pairs_at_task_signal.size()));
+        };
+        events.on_statistics = [&](const QString &line) {
+            run.statistics << line;
+        };
+        run.ok = runner.reporting_to(events, [&] {
+            try {
+                return runner.download_archive("application", version,
+                                               QString::fromStdString(target.string()));
+            } catch (const std::exception &error) {
+                run.error = error.what();
+                return false;
+            }
+        });
         return run;
     }
 };
@@ -631,9 +619,9 @@ TEST_F(Downloads, ChunksProgressAndStatistics)
     const std::string content(5 * 1048576 + 524288, 'p');
     serve("/application/5.5/Linux/qilm_5.5.zip", content);
     const fs::path target = root / "qilm_5.5.zip";
-    testing::internal::CaptureStdout();
+    sink->clear();
     const DownloadRun run = download("5.5", target);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = sink->take();
     ASSERT_TRUE(run.ok) << run.error;
     EXPECT_EQ(read_file(target), content);
     std::vector<std::pair<int, int>> expected;
@@ -799,13 +787,11 @@ TEST_F(Downloads, StatusesOutsideTwoHundred)
 {
     serve("/application/s/Linux/qilm_s.zip", "zip");
     server.script("/application/s/Linux/qilm_s.zip", {Reply::body("partial", 203)});
-    testing::internal::CaptureStdout();
+    sink->clear();
     DownloadRun run = download("s", root / "qilm_s.zip");
     EXPECT_FALSE(run.ok);
     EXPECT_TRUE(run.error.empty());
-    EXPECT_NE(
-        testing::internal::GetCapturedStdout().find("[ERROR]: Failed to Download qilm_s.zip [203]"),
-        std::string::npos);
+    EXPECT_NE(sink->take().find("[ERROR]: Failed to Download qilm_s.zip [203]"), std::string::npos);
 
     run = download("missing", root / "qilm_missing.zip");
     EXPECT_FALSE(run.ok);
@@ -863,9 +849,9 @@ protected:
 
     void read_versions()
     {
-        testing::internal::CaptureStdout();
+        sink->clear();
         const bool read = current->get_available_versions().has_value();
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = sink->take();
         ASSERT_TRUE(read) << output;
     }
 
@@ -880,7 +866,7 @@ protected:
     void next_run()
     {
         current = std::make_unique<EngineUnderTest>(nullptr);
-        current->set_os_name("Linux");
+        prepare(*current);
         read_versions();
     }
 
@@ -907,11 +893,13 @@ protected:
 
     static fs::path resume_file(const fs::path &target) { return target.string() + ".resume"; }
 
-    std::unique_ptr<EngineUnderTest> current = [] {
-        auto fresh = std::make_unique<EngineUnderTest>(nullptr);
-        fresh->set_os_name("Linux");
-        return fresh;
-    }();
+    void SetUp() override
+    {
+        Downloads::SetUp();
+        prepare(*current);
+    }
+
+    std::unique_ptr<EngineUnderTest> current = std::make_unique<EngineUnderTest>(nullptr);
 
     // A 6.5 MiB archive whose bytes differ along its length.
     static std::string archive_bytes(char seed)
@@ -944,9 +932,9 @@ TEST_F(VerifiedDownloads, AnArchiveThatDoesNotMatchItsRecordIsDeletedNotKept)
         if (row.reply)
             server.script(url_path(version), {*row.reply});
         const fs::path target = root / ("qilm_" + version + ".zip");
-        testing::internal::CaptureStdout();
+        sink->clear();
         const DownloadRun run = download_current(version, target);
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = sink->take();
         EXPECT_FALSE(run.ok);
         EXPECT_TRUE(run.error.empty()) << run.error;
         EXPECT_NE(output.find("[ERROR]: Checksum mismatch for qilm_" + version + ".zip"),
@@ -973,10 +961,11 @@ TEST_F(VerifiedDownloads, WithAReleaseKeyAnArchiveWithoutARecordIsNotDownloaded)
         QString::fromStdString(TestCertificates::get().ca_file));
     inputs.build.release_public_key = QString::fromStdString(keys.public_key_pem);
     load_configuration(inputs);
+    prepare(*current);
     publish("n", "archive", "", keys.private_key_pem);
-    testing::internal::CaptureStdout();
+    sink->clear();
     const DownloadRun run = download_current("n", root / "qilm_n.zip");
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = sink->take();
     EXPECT_FALSE(run.ok);
     EXPECT_NE(output.find("[ERROR]: No checksum published for qilm_n.zip"), std::string::npos)
         << output;
@@ -1025,9 +1014,9 @@ TEST_F(VerifiedDownloads, ACancelledDownloadGoesOnWhereItStopped)
         if (row.between_runs)
             row.between_runs(version);
 
-        testing::internal::CaptureStdout();
+        sink->clear();
         const DownloadRun run = download_current(version, target);
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = sink->take();
         ASSERT_TRUE(run.ok) << run.error << output;
         const std::vector<std::string> ranges = server.ranges(url_path(version));
         ASSERT_EQ(ranges.size(), 2u);
@@ -1057,9 +1046,9 @@ TEST_F(VerifiedDownloads, AKeptPartThatIsNotTheArchivesStartIsCaughtAndFetchedAn
     std::string kept = read_file(target);
     kept[100] ^= 0x01;
     write_file(target, kept);
-    testing::internal::CaptureStdout();
+    sink->clear();
     DownloadRun run = download_current("k", target);
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = sink->take();
     EXPECT_FALSE(run.ok);
     EXPECT_NE(output.find("[ERROR]: Checksum mismatch for qilm_k.zip"), std::string::npos)
         << output;

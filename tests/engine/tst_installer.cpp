@@ -29,9 +29,11 @@ public:
     {
         const QString r = root_below_temp.isEmpty() ? temp.path() : temp.filePath(root_below_temp);
         root = host_path(r);
-        configure_sandbox(os, r, env, server.base_url());
-        installer.set_os_name(os);
+        configuration = configure_sandbox(os, r, env, server.base_url());
+        installer.set_target_os(os_of(os));
+        installer.set_configuration(configuration);
         installer.set_platform(platform);
+        installer.set_diagnostics(sink);
         reporter.engine = &installer;
         serve_versions("APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b3]");
         serve_release();
@@ -51,10 +53,10 @@ public:
     // Starts the run like the install page does and waits for an exit receiver to end it.
     QStringList run()
     {
-        testing::internal::CaptureStdout();
+        sink->clear();
         installer.start_install_worker();
         const bool ended = process_events_until([&] { return !installer.get_current_thread(); });
-        output = testing::internal::GetCapturedStdout();
+        output = sink->take();
         EXPECT_TRUE(ended) << "the run did not end";
         return reporter.take();
     }
@@ -67,7 +69,9 @@ public:
     QString os;
     ScopedEnvironment env;
     HttpsTestServer server {served_dir.path().toStdString()};
+    std::shared_ptr<const Configuration> configuration;
     std::shared_ptr<RecordingPlatform> platform = std::make_shared<RecordingPlatform>();
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     RecordingReporter reporter;
     Installer installer {&reporter};
     std::string output;
@@ -98,6 +102,7 @@ TEST(WindowsSequence, SuccessPath)
                             "Creating Start Menu shortcut", "Creating Desktop shortcut",
                             "Finalizing installation", kSuccess}));
     EXPECT_EQ(journal.count("step"), 6);
+    EXPECT_EQ(install.reporter.announced_steps(), std::vector<int> {6});
     EXPECT_EQ(journal.count("install.show_finish_page"), 1);
     EXPECT_NE(install.output.find("[INFO]: Pictoriva installed successfully."), std::string::npos);
     EXPECT_TRUE(install.reporter.calls_off_gui_thread().isEmpty());
@@ -317,6 +322,8 @@ TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
         EXPECT_EQ(lines_starting(journal, "install.show_error_page "), QStringList {row.message});
         EXPECT_EQ(journal.last(), "install.show_error_page " + row.message);
         EXPECT_EQ(journal.count("install.show_finish_page"), 0);
+        ASSERT_EQ(install.reporter.results().size(), 1u);
+        EXPECT_EQ(install.reporter.results().front().end, RunResult::End::failed);
         EXPECT_EQ(install.installer.get_current_thread(), nullptr);
         EXPECT_NE(install.output.find("[ERROR]: Error installing Pictoriva."), std::string::npos);
 
@@ -354,7 +361,7 @@ TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
     }
 }
 
-TEST(DirectoryMap, NeedsTheVersionsAndAKnownSystem)
+TEST(DirectoryMap, NeedsTheVersions)
 {
     InstallRun install("Windows");
     try {
@@ -363,12 +370,6 @@ TEST(DirectoryMap, NeedsTheVersionsAndAKnownSystem)
     } catch (const std::runtime_error &error) {
         EXPECT_STREQ(error.what(), "Latest application version is not set.");
     }
-    install.installer.latest_application_version = "1";
-    install.installer.set_os_name("Plan9");
-    EXPECT_THROW(install.installer.application_directories(), std::runtime_error);
-    const InstallResult result = install.installer.install_application();
-    EXPECT_FALSE(result.status);
-    EXPECT_EQ(result.message, "Unsupported operating system.");
 }
 
 // The home's name in the file system and as the configuration file's ASCII form writes it.
@@ -454,15 +455,16 @@ TEST_F(DarwinSequence, PrivilegedScriptTakesEveryPathAsOneWord)
     ASSERT_EQ(journal.last(), "install.show_finish_page")
         << journal.join('\n').toStdString() << install.output;
     EXPECT_EQ(journal.count("step"), 6);
+    EXPECT_EQ(install.reporter.announced_steps(), std::vector<int> {6});
     EXPECT_EQ(lines_starting(journal, "status ").last(), kSuccess);
 
     const fs::path app_dir = fs::path(install_dir.toStdString()) / "Pictoriva.app";
     EXPECT_TRUE(fs::exists(app_dir / "Contents/MacOS/qilm"));
     EXPECT_TRUE(fs::exists(install.root / "pwned1") == false);
     EXPECT_TRUE(fs::exists(install.root / "pwned2") == false);
-    const QString component_dir = VeskPath::APP_COMPONENT_DIR;
+    const QString component_dir = install.configuration->paths.component_dir;
     EXPECT_TRUE(fs::exists(fs::path(component_dir.toStdString()) / "models/model.bin"));
-    EXPECT_TRUE(fs::exists(fs::path(VeskPath::APP_INSTALLER_PATH.toStdString())
+    EXPECT_TRUE(fs::exists(fs::path(install.configuration->paths.installer_path.toStdString())
                            / "Contents/MacOS/installer"));
 
     const auto calls = stand_ins.calls();

@@ -130,9 +130,10 @@ TEST(Layout, EveryFlowsMapForEveryOs)
     const ComponentVersions versions {"2.0.1", "m2", "b3"};
     for (const OsCase &row : os_cases()) {
         SCOPED_TRACE(row.os_name.toStdString());
-        configure(row.os_name, row.home, row.environment, "https://example.test");
+        const auto configuration
+            = configure(row.os_name, row.home, row.environment, "https://example.test");
         LayoutInputs inputs;
-        inputs.os_name = row.os_name;
+        inputs.os = os_of(row.os_name);
         inputs.install_dir = row.install_dir;
         inputs.home_directory = row.home;
         const auto environment = row.environment;
@@ -140,7 +141,7 @@ TEST(Layout, EveryFlowsMapForEveryOs)
             const auto found = environment.find(name);
             return found == environment.end() ? std::nullopt : std::optional(found->second);
         };
-        const InstalledLayout layout = installed_layout(inputs);
+        const InstalledLayout layout = installed_layout(*configuration, inputs);
         const QString separator = row.os_name == "Windows" ? "\\" : "/";
         const Entries archives {
             {"app_download_zip_path", row.temp_dir + separator + "qilm_2.0.1.zip"},
@@ -149,7 +150,7 @@ TEST(Layout, EveryFlowsMapForEveryOs)
 
         Entries installer = row.installer_keys;
         installer.insert(installer.end(), archives.begin(), archives.end());
-        EXPECT_EQ(directory_map(layout, row.os_name, EngineFlow::install, versions).entries(),
+        EXPECT_EQ(directory_map(layout, inputs.os, EngineFlow::install, versions).entries(),
                   installer);
 
         Entries updater
@@ -161,23 +162,23 @@ TEST(Layout, EveryFlowsMapForEveryOs)
               }()
             : inserted(row.installer_keys, row.models_before, "app_models_dir", row.models_dir);
         updater.insert(updater.end(), archives.begin(), archives.end());
-        EXPECT_EQ(directory_map(layout, row.os_name, EngineFlow::update, versions).entries(),
+        EXPECT_EQ(directory_map(layout, inputs.os, EngineFlow::update, versions).entries(),
                   updater);
 
         // The uninstaller needs no versions and reads no archive paths.
-        EXPECT_EQ(directory_map(layout, row.os_name, EngineFlow::uninstall).entries(),
+        EXPECT_EQ(directory_map(layout, inputs.os, EngineFlow::uninstall).entries(),
                   inserted(row.installer_keys, row.cache_before, "app_cache_dir", row.cache_dir));
     }
 }
 
-TEST(Layout, MissingVersionsAndUnknownSystemsAreRefused)
+TEST(Layout, MissingVersionsAreRefused)
 {
-    configure("Linux", "/home/ann", {}, "https://example.test");
+    const auto configuration = configure("Linux", "/home/ann", {}, "https://example.test");
     LayoutInputs inputs;
-    inputs.os_name = "Linux";
+    inputs.os = TargetOs::Linux;
     inputs.install_dir = "/opt/Quorvantis";
     inputs.home_directory = "/home/ann";
-    const InstalledLayout layout = installed_layout(inputs);
+    const InstalledLayout layout = installed_layout(*configuration, inputs);
     const struct
     {
         ComponentVersions versions;
@@ -190,21 +191,19 @@ TEST(Layout, MissingVersionsAndUnknownSystemsAreRefused)
     for (const auto &row : rows) {
         for (const EngineFlow flow : {EngineFlow::install, EngineFlow::update}) {
             try {
-                directory_map(layout, "Linux", flow, row.versions);
+                directory_map(layout, TargetOs::Linux, flow, row.versions);
                 ADD_FAILURE() << "no error for " << row.error;
             } catch (const std::runtime_error &error) {
                 EXPECT_STREQ(error.what(), row.error);
             }
         }
     }
-    inputs.os_name = "Plan9";
-    EXPECT_THROW(installed_layout(inputs), std::runtime_error);
-    EXPECT_THROW(directory_map(layout, "Plan9", EngineFlow::uninstall), std::runtime_error);
 }
 
 TEST(Components, ArchiveNamesAndUrlsComeFromOneRule)
 {
-    configure("Windows", "C:\\Users\\ann", {}, "https://downloads.example.test/pictoriva");
+    const auto configuration
+        = configure("Windows", "C:\\Users\\ann", {}, "https://downloads.example.test/pictoriva");
     const struct
     {
         Component component;
@@ -221,8 +220,9 @@ TEST(Components, ArchiveNamesAndUrlsComeFromOneRule)
     for (const auto &row : rows) {
         EXPECT_EQ(component_for_archive_type(row.archive_type), row.component);
         EXPECT_EQ(archive_file_name(row.component, "2.0.1"), row.file_name);
-        EXPECT_EQ(archive_url(row.component, "2.0.1", "Windows"),
-                  QString("https://downloads.example.test/pictoriva") + row.url_path);
+        EXPECT_EQ(
+            archive_url(configuration->server.base_url, row.component, "2.0.1", TargetOs::Windows),
+            QString("https://downloads.example.test/pictoriva") + row.url_path);
     }
     EXPECT_EQ(component_for_archive_type("Application"), std::nullopt);
 }

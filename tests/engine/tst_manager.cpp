@@ -6,6 +6,7 @@
 
 #include "engine_fixture.h"
 #include "vesk/engine/installed/compact_json.h"
+#include "vesk/engine/installed/configuration_file.h"
 #include "vesk/engine/release/release_signature.h"
 
 #include <gtest/gtest.h>
@@ -47,24 +48,27 @@ TEST(CompactJson, OneLineAsciiWithEscapes)
         R"("emoji": "\ud83d\ude00", "o": {}})");
 }
 
-class ConfigurationFile : public testing::Test
+class ConfigurationFileTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        configure("Linux", home.path(), {{"XDG_CONFIG_HOME", home.path() + "/config"}},
-                  "https://localhost:1");
+        configuration
+            = configure("Linux", home.path(), {{"XDG_CONFIG_HOME", home.path() + "/config"}},
+                        "https://localhost:1");
         directory = home.path().toStdString() + "/config/Quorvantis/Pictoriva";
         file = directory / "configuration.json";
     }
 
     QTemporaryDir home;
+    std::shared_ptr<const Configuration> configuration;
     std::filesystem::path directory;
     std::filesystem::path file;
+    RecordingSink sink;
 };
 
-TEST_F(ConfigurationFile, ForeignFileIsRewrittenCompactlyWithExtrasInOrder)
+TEST_F(ConfigurationFileTest, ForeignFileIsRewrittenCompactlyWithExtrasInOrder)
 {
     write_file(file,
                "{\n  \"zeta\": [1, 2],\n  \"application_version\": \"1.0\",\n"
@@ -83,11 +87,11 @@ TEST_F(ConfigurationFile, ForeignFileIsRewrittenCompactlyWithExtrasInOrder)
     EXPECT_EQ(read_file(file), R"({"application_version": "3"})");
 }
 
-TEST_F(ConfigurationFile, MissingOrEmptyConfigurationIsReportedNotWritten)
+TEST_F(ConfigurationFileTest, MissingOrEmptyConfigurationIsReportedNotWritten)
 {
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(VeskBaseManager::update_application_config("2.0", "", ""));
-    const std::string output = testing::internal::GetCapturedStdout();
+    const vesk::ConfigurationFile configuration_file(*configuration, sink);
+    EXPECT_FALSE(configuration_file.update_versions("2.0", "", ""));
+    const std::string output = sink.take();
     EXPECT_NE(output.find("[ERROR]: Error reading versions from file: "), std::string::npos);
     EXPECT_NE(output.find("[ERROR]: Error updating application config: Current configuration is "
                           "not available."),
@@ -96,12 +100,12 @@ TEST_F(ConfigurationFile, MissingOrEmptyConfigurationIsReportedNotWritten)
 
     for (const char *content : {"{}", "not json", "[1, 2]"}) {
         write_file(file, content);
-        EXPECT_FALSE(VeskBaseManager::update_application_config("2.0", "", "")) << content;
+        EXPECT_FALSE(configuration_file.update_versions("2.0", "", "")) << content;
         EXPECT_EQ(read_file(file), content);
     }
 }
 
-TEST_F(ConfigurationFile, WriteFailureLeavesThePreviousFile)
+TEST_F(ConfigurationFileTest, WriteFailureLeavesThePreviousFile)
 {
     // A file-size limit makes the write fail the way a full disk does, even for root.
     const std::string previous
@@ -113,9 +117,9 @@ TEST_F(ConfigurationFile, WriteFailureLeavesThePreviousFile)
     rlimit small = saved;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    testing::internal::CaptureStdout();
-    const bool updated = VeskBaseManager::update_application_config("2.0", "", "");
-    const std::string output = testing::internal::GetCapturedStdout();
+    const bool updated
+        = vesk::ConfigurationFile(*configuration, sink).update_versions("2.0", "", "");
+    const std::string output = sink.take();
     setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_FALSE(updated);
@@ -135,20 +139,28 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         configure("Windows", home.path(), {}, QString::fromStdString(server.base_url()));
-        engine.set_os_name("Windows");
+        set_up(engine);
+    }
+
+    // An engine for Windows of the loaded configuration, its lines in the sink.
+    void set_up(Installer &fresh, TargetOs os = TargetOs::Windows)
+    {
+        fresh.set_target_os(os);
+        fresh.set_configuration(current_configuration());
+        fresh.set_diagnostics(sink);
     }
 
     std::optional<VersionSection> fetch(const std::string &body, std::string *output)
     {
         server.script("/versions.yaml", {Reply::body(body)});
-        testing::internal::CaptureStdout();
         auto section = engine.get_available_versions();
-        *output = testing::internal::GetCapturedStdout();
+        *output = sink->take();
         return section;
     }
 
     QTemporaryDir home;
     HttpsTestServer server {std::filesystem::temp_directory_path()};
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     Installer engine {nullptr};
 };
 
@@ -241,9 +253,8 @@ TEST_F(VersionsFile, BadDocumentsGiveNullAndTheErrorLine)
 TEST_F(VersionsFile, AnEndlessVersionsFileIsCutOffAtTheLimit)
 {
     server.script("/versions.yaml", {Reply::endless()});
-    testing::internal::CaptureStdout();
     EXPECT_FALSE(engine.get_available_versions().has_value());
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = sink->take();
     EXPECT_NE(output.find("[ERROR]: Error getting the latest version: The response from "
                           + server.base_url()
                           + "/versions.yaml is longer than the limit of 1048576 bytes"),
@@ -254,10 +265,8 @@ TEST_F(VersionsFile, AnEndlessVersionsFileIsCutOffAtTheLimit)
 TEST_F(VersionsFile, HttpErrorGivesNull)
 {
     server.script("/versions.yaml", {Reply::status(404)});
-    testing::internal::CaptureStdout();
     EXPECT_FALSE(engine.get_available_versions().has_value());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Error getting the latest version: "),
-              std::string::npos);
+    EXPECT_NE(sink->take().find("Error getting the latest version: "), std::string::npos);
 }
 
 TEST_F(VersionsFile, InitializeNeedsEveryListWithAVersion)
@@ -277,11 +286,10 @@ TEST_F(VersionsFile, InitializeNeedsEveryListWithAVersion)
     };
     for (const auto &row : rows) {
         Installer fresh(nullptr);
-        fresh.set_os_name("Windows");
+        set_up(fresh);
         server.script("/versions.yaml", {Reply::body(row.body)});
-        testing::internal::CaptureStdout();
         EXPECT_EQ(fresh.initialize(), row.ok) << row.body;
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = sink->take();
         EXPECT_NE(output.find(row.line), std::string::npos) << row.body << ": " << output;
         if (row.ok) {
             EXPECT_EQ(fresh.latest_application_version, QString("2"));
@@ -317,10 +325,9 @@ protected:
         server.script("/versions.yaml", {Reply::body(versions)});
         server.script("/versions.yaml.sig", {signature});
         Installer fresh(nullptr);
-        fresh.set_os_name("Linux");
-        testing::internal::CaptureStdout();
+        set_up(fresh, TargetOs::Linux);
         const bool ok = fresh.initialize();
-        *output = testing::internal::GetCapturedStdout();
+        *output = sink->take();
         return ok;
     }
 
@@ -420,7 +427,11 @@ TEST_F(VersionsFile, WithoutAReleaseKeyNothingIsVerifiedAndTheInstallerSaysSoOnc
         {
             dup2(STDERR_FILENO, STDOUT_FILENO);
             server.script("/versions.yaml", {Reply::body(versions), Reply::body(versions)});
-            const bool both = engine.get_available_versions() && engine.get_available_versions();
+            // The installer's own lines: standard output.
+            Installer installer(nullptr);
+            installer.set_target_os(TargetOs::Windows);
+            const bool both
+                = installer.get_available_versions() && installer.get_available_versions();
             std::fflush(stdout);
             std::_Exit(both && server.hits("/versions.yaml.sig") == 0 ? 0 : 1);
         },

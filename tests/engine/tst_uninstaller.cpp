@@ -10,6 +10,7 @@
 #include "support/undeletable.h"
 #include "vesk/engine/flows/uninstaller.h"
 #include "vesk/engine/installed/compact_json.h"
+#include "vesk/engine/steps/macos.h"
 
 #include <gtest/gtest.h>
 
@@ -44,22 +45,26 @@ public:
     explicit UninstallRun(const QString &os_name) : os(os_name)
     {
         root = host(temp.path());
-        configure_sandbox(os, temp.path(), env, server.base_url());
-        install_dir
-            = os == "Darwin" ? temp.path() + "/Applications" : VeskPath::APP_DEFAULT_INSTALL_DIR;
-        uninstaller.set_os_name(os);
+        configuration = configure_sandbox(os, temp.path(), env, server.base_url());
+        install_dir = os == "Darwin" ? temp.path() + "/Applications"
+                                     : configuration->paths.default_install_dir;
+        uninstaller.set_target_os(os_of(os));
+        uninstaller.set_configuration(configuration);
         uninstaller.set_platform(platform);
+        uninstaller.set_diagnostics(sink);
     }
 
     DirectoryMap map() const
     {
-        return directory_map(installed_layout(LayoutInputs::from_host(os, install_dir)), os,
-                             EngineFlow::uninstall);
+        return directory_map(
+            installed_layout(*configuration, LayoutInputs::from_host(os_of(os), install_dir)),
+            os_of(os), EngineFlow::uninstall);
     }
     fs::path at(const char *key) const { return host(map()[key]); }
     fs::path configuration_file() const
     {
-        return host(join_path(os, {VeskPath::APP_USER_DATA_DIR, VeskPath::APP_CONFIG_FILENAME}));
+        return host(join_path(
+            os_of(os), {configuration->paths.user_data_dir, configuration->paths.config_filename}));
     }
     void write_configuration(const QString &install_directory)
     {
@@ -120,10 +125,10 @@ public:
     // Starts the run like the uninstall page does and waits for the exit receiver to end it.
     QStringList run()
     {
-        testing::internal::CaptureStdout();
+        sink->clear();
         uninstaller.start_uninstall_worker();
         const bool ended = process_events_until([&] { return !uninstaller.get_current_thread(); });
-        output = testing::internal::GetCapturedStdout();
+        output = sink->take();
         EXPECT_TRUE(ended) << "the run did not end";
         return reporter.take();
     }
@@ -135,7 +140,9 @@ public:
     QString install_dir;
     ScopedEnvironment env;
     HttpsTestServer server {served_dir.path().toStdString()};
+    std::shared_ptr<const Configuration> configuration;
     std::shared_ptr<RecordingPlatform> platform = std::make_shared<RecordingPlatform>();
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     RecordingReporter reporter;
     Uninstaller uninstaller {&reporter};
     std::vector<std::pair<fs::path, std::string>> kept;
@@ -185,13 +192,13 @@ TEST(WindowsUninstall, RemovesInItsOrderAndKeepsWhatIsNotTheInstallers)
         run.install_windows();
         row.provoke(run);
         // A second start while the run is active starts nothing.
-        testing::internal::CaptureStdout();
+        run.sink->clear();
         run.uninstaller.start_uninstall_worker();
         const VeskEngineThread *thread = run.uninstaller.get_current_thread();
         run.uninstaller.start_uninstall_worker();
         EXPECT_EQ(run.uninstaller.get_current_thread(), thread);
         process_events_until([&] { return !run.uninstaller.get_current_thread(); });
-        run.output = testing::internal::GetCapturedStdout();
+        run.output = run.sink->take();
         const QStringList journal = run.reporter.take();
 
         ASSERT_EQ(journal.last(), kFinished) << journal_text(journal) << run.output;
@@ -250,7 +257,7 @@ TEST(WindowsUninstall, EveryFailureEndsWithItsLineAndStopsThere)
          [](UninstallRun &run) {
              // The folder the procedure would remove, without the executable in it.
              const QString elsewhere = run.temp.path() + "/Elsewhere";
-             const fs::path folder = host(join_path("Windows", {elsewhere, "Pictoriva"}));
+             const fs::path folder = host(join_path(TargetOs::Windows, {elsewhere, "Pictoriva"}));
              write_file(folder / "vesk/readme.txt", "readme");
              run.kept.emplace_back(folder / "vesk/readme.txt", "readme");
              run.write_configuration(elsewhere);
@@ -271,13 +278,6 @@ TEST(WindowsUninstall, EveryFailureEndsWithItsLineAndStopsThere)
              return Guard();
          },
          [=](const UninstallRun &) { return no_install_directory; }, "", 0, false},
-        {"unsupported operating system",
-         [](UninstallRun &run) {
-             run.uninstaller.set_os_name("Plan9");
-             return Guard();
-         },
-         [](const UninstallRun &) { return QString("Unsupported operating system."); }, "", 0,
-         false},
         {"application file that cannot be deleted (the product runs)",
          [](UninstallRun &run) {
              return std::make_unique<UndeletableFile>(run.at("app_executable_dir") / "qilm.exe");
@@ -360,12 +360,13 @@ TEST(LinuxUninstall, RemovesTheInstallationButNeverThroughAPlantedLink)
     {
         RecordingReporter install_reporter;
         Installer installer(&install_reporter);
-        installer.set_os_name("Linux");
+        installer.set_target_os(TargetOs::Linux);
+        installer.set_configuration(run.configuration);
         installer.set_platform(platform::create_host_platform());
-        testing::internal::CaptureStdout();
+        installer.set_diagnostics(run.sink);
         installer.start_install_worker();
         process_events_until([&] { return !installer.get_current_thread(); });
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = run.sink->take();
         ASSERT_EQ(install_reporter.take().last(), "install.show_finish_page") << output;
     }
     run.write_kept_files();
@@ -500,10 +501,10 @@ TEST_F(DarwinUninstall, NothingToRemoveAsksForNothing)
     fs::remove_all(run.at("app_executable_dir"));
     fs::remove_all(run.at("app_component_dir"));
     ASSERT_TRUE(run.uninstaller.initialize());
-    testing::internal::CaptureStdout();
-    const steps::ElevatedScriptResult result = run.uninstaller.run_elevated_uninstall_script();
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(result.ok) << result.message.toStdString();
+    run.sink->clear();
+    const Outcome<> result = run.uninstaller.run_elevated_uninstall_script();
+    const std::string output = run.sink->take();
+    EXPECT_TRUE(result) << result.failure().message.toStdString();
     EXPECT_EQ(output, "[INFO]: No admin operations required for uninstall.\n");
     EXPECT_TRUE(osascript_calls().empty());
 

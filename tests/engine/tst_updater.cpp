@@ -97,11 +97,14 @@ public:
     {
         root = host(temp.path());
         const QString r = temp.path();
-        configure_sandbox(os, r, env, server.base_url());
+        configuration = configure_sandbox(os, r, env, server.base_url());
         // /Applications is a system folder too.
-        install_dir = os == "Darwin" ? r + "/Applications" : VeskPath::APP_DEFAULT_INSTALL_DIR;
-        updater.set_os_name(os);
+        install_dir
+            = os == "Darwin" ? r + "/Applications" : configuration->paths.default_install_dir;
+        updater.set_target_os(os_of(os));
+        updater.set_configuration(configuration);
         updater.set_platform(platform);
+        updater.set_diagnostics(sink);
         reporter.engine = &updater;
         serve_versions("APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b1, b3]");
         serve_release();
@@ -110,8 +113,9 @@ public:
     // The update's directory map for the published versions.
     DirectoryMap map() const
     {
-        return directory_map(installed_layout(LayoutInputs::from_host(os, install_dir)), os,
-                             EngineFlow::update, {"2.0.1", "m2", "b3"});
+        return directory_map(
+            installed_layout(*configuration, LayoutInputs::from_host(os_of(os), install_dir)),
+            os_of(os), EngineFlow::update, {"2.0.1", "m2", "b3"});
     }
     // A file below a folder of the map, joined the way the extraction joins it.
     fs::path below(const char *key, const std::string &relative) const
@@ -141,7 +145,8 @@ public:
     fs::path model_file() const { return below("app_component_dir", "models/model.bin"); }
     fs::path configuration_file() const
     {
-        return host(join_path(os, {VeskPath::APP_USER_DATA_DIR, VeskPath::APP_CONFIG_FILENAME}));
+        return host(join_path(
+            os_of(os), {configuration->paths.user_data_dir, configuration->paths.config_filename}));
     }
 
     // The installation as the installer leaves it.
@@ -214,10 +219,10 @@ public:
     // Starts the run like the update page does and waits for an exit receiver to end it.
     QStringList run()
     {
-        testing::internal::CaptureStdout();
+        sink->clear();
         updater.start_update_worker();
         const bool ended = process_events_until([&] { return !updater.get_current_thread(); });
-        output = testing::internal::GetCapturedStdout();
+        output = sink->take();
         EXPECT_TRUE(ended) << "the run did not end";
         return reporter.take();
     }
@@ -229,7 +234,9 @@ public:
     QString install_dir;
     ScopedEnvironment env;
     HttpsTestServer server {served_dir.path().toStdString()};
+    std::shared_ptr<const Configuration> configuration;
     std::shared_ptr<RecordingPlatform> platform = std::make_shared<RecordingPlatform>();
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     RecordingReporter reporter;
     Updater updater {&reporter};
     std::string output;
@@ -529,7 +536,7 @@ TEST(Predicates, PlainInequalityOrMissingFiles)
                      + (row.files_present ? "" : ", files missing"));
         UpdateRun update("Linux");
         Updater &updater = update.updater;
-        updater.__app_config__
+        updater.app_config
             = nlohmann::ordered_json {{"install_directory", update.install_dir.toStdString()}};
         updater.latest_application_version = updater.latest_model_version
             = updater.latest_binaries_version = row.published;
@@ -562,10 +569,8 @@ TEST(Predicates, PlainInequalityOrMissingFiles)
     EXPECT_EQ(error_of([&] { return updater.models_need_update(); }),
               "Current model version is not set.");
     updater.current_model_version = "m1";
-    updater.set_os_name("Plan9");
-    EXPECT_EQ(error_of([&] { return updater.models_need_update(); }),
-              "Unsupported operating system.");
-    EXPECT_EQ(updater.update_application().message, "Unsupported operating system.");
+    // Versions that differ need an update whatever the files: no layout is read for it.
+    EXPECT_TRUE(updater.models_need_update());
 }
 
 // What a failed replacement must leave: every previous file as it was, the configuration with
@@ -793,7 +798,8 @@ TEST_F(DarwinUpdate, PrivilegedScriptTakesEveryPathAsOneWord)
 
     const QString bundle = update.install_dir + "/Pictoriva.app";
     EXPECT_TRUE(stand_ins.called({"chown", "-R", "root:admin", bundle}));
-    EXPECT_TRUE(stand_ins.called({"chown", "-R", "root:admin", VeskPath::APP_COMPONENT_DIR}));
+    EXPECT_TRUE(
+        stand_ins.called({"chown", "-R", "root:admin", update.configuration->paths.component_dir}));
     EXPECT_TRUE(stand_ins.called(
         {"ditto", "-xk", "--rsrc", update.map()["app_download_zip_path"], update.install_dir}));
     const auto calls = stand_ins.calls();

@@ -114,6 +114,7 @@ int main(int argc, char **argv)
         page->update_statistics_status(QStringLiteral("21.4 / 48.0 MB - 8.3 MB/s"));
         page->show_spinner();
         page->update_task_progressbar(44);
+        page->set_total_steps(6);
         page->increase_total_step_counter();
         page->update_total_progressbar(44);
         ok &= save(window, output, QStringLiteral("05-install-during"));

@@ -7,6 +7,7 @@
 #include "vesk/ui/pages/install/install_page.h"
 #include "vesk/ui/pages/install/license_page.h"
 #include "vesk/ui/pages/install/page_manager.h"
+#include "vesk/ui/window/linker.h"
 #include "vesk/ui/window/main_window.h"
 
 #include <QApplication>
@@ -75,9 +76,10 @@ private slots:
         QFETCH(int, steps);
         QFETCH(int, progress);
         QFETCH(int, expected);
-        QCOMPARE(pages::install::total_progress_value(steps, progress), expected);
+        QCOMPARE(pages::install::total_progress_value(steps, progress, 6), expected);
 
         Flow flow;
+        part_of<VeskLinker>(flow.window)->steps_announced(EngineFlow::install, 6);
         for (int i = 0; i < steps; ++i)
             flow.page->increase_total_step_counter();
         flow.page->update_total_progressbar(progress);
@@ -87,6 +89,7 @@ private slots:
     void engine_progress_above_100_stays_on_the_bar()
     {
         Flow flow;
+        part_of<VeskLinker>(flow.window)->steps_announced(EngineFlow::install, 6);
         for (int i = 0; i < 6; ++i)
             flow.page->increase_total_step_counter();
         flow.page->update_total_progressbar(150);
@@ -247,6 +250,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(flow.manager->current_widget(),
                                   static_cast<QWidget *>(flow.manager->finish_page), 30000);
         QVERIFY(QFileInfo::exists(chosen + QStringLiteral("/Pictoriva/qilm")));
+        // The run announced its six steps (three downloads, three extractions) and completed them.
+        QCOMPARE(flow.page->total_steps, 6);
         QCOMPARE(flow.page->total_bar_current_step, 6);
         // The last refresh comes before the sixth step is counted: 5 steps + 100 %.
         QVERIFY(flow.page->total_progressbar->value() >= 99);

@@ -84,13 +84,14 @@ private slots:
         reporter.statistics(install, QStringLiteral("1.0 / 2.0 MB - 1.0 MB/s"));
         QCOMPARE(page->statistics_label->text(), QStringLiteral("1.0 / 2.0 MB - 1.0 MB/s"));
 
+        reporter.steps_announced(install, 6);
         page->installer->set_progress(7, 8);
         reporter.task_progress_changed(install);
         QCOMPARE(page->task_progressbar->value(), 87);
         reporter.step_completed(install);
         QCOMPARE(page->total_bar_current_step, 1);
         reporter.total_progress_changed(install);
-        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(1, 87));
+        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(1, 87, 6));
         reporter.clear_task_bar(install);
         QCOMPARE(page->task_progressbar->value(), 0);
         reporter.clear_total_bar(install);
@@ -101,11 +102,12 @@ private slots:
         reporter.hide_spinner(install);
         QVERIFY(!page->animation->isVisible());
 
-        reporter.run_failed(install, QStringLiteral("Unable to download the models"));
+        reporter.run_ended(install,
+                           RunResult::failure(QStringLiteral("Unable to download the models")));
         QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->error_page));
         QCOMPARE(manager->error_page->status_panel->text(),
                  QStringLiteral("Unable to download the models"));
-        reporter.run_finished(install, QString());
+        reporter.run_ended(install, RunResult::success(QString()));
         QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->finish_page));
     }
 
@@ -137,11 +139,12 @@ private slots:
         reporter.hide_spinner(update);
         QVERIFY(page->animation->isHidden());
 
-        reporter.run_failed(update, QStringLiteral("Unable to update Registry"));
+        reporter.run_ended(update, RunResult::failure(QStringLiteral("Unable to update Registry")));
         QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->error_page));
         QCOMPARE(manager->error_page->status_panel->text(),
                  QStringLiteral("Unable to update Registry"));
-        reporter.run_finished(update, QStringLiteral("Pictoriva is already up-to-date!"));
+        reporter.run_ended(
+            update, RunResult::nothing_to_do(QStringLiteral("Pictoriva is already up-to-date!")));
         QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->finish_page));
         QCOMPARE(manager->finish_page->status_panel->text(),
                  QStringLiteral("Pictoriva is already up-to-date!"));
@@ -156,6 +159,7 @@ private slots:
         VeskReporter &reporter = *part_of<VeskLinker>(window);
         auto *page = part_of<pages::install::InstallPageManager>(window)->install_page;
         constexpr EngineFlow install = EngineFlow::install;
+        reporter.steps_announced(install, 6);
         for (int chunk = 1; chunk <= 8; ++chunk) {
             page->installer->set_progress(chunk, 8);
             reporter.task_progress_changed(install);
@@ -164,9 +168,9 @@ private slots:
         reporter.step_completed(install);
         QCOMPARE(page->total_bar_current_step, 1);
         QCOMPARE(page->task_progressbar->value(), 100);
-        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(0, 100));
+        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(0, 100, 6));
         QTest::qWait(50);
-        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(0, 100));
+        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(0, 100, 6));
     }
 
     void uninstall_reports_reach_the_uninstall_page()
@@ -182,10 +186,9 @@ private slots:
             page->finished_button->hide();
             page->uninstall_button->show();
             page->cancel_button->show();
-            if (success)
-                reporter.run_finished(EngineFlow::uninstall, QString());
-            else
-                reporter.run_failed(EngineFlow::uninstall, QStringLiteral("unused"));
+            reporter.run_ended(EngineFlow::uninstall,
+                               success ? RunResult::success(QString())
+                                       : RunResult::failure(QString()));
             QVERIFY(!page->finished_button->isHidden());
             QVERIFY(page->uninstall_button->isHidden());
             QVERIFY(page->cancel_button->isHidden());

@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "support/recording_sink.h"
 #include "vesk/app/application_behaviours.h"
 #include "vesk/config/config.h"
 #include "vesk/support/files.h"
@@ -17,25 +18,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 
 using namespace vesk;
 
 namespace {
-
-// Collects what a call writes to standard output.
-class CapturedOutput
-{
-public:
-    CapturedOutput() : previous_(std::cout.rdbuf(buffer_.rdbuf())) { }
-    ~CapturedOutput() { std::cout.rdbuf(previous_); }
-    std::string text() const { return buffer_.str(); }
-
-private:
-    std::ostringstream buffer_;
-    std::streambuf *previous_;
-};
 
 void write_file(const QString &path, std::size_t size)
 {
@@ -52,9 +38,9 @@ TEST(AppOps, FolderSizeInWholeKilobytes)
     ASSERT_EQ(::symlink(dir.filePath("a").toLocal8Bit().constData(),
                         dir.filePath("loop").toLocal8Bit().constData()),
               0);
-    CapturedOutput output;
-    EXPECT_EQ(get_folder_size_kb(dir.path()), 2); // 2100 / 1024 = 2.05
-    EXPECT_EQ(get_folder_size_kb(dir.filePath("missing")), 0);
+    test::RecordingSink output;
+    EXPECT_EQ(get_folder_size_kb(dir.path(), output), 2); // 2100 / 1024 = 2.05
+    EXPECT_EQ(get_folder_size_kb(dir.filePath("missing"), output), 0);
     EXPECT_EQ(output.text(), "");
 }
 
@@ -63,20 +49,20 @@ TEST(AppOps, CreateDirectoryReports)
     QTemporaryDir dir;
     const QString nested = dir.filePath("x/y/z");
     {
-        CapturedOutput output;
-        EXPECT_TRUE(create_directory(nested));
+        test::RecordingSink output;
+        EXPECT_TRUE(create_directory(nested, output));
         EXPECT_EQ(output.text(), "[INFO]: Created folder " + nested.toStdString() + "\n");
     }
     EXPECT_TRUE(QFileInfo(nested).isDir());
     {
-        CapturedOutput output;
-        EXPECT_TRUE(create_directory(nested));
+        test::RecordingSink output;
+        EXPECT_TRUE(create_directory(nested, output));
         EXPECT_EQ(output.text(), "[INFO]: Folder " + nested.toStdString() + " already exists.\n");
     }
     // A file in the way is a failure, not "already exists".
     write_file(dir.filePath("file"), 1);
-    CapturedOutput output;
-    EXPECT_FALSE(create_directory(dir.filePath("file")));
+    test::RecordingSink output;
+    EXPECT_FALSE(create_directory(dir.filePath("file"), output));
     EXPECT_EQ(output.text().rfind("[ERROR]: Error creating the folder "
                                       + dir.filePath("file").toStdString() + ": ",
                                   0),
@@ -92,14 +78,14 @@ TEST(AppOps, DeleteDirectory)
     write_file(tree + "/a/b/c/file", 10);
     write_file(tree + "/top", 10);
     {
-        CapturedOutput output;
-        EXPECT_TRUE(delete_directory(tree));
+        test::RecordingSink output;
+        EXPECT_TRUE(delete_directory(tree, output));
         EXPECT_EQ(output.text(),
                   "[INFO]: Successfully removed directory: " + tree.toStdString() + "\n");
     }
     EXPECT_FALSE(QFileInfo::exists(tree));
-    CapturedOutput output;
-    EXPECT_TRUE(delete_directory(dir.filePath("missing")));
+    test::RecordingSink output;
+    EXPECT_TRUE(delete_directory(dir.filePath("missing"), output));
     EXPECT_EQ(output.text(), "");
 }
 
@@ -123,8 +109,8 @@ TEST(AppOps, DeleteDirectoryRemovesLinksWithoutFollowingThem)
     QFile::link(outside, link_tree);
 
     for (const QString &deleted : {tree, link_tree}) {
-        CapturedOutput output;
-        EXPECT_TRUE(delete_directory(deleted));
+        test::RecordingSink output;
+        EXPECT_TRUE(delete_directory(deleted, output));
         EXPECT_EQ(output.text(),
                   "[INFO]: Successfully removed directory: " + deleted.toStdString() + "\n");
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(host_path(deleted))));
@@ -143,10 +129,8 @@ TEST(AppOps, FolderNamesOutsideAsciiKeepTheirCharacters)
                                 QStringLiteral(u"🎞 film"), QStringLiteral(u"Ελληνικά.d")}) {
         SCOPED_TRACE(name.toStdString());
         const QString folder = dir.filePath(name);
-        {
-            CapturedOutput output;
-            ASSERT_TRUE(create_directory(folder + "/" + name));
-        }
+        test::RecordingSink output;
+        ASSERT_TRUE(create_directory(folder + "/" + name, output));
         const std::filesystem::path file
             = host_path(folder) / host_path_from_utf8(name.toStdString()) / "data.bin";
         std::ofstream(file, std::ios::binary) << std::string(2048, 'x');
@@ -156,10 +140,8 @@ TEST(AppOps, FolderNamesOutsideAsciiKeepTheirCharacters)
             listed.push_back(utf8_path(entry.path().filename()));
         EXPECT_EQ(listed, std::vector<std::string> {name.toStdString()});
         EXPECT_EQ(utf8_path(file), (folder + "/" + name + "/data.bin").toStdString());
-        EXPECT_EQ(get_folder_size_kb(folder), 2);
-
-        CapturedOutput output;
-        EXPECT_TRUE(delete_directory(folder));
+        EXPECT_EQ(get_folder_size_kb(folder, output), 2);
+        EXPECT_TRUE(delete_directory(folder, output));
         EXPECT_FALSE(std::filesystem::exists(host_path(folder)));
     }
 }
@@ -189,57 +171,6 @@ TEST(AppOps, ColoredPixmapKeepsTheShape)
         }
     }
     EXPECT_TRUE(create_colored_pixmap(dir.filePath("missing.png"), "#FFFFFF").isNull());
-}
-
-TEST(AppOps, StopCommandPerOperatingSystem)
-{
-    const struct
-    {
-        const char *os_name;
-        QStringList command;
-    } rows[] = {
-        {"Windows", {"taskkill", "/F", "/IM", "qilm.exe"}},
-        {"Darwin", {"pkill", "-f", "qilm"}},
-        {"Linux", {"pkill", "-x", "qilm"}},
-        {"Plan9", {}},
-    };
-    for (const auto &row : rows)
-        EXPECT_EQ(product_stop_command(row.os_name), row.command) << row.os_name;
-}
-
-TEST(AppOps, KillMainAppRunsTheStopCommandQuietlyAndPauses)
-{
-    // A stand-in pkill first on PATH: the real one would stop every "qilm" of this machine, also
-    // the products that other test runs have just started.
-    QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
-    const std::filesystem::path stand_in = host_path(bin.filePath("pkill"));
-    std::ofstream(stand_in) << "#!/bin/sh\necho \"$@\" > \"$0.arguments\"\nexit 1\n";
-    std::filesystem::permissions(stand_in, std::filesystem::perms::owner_all);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8() + ":" + path);
-
-    ConfigurationInputs inputs;
-    inputs.os_name = "Linux";
-    inputs.environment = [](const QString &) {
-        return std::nullopt;
-    };
-    inputs.home_directory = "/home/tester";
-    inputs.vesk_home = "/opt/installer/vesk";
-    load_configuration(inputs);
-    CapturedOutput output;
-    QElapsedTimer timer;
-    timer.start();
-    kill_main_app();
-    const qint64 elapsed = timer.elapsed();
-    qputenv("PATH", path);
-
-    EXPECT_GE(elapsed, 450);
-    EXPECT_EQ(output.text(), "");
-    std::ifstream arguments(host_path(bin.filePath("pkill.arguments")));
-    std::string line;
-    std::getline(arguments, line);
-    EXPECT_EQ(line, "-x qilm");
 }
 
 } // namespace

@@ -34,11 +34,14 @@ namespace {
 
 QString window_icon_path()
 {
-    const QString os = configured_os_name();
-    if (os == QLatin1String("Windows"))
+    switch (current_configuration()->os) {
+    case TargetOs::Windows:
         return VeskIcons::PICTORIVA_ICO;
-    if (os == QLatin1String("Darwin"))
+    case TargetOs::Darwin:
         return VeskIcons::PICTORIVA_ICNS;
+    case TargetOs::Linux:
+        break;
+    }
     return VeskIcons::PICTORIVA_PNG;
 }
 

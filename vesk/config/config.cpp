@@ -9,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <QSysInfo>
 
+#include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 #if defined(Q_OS_WIN)
@@ -21,29 +23,15 @@ namespace vesk {
 
 namespace {
 
-QString g_configured_os_name;
-
-bool is_windows(const QString &os_name)
-{
-    return os_name == QLatin1String("Windows");
-}
-
-QChar separator_for(const QString &os_name)
-{
-    return is_windows(os_name) ? QLatin1Char('\\') : QLatin1Char('/');
-}
-
-bool is_separator(const QString &os_name, QChar c)
-{
-    // Windows accepts both forms, so a %TEMP% ending in "/" must not get a second one either.
-    return c == QLatin1Char('/') || (is_windows(os_name) && c == QLatin1Char('\\'));
-}
+std::mutex g_current_mutex;
+std::shared_ptr<const Configuration> g_current;
 
 // The directories of every supported OS, computed from the inputs alone so that any OS's table
 // can be checked on any host.
 struct DirectoryRules
 {
     const ConfigurationInputs &in;
+    TargetOs os;
 
     QString env_or(const QString &name, const QString &fallback) const
     {
@@ -59,87 +47,93 @@ struct DirectoryRules
             return *value;
         QString result = in.home_directory;
         for (const QString &part : default_below_home)
-            result = join_path(in.os_name, {result, part});
+            result = join_path(os, {result, part});
         return result;
     }
 
-    QString join(std::initializer_list<QString> parts) const
-    {
-        return join_path(in.os_name, parts);
-    }
+    QString join(std::initializer_list<QString> parts) const { return join_path(os, parts); }
 
     const QString &publisher() const { return VeskText::PUBLISHER; }
     const QString &app() const { return VeskText::APP_NAME; }
 
-    std::optional<QString> __get_app_default_install_dir_by_os__() const
+    QString default_install_dir() const
     {
-        if (is_windows(in.os_name))
+        switch (os) {
+        case TargetOs::Windows:
             return join({env_or("ProgramFiles", "C:\\Program Files"), publisher()});
-        if (in.os_name == QLatin1String("Darwin"))
+        case TargetOs::Darwin:
             return QStringLiteral("/Applications");
-        if (in.os_name == QLatin1String("Linux"))
-            return join({in.home_directory, ".local", "opt", publisher()});
-        return std::nullopt;
+        case TargetOs::Linux:
+            break;
+        }
+        return join({in.home_directory, ".local", "opt", publisher()});
     }
 
-    std::optional<QString> __get_app_user_data_path_by_os__() const
+    QString user_data_dir() const
     {
-        if (is_windows(in.os_name))
+        switch (os) {
+        case TargetOs::Windows:
             return join({env_or("LOCALAPPDATA", join({in.home_directory, "AppData", "Local"})),
                          publisher(), app()});
-        if (in.os_name == QLatin1String("Darwin"))
+        case TargetOs::Darwin:
             return join({in.home_directory, "Library", "Application Support", publisher(), app()});
-        if (in.os_name == QLatin1String("Linux"))
-            return join({xdg("XDG_CONFIG_HOME", {".config"}), publisher(), app()});
-        return std::nullopt;
+        case TargetOs::Linux:
+            break;
+        }
+        return join({xdg("XDG_CONFIG_HOME", {".config"}), publisher(), app()});
     }
 
-    std::optional<QString> __get_app_component_dir_by_os__() const
+    QString component_dir() const
     {
-        if (is_windows(in.os_name))
+        switch (os) {
+        case TargetOs::Windows:
             return join(
                 {env_or("ProgramData", "C:\\ProgramData"), publisher(), app(), "components"});
-        if (in.os_name == QLatin1String("Darwin"))
+        case TargetOs::Darwin:
             return join({"/Library", "Application Support", publisher(), app(), "components"});
-        if (in.os_name == QLatin1String("Linux"))
-            return join(
-                {xdg("XDG_DATA_HOME", {".local", "share"}), publisher(), app(), "components"});
-        return std::nullopt;
+        case TargetOs::Linux:
+            break;
+        }
+        return join({xdg("XDG_DATA_HOME", {".local", "share"}), publisher(), app(), "components"});
     }
 
-    std::optional<QString> __get_app_binaries_dir_by_os__() const
+    QString binaries_dir() const
     {
-        if (is_windows(in.os_name))
+        switch (os) {
+        case TargetOs::Windows:
             return join({env_or("ProgramData", "C:\\ProgramData"), publisher(), app(), "binaries"});
-        if (in.os_name == QLatin1String("Darwin"))
+        case TargetOs::Darwin:
             return join({in.home_directory, "Library", "Application Support", publisher(), app(),
                          "binaries"});
-        if (in.os_name == QLatin1String("Linux"))
-            return join(
-                {xdg("XDG_DATA_HOME", {".local", "share"}), publisher(), app(), "binaries"});
-        return std::nullopt;
+        case TargetOs::Linux:
+            break;
+        }
+        return join({xdg("XDG_DATA_HOME", {".local", "share"}), publisher(), app(), "binaries"});
     }
 
-    std::optional<QString> __get_app_user_temp_dir_by_os__() const
+    QString user_temp_dir() const
     {
         const QString temp_name = publisher() + QStringLiteral("Temp");
-        if (is_windows(in.os_name))
+        switch (os) {
+        case TargetOs::Windows:
             return join(
                 {env_or("TEMP", join({in.home_directory, "AppData", "Local", "Temp"})), temp_name});
-        if (in.os_name == QLatin1String("Darwin"))
+        case TargetOs::Darwin:
             return join({in.home_directory, "Library", "Caches", temp_name});
-        if (in.os_name == QLatin1String("Linux"))
-            return join({xdg("XDG_CACHE_HOME", {".cache"}), temp_name});
-        return std::nullopt;
+        case TargetOs::Linux:
+            break;
+        }
+        return join({xdg("XDG_CACHE_HOME", {".cache"}), temp_name});
     }
 };
 
-QString required(const std::optional<QString> &value, const QString &os_name)
+TargetOs supported_os(const QString &os_name)
 {
-    if (!value)
+    const std::optional<TargetOs> os = target_os_named(os_name);
+    if (!os)
         throw std::runtime_error("Unsupported operating system: \"" + os_name.toStdString()
                                  + "\" (supported: Windows, Darwin, Linux)");
-    return *value;
+    return *os;
 }
 
 QString host_os_name()
@@ -206,62 +200,44 @@ ConfigurationInputs ConfigurationInputs::from_host()
     return inputs;
 }
 
-QString join_path(const QString &os_name, std::initializer_list<QString> parts)
-{
-    const QChar separator = separator_for(os_name);
-    QString result;
-    for (const QString &part : parts) {
-        if (!result.isEmpty() && !is_separator(os_name, result.back())
-            && !(part.size() > 0 && is_separator(os_name, part.front())))
-            result += separator;
-        result += part;
-    }
-    return result;
-}
-
-QString join_path(std::initializer_list<QString> parts)
-{
-    return join_path(g_configured_os_name, parts);
-}
-
-QString configured_os_name()
-{
-    return g_configured_os_name;
-}
-
 QString VeskPath::curated_path_for_stylesheet(const QString &path)
 {
     QString result = path;
     return result.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
-void load_configuration(const ConfigurationInputs &inputs)
+Configuration make_configuration(const ConfigurationInputs &inputs)
 {
-    const QString &os = inputs.os_name;
-    const DirectoryRules rules {inputs};
-    auto join = [&os](std::initializer_list<QString> parts) {
+    Configuration c;
+    c.os = supported_os(inputs.os_name);
+    const TargetOs os = c.os;
+    const DirectoryRules rules {inputs, os};
+    auto join = [os](std::initializer_list<QString> parts) {
         return join_path(os, parts);
     };
 
-    // Everything is computed first and published only when every member could be computed, so
-    // an unsupported OS leaves the previous configuration untouched.
-    const QString base_url = inputs.build.base_url;
-    const QString version_file_url = base_url + QStringLiteral("/versions.yaml");
-    const QString version_signature_url = version_file_url + QStringLiteral(".sig");
-    const QString license_file_url = base_url + QStringLiteral("/assets/qilm_license_agreement.md");
+    c.server.base_url = inputs.build.base_url;
+    c.server.version_file_url = c.server.base_url + QStringLiteral("/versions.yaml");
+    c.server.version_signature_url = c.server.version_file_url + QStringLiteral(".sig");
+    c.server.license_file_url
+        = c.server.base_url + QStringLiteral("/assets/qilm_license_agreement.md");
+    c.server.about_url = inputs.build.about_url;
+    c.server.release_public_key = inputs.build.release_public_key;
 
     const QString home = inputs.vesk_home;
-    const QString default_install_dir = required(rules.__get_app_default_install_dir_by_os__(), os);
-    const QString user_data_dir = required(rules.__get_app_user_data_path_by_os__(), os);
-    const QString component_dir = required(rules.__get_app_component_dir_by_os__(), os);
-    const QString binaries_dir = required(rules.__get_app_binaries_dir_by_os__(), os);
-    const QString user_temp_dir = required(rules.__get_app_user_temp_dir_by_os__(), os);
-    const QString cache_dir = join({user_data_dir, "cache"});
-    const QString installer_filename = is_windows(os) ? QStringLiteral("installer.exe")
-        : os == QLatin1String("Linux")                ? QStringLiteral("installer")
-                                                      : QStringLiteral("installer.app");
-    const QString installer_path = join({binaries_dir, installer_filename});
-    const QString registry_key_path = join(
+    c.paths.home = home;
+    c.paths.default_install_dir = rules.default_install_dir();
+    c.paths.user_data_dir = rules.user_data_dir();
+    c.paths.component_dir = rules.component_dir();
+    c.paths.binaries_dir = rules.binaries_dir();
+    c.paths.user_temp_dir = rules.user_temp_dir();
+    c.paths.cache_dir = join({c.paths.user_data_dir, "cache"});
+    c.paths.installer_filename = os == TargetOs::Windows ? QStringLiteral("installer.exe")
+        : os == TargetOs::Linux                          ? QStringLiteral("installer")
+                                                         : QStringLiteral("installer.app");
+    c.paths.installer_path = join({c.paths.binaries_dir, c.paths.installer_filename});
+    c.paths.config_filename = QStringLiteral("configuration.json");
+    c.paths.registry_key_path = join(
         {"SOFTWARE", "Microsoft", "Windows", "CurrentVersion", "Uninstall", VeskText::APP_NAME});
 
     // The bundle travels beside the application library, one level above HOME; a test passes
@@ -271,41 +247,54 @@ void load_configuration(const ConfigurationInputs &inputs)
         || bundle.startsWith(QLatin1Char('\\'))
         || (bundle.size() > 2 && bundle[1] == QLatin1Char(':'));
     QString home_parent = home;
-    while (!home_parent.isEmpty() && is_separator(os, home_parent.back()))
+    while (!home_parent.isEmpty()
+           && (home_parent.back() == QLatin1Char('/')
+               || (os == TargetOs::Windows && home_parent.back() == QLatin1Char('\\'))))
         home_parent.chop(1);
-    const qsizetype cut
-        = std::max(home_parent.lastIndexOf(QLatin1Char('/')),
-                   is_windows(os) ? home_parent.lastIndexOf(QLatin1Char('\\')) : qsizetype(-1));
+    const qsizetype cut = std::max(
+        home_parent.lastIndexOf(QLatin1Char('/')),
+        os == TargetOs::Windows ? home_parent.lastIndexOf(QLatin1Char('\\')) : qsizetype(-1));
     home_parent = cut > 0 ? home_parent.left(cut) : home_parent.left(cut + 1);
-    const QString ca_bundle = bundle_is_absolute ? bundle : join({home_parent, bundle});
+    c.server.ca_bundle = bundle_is_absolute ? bundle : join({home_parent, bundle});
 
-    auto icon = [&](const char *file_name) {
-        return join({home, "assets", "ui", "icons", QString::fromLatin1(file_name)});
+    c.font_file = join({home, "assets", "ui", "fonts", "open_sans.ttf"});
+    return c;
+}
+
+void load_configuration(const ConfigurationInputs &inputs)
+{
+    // Computed whole before anything is published, so an unsupported OS leaves the previous
+    // configuration untouched.
+    auto configuration = std::make_shared<const Configuration>(make_configuration(inputs));
+    const Configuration &c = *configuration;
+    auto icon = [&c](const char *file_name) {
+        return join_path(c.os,
+                         {c.paths.home, "assets", "ui", "icons", QString::fromLatin1(file_name)});
     };
 
-    g_configured_os_name = os;
+    VeskServer::BASE_URL = c.server.base_url;
+    VeskServer::VERSION_FILE_URL = c.server.version_file_url;
+    VeskServer::LICENSE_FILE_URL = c.server.license_file_url;
+    VeskServer::TIMEOUT_SECONDS = c.server.timeout_seconds;
+    VeskServer::RETRIES = c.server.retries;
+    VeskServer::ABOUT_URL = c.server.about_url;
+    VeskServer::CA_BUNDLE = c.server.ca_bundle;
+    VeskServer::VERSION_SIGNATURE_URL = c.server.version_signature_url;
+    VeskServer::RELEASE_PUBLIC_KEY = c.server.release_public_key;
 
-    VeskServer::BASE_URL = base_url;
-    VeskServer::VERSION_FILE_URL = version_file_url;
-    VeskServer::LICENSE_FILE_URL = license_file_url;
-    VeskServer::ABOUT_URL = inputs.build.about_url;
-    VeskServer::CA_BUNDLE = ca_bundle;
-    VeskServer::VERSION_SIGNATURE_URL = version_signature_url;
-    VeskServer::RELEASE_PUBLIC_KEY = inputs.build.release_public_key;
+    VeskPath::HOME = c.paths.home;
+    VeskPath::APP_DEFAULT_INSTALL_DIR = c.paths.default_install_dir;
+    VeskPath::APP_USER_DATA_DIR = c.paths.user_data_dir;
+    VeskPath::APP_COMPONENT_DIR = c.paths.component_dir;
+    VeskPath::APP_BINARIES_DIR = c.paths.binaries_dir;
+    VeskPath::APP_USER_TEMP_DIR = c.paths.user_temp_dir;
+    VeskPath::APP_CACHE_DIR = c.paths.cache_dir;
+    VeskPath::APP_INSTALLER_FILENAME = c.paths.installer_filename;
+    VeskPath::APP_INSTALLER_PATH = c.paths.installer_path;
+    VeskPath::APP_CONFIG_FILENAME = c.paths.config_filename;
+    VeskPath::APP_WINDOWS_REGISTRY_KEY_PATH = c.paths.registry_key_path;
 
-    VeskPath::HOME = home;
-    VeskPath::APP_DEFAULT_INSTALL_DIR = default_install_dir;
-    VeskPath::APP_USER_DATA_DIR = user_data_dir;
-    VeskPath::APP_COMPONENT_DIR = component_dir;
-    VeskPath::APP_BINARIES_DIR = binaries_dir;
-    VeskPath::APP_USER_TEMP_DIR = user_temp_dir;
-    VeskPath::APP_CACHE_DIR = cache_dir;
-    VeskPath::APP_INSTALLER_FILENAME = installer_filename;
-    VeskPath::APP_INSTALLER_PATH = installer_path;
-    VeskPath::APP_CONFIG_FILENAME = QStringLiteral("configuration.json");
-    VeskPath::APP_WINDOWS_REGISTRY_KEY_PATH = registry_key_path;
-
-    VeskFont::CUSTOM_FONT = join({home, "assets", "ui", "fonts", "open_sans.ttf"});
+    VeskFont::CUSTOM_FONT = c.font_file;
 
     VeskIcons::PICTORIVA_ICO = icon("qilm.ico");
     VeskIcons::PICTORIVA_ICNS = icon("qilm.icns");
@@ -319,6 +308,15 @@ void load_configuration(const ConfigurationInputs &inputs)
     VeskIcons::SEARCH = icon("search.png");
     VeskIcons::ERROR = icon("error.png");
     VeskIcons::VESK_MAGIC = icon("vesk_magic.png");
+
+    const std::lock_guard lock(g_current_mutex);
+    g_current = std::move(configuration);
+}
+
+std::shared_ptr<const Configuration> current_configuration()
+{
+    const std::lock_guard lock(g_current_mutex);
+    return g_current;
 }
 
 } // namespace vesk

@@ -2,17 +2,23 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
-// Constants that more than one unit of the installer application needs. They are computed once
-// at start-up by load_configuration() from a ConfigurationInputs value (OS name, environment,
-// home directory, location of the application's files, build settings) and then only read, as
-// class-level constants: VeskPath::APP_BINARIES_DIR.
+// The installer's configuration: the settings of the build and the constants that follow from
+// them, from the operating system and from the user's environment. make_configuration computes
+// it as one value from a ConfigurationInputs value (OS name, environment, home directory,
+// location of the application's files, build settings); the engine gets that value and reads
+// nothing else. load_configuration also publishes it once at start-up, as the current
+// configuration and as the class-level constants that the window reads
+// (VeskPath::APP_BINARIES_DIR).
 //
 // Paths use the separator of the configured OS ("\" for Windows, "/" otherwise), so the
 // Windows and macOS tables can be computed and tested on any host.
 
+#include "vesk/config/target_os.h"
+
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vesk {
@@ -34,7 +40,7 @@ struct BuildSettings
 // Everything the configuration is a function of.
 struct ConfigurationInputs
 {
-    QString os_name; // "Windows", "Darwin" or "Linux"
+    QString os_name; // "Windows", "Darwin" or "Linux"; any other name is refused
     std::function<std::optional<QString>(const QString &name)> environment; // nullopt: not set
     QString home_directory;
     QString vesk_home; // the package directory "vesk" of the application's own files
@@ -45,16 +51,54 @@ struct ConfigurationInputs
     static ConfigurationInputs from_host();
 };
 
-// Computes every class below from the inputs, in load order. Throws std::runtime_error with a
-// clear message for an unsupported OS; the classes are then left as they were.
+// The configuration as one value: made once, then only read, on any thread.
+struct Configuration
+{
+    TargetOs os = TargetOs::Linux;
+
+    // The distribution server and how it is trusted.
+    struct Server
+    {
+        QString base_url;
+        QString version_file_url;
+        QString version_signature_url; // the versions file's detached signature
+        QString license_file_url;
+        QString about_url; // the product's web page, for the uninstall entry
+        QString ca_bundle; // the only roots the HTTP client trusts
+        QString release_public_key; // PEM text; empty: nothing is verified
+        int timeout_seconds = 3;
+        int retries = 3;
+    } server;
+
+    // The folders and files of an installation that do not depend on the install directory.
+    struct Paths
+    {
+        QString home; // the "vesk" folder of the application's own files
+        QString default_install_dir;
+        QString user_data_dir;
+        QString component_dir;
+        QString binaries_dir;
+        QString user_temp_dir;
+        QString cache_dir;
+        QString installer_filename;
+        QString installer_path;
+        QString config_filename;
+        QString registry_key_path;
+    } paths;
+
+    QString font_file;
+};
+
+// Computes the configuration from the inputs. Throws std::runtime_error with a clear message
+// for an unsupported OS.
+Configuration make_configuration(const ConfigurationInputs &inputs);
+
+// Computes the configuration and publishes it: as current_configuration() and as the classes
+// below. Throws like make_configuration; nothing is published then.
 void load_configuration(const ConfigurationInputs &inputs);
 
-// The OS name the configuration was loaded for.
-QString configured_os_name();
-
-// Joins path parts with the configured OS's separator, one separator between parts.
-QString join_path(std::initializer_list<QString> parts);
-QString join_path(const QString &os_name, std::initializer_list<QString> parts);
+// The configuration published last; null before the first load.
+std::shared_ptr<const Configuration> current_configuration();
 
 class VeskServer
 {

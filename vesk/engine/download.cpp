@@ -178,7 +178,8 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     const std::optional<Component> component = component_for_archive_type(archive_type);
     if (!component)
         throw std::invalid_argument("Invalid archive_type: " + archive_type.toStdString());
-    const QString url = archive_url(*component, version, os_name);
+    const QString url
+        = archive_url(configuration().server.base_url, *component, version, target_os());
     if (packet_size <= 0)
         throw std::invalid_argument("packet_size must be positive");
     if (is_cancelled())
@@ -187,7 +188,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     const QString file_name = last_path_component(download_archive_path);
     const QString resume_path = resume_file_path(download_archive_path);
     const std::string relative_path
-        = archive_relative_path(*component, version, os_name).toStdString();
+        = archive_relative_path(*component, version, target_os()).toStdString();
     std::optional<release::ArchiveRecord> record;
     if (const release::ArchiveRecord *found = release_integrity_.find(relative_path))
         record = *found;

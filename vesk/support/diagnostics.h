@@ -2,33 +2,36 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
-// One diagnostic line on standard output ("[INFO]: ...", "[WARNING]: ...", "[ERROR]: ...") and in
-// the run's log when one is open. Flushed at once so the lines of the engine thread and the GUI
-// thread keep their order.
+// Where diagnostic lines go: one line per event, "[INFO]: ...", "[WARNING]: ..." or
+// "[ERROR]: ...". They are not shown to the user; user-visible progress goes through status
+// lines, user-visible failures through a run's result.
 
-#include "vesk/support/run_log.h"
+#include "vesk/config/target_os.h"
 
 #include <QString>
 
-#include <algorithm>
-#include <cstdio>
+namespace vesk {
 
-namespace vesk::engine_detail {
+class DiagnosticSink
+{
+public:
+    virtual ~DiagnosticSink() = default;
+    // One line; called from any thread (the GUI thread, a run's thread, a download's receiver).
+    virtual void line(const QString &text) = 0;
+};
 
+// Standard output, flushed at once so that the lines of the threads keep their order, and the
+// run's log when one is open.
+DiagnosticSink &standard_output();
+
+namespace engine_detail {
+// Standard output, for the helpers of the download and extraction routines that have no sink
+// of their own yet.
 inline void print_line(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    run_log::write(line);
+    standard_output().line(line);
 }
+using vesk::last_path_component;
+} // namespace engine_detail
 
-// The last component of a path written with either separator.
-inline QString last_path_component(const QString &path)
-{
-    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return slash < 0 ? path : path.mid(slash + 1);
-}
-
-} // namespace vesk::engine_detail
+} // namespace vesk

@@ -1,26 +1,15 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
-//
-// The Qt Core half of the shared operations (the engine links only this half).
-
 #include "vesk/support/files.h"
 
-#include "vesk/config/config.h"
 #include "vesk/platform/files.h"
 #include "vesk/support/host_path.h"
-#include "vesk/support/run_log.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <filesystem>
-#include <iostream>
 #include <thread>
 #include <vector>
-
-#if defined(Q_OS_WIN)
-#include "vesk/config/windows_api.h"
-#endif
 
 namespace vesk {
 
@@ -31,12 +20,10 @@ namespace fs = std::filesystem;
 constexpr double bytes_per_kilobyte = 1024.0;
 constexpr std::chrono::duration<double> deletion_time_limit {10.0};
 constexpr std::chrono::milliseconds deletion_retry_interval {100};
-constexpr std::chrono::milliseconds pause_after_stopping {500};
 
-void report(const std::string &line)
+void report(DiagnosticSink &diagnostics, const std::string &line)
 {
-    std::cout << line << std::endl;
-    run_log::write(QString::fromStdString(line));
+    diagnostics.line(QString::fromStdString(line));
 }
 
 bool path_exists(const fs::path &path)
@@ -54,7 +41,7 @@ bool entry_exists(const fs::path &path)
 
 } // namespace
 
-long long get_folder_size_kb(const QString &folder)
+long long get_folder_size_kb(const QString &folder, DiagnosticSink &diagnostics)
 {
     try {
         std::uintmax_t total = 0;
@@ -81,12 +68,12 @@ long long get_folder_size_kb(const QString &folder)
         }
         return static_cast<long long>(static_cast<double>(total) / bytes_per_kilobyte);
     } catch (const std::exception &error) {
-        report(std::string("[ERROR]: Error getting folder size: ") + error.what());
+        report(diagnostics, std::string("[ERROR]: Error getting folder size: ") + error.what());
         return 0;
     }
 }
 
-bool delete_directory(const QString &directory_path)
+bool delete_directory(const QString &directory_path, DiagnosticSink &diagnostics)
 {
     try {
         const fs::path path = host_path(directory_path);
@@ -106,78 +93,45 @@ bool delete_directory(const QString &directory_path)
                 if (entry_exists(path))
                     platform::remove_tree(tree);
             } catch (const std::exception &error) {
-                report(std::string("[WARNING]: Retry deletion attempt failed: ") + error.what());
+                report(diagnostics,
+                       std::string("[WARNING]: Retry deletion attempt failed: ") + error.what());
             }
             std::this_thread::sleep_for(deletion_retry_interval);
             QCoreApplication::processEvents();
         }
         if (entry_exists(path))
             return false;
-        report("[INFO]: Successfully removed directory: " + directory_path.toStdString());
+        report(diagnostics,
+               "[INFO]: Successfully removed directory: " + directory_path.toStdString());
         return true;
     } catch (const std::exception &error) {
-        report("[ERROR]: Error removing directory " + directory_path.toStdString() + ": "
-               + error.what());
+        report(diagnostics,
+               "[ERROR]: Error removing directory " + directory_path.toStdString() + ": "
+                   + error.what());
         return false;
     }
 }
 
-bool create_directory(const QString &path)
+bool create_directory(const QString &path, DiagnosticSink &diagnostics)
 {
     try {
         const fs::path target = host_path(path);
         if (!path_exists(target)) {
             fs::create_directories(target);
-            report("[INFO]: Created folder " + path.toStdString());
+            report(diagnostics, "[INFO]: Created folder " + path.toStdString());
         } else if (!fs::is_directory(target)) {
             // Reporting success here would only move the failure to the first file written.
             throw fs::filesystem_error("a file is in the way", target,
                                        std::make_error_code(std::errc::not_a_directory));
         } else {
-            report("[INFO]: Folder " + path.toStdString() + " already exists.");
+            report(diagnostics, "[INFO]: Folder " + path.toStdString() + " already exists.");
         }
         return true;
     } catch (const std::exception &error) {
-        report("[ERROR]: Error creating the folder " + path.toStdString() + ": " + error.what());
+        report(diagnostics,
+               "[ERROR]: Error creating the folder " + path.toStdString() + ": " + error.what());
         return false;
     }
-}
-
-QStringList product_stop_command(const QString &os_name)
-{
-    const QString name = VeskText::APP_ABBREVIATION.toLower();
-    if (os_name == QLatin1String("Windows"))
-        return {QStringLiteral("taskkill"), QStringLiteral("/F"), QStringLiteral("/IM"),
-                name + QStringLiteral(".exe")};
-    if (os_name == QLatin1String("Darwin"))
-        return {QStringLiteral("pkill"), QStringLiteral("-f"), VeskText::APP_ABBREVIATION};
-    if (os_name == QLatin1String("Linux"))
-        return {QStringLiteral("pkill"), QStringLiteral("-x"), name};
-    return {};
-}
-
-void kill_main_app()
-{
-    QStringList arguments = product_stop_command(configured_os_name());
-    if (arguments.isEmpty())
-        return;
-    const QString program = arguments.takeFirst();
-
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-#if defined(Q_OS_WIN)
-    process.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NO_WINDOW; });
-#endif
-    process.start(program, arguments);
-    if (!process.waitForStarted()) {
-        report("[ERROR]: Error killing main app: " + process.errorString().toStdString());
-        return;
-    }
-    // The exit status is not tested: "no such process" is the usual, harmless answer.
-    process.waitForFinished(-1);
-    process.readAll();
-    std::this_thread::sleep_for(pause_after_stopping);
 }
 
 } // namespace vesk

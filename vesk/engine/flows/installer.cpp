@@ -2,9 +2,14 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/flows/installer.h"
 
-#include "vesk/config/config.h"
-#include "vesk/engine/flows/threads.h"
-#include "vesk/support/diagnostics.h"
+#include "vesk/engine/flows/flow_texts.h"
+#include "vesk/engine/run/sequence.h"
+#include "vesk/engine/steps/components.h"
+#include "vesk/engine/steps/entries.h"
+#include "vesk/engine/steps/folders.h"
+#include "vesk/engine/steps/macos.h"
+#include "vesk/engine/steps/product.h"
+#include "vesk/engine/steps/record.h"
 
 #include <QDate>
 
@@ -12,81 +17,76 @@
 
 namespace vesk {
 
-using engine_detail::print_line;
-using steps::StepFailure;
+using namespace sequence;
+using flows::kDownloadAdvice;
 
 namespace {
 
-// Pause that lets the page draw the spinner before the first download starts (macOS).
-constexpr int kSpinnerPauseMs = 250;
+const QString &kName = VeskText::APP_NAME;
 
-const QString kDownloadAdvice = QStringLiteral(
-    ", please check your internet connection. If the problem persists, please try again later, "
-    "it may be a temporary issue on our end.");
-
-const StepFailure kInitializationFailure {QStringLiteral("Error initializing installer."),
-                                          QStringLiteral("Error initializing installer.")};
-const StepFailure kFoldersFailure {
+// The installation's failure rows: the status line it ends with, and the message of the error
+// page.
+const Failure kInitializationFailure {QStringLiteral("Error initializing installer."),
+                                      QStringLiteral("Error initializing installer.")};
+const Failure kFoldersFailure {
     QStringLiteral("Error creating application folders."),
     QStringLiteral("Unable to create the application folders, Installer may not have the "
                    "necessary permissions.")};
-const StepFailure kApplicationDownloadFailure {QStringLiteral("Error downloading the application."),
-                                               QStringLiteral("Unable to download the application")
-                                                   + kDownloadAdvice};
-const StepFailure kApplicationExtractionFailure {
+const Failure kApplicationDownloadFailure {QStringLiteral("Error downloading the application."),
+                                           QStringLiteral("Unable to download the application")
+                                               + kDownloadAdvice};
+const Failure kApplicationExtractionFailure {
     QStringLiteral("Error Installing the application."),
     QStringLiteral("Unable to install the application, please check whether the Installer has "
                    "the necessary permissions to install to the specified directory.")};
-const StepFailure kModelsDownloadFailure {QStringLiteral("Error downloading application models."),
-                                          QStringLiteral("Unable to download the models")
-                                              + kDownloadAdvice};
-const StepFailure kModelsExtractionFailure {
+const Failure kModelsDownloadFailure {QStringLiteral("Error downloading application models."),
+                                      QStringLiteral("Unable to download the models")
+                                          + kDownloadAdvice};
+const Failure kModelsExtractionFailure {
     QStringLiteral("Error Installing Application Models."),
     QStringLiteral("Unable to install the models, Installer may not have the necessary "
                    "permissions.")};
-const StepFailure kBinariesDownloadFailure {
-    QStringLiteral("Error downloading application binaries."),
-    QStringLiteral("Unable to download the binaries") + kDownloadAdvice};
-const StepFailure kBinariesExtractionFailure {
+const Failure kBinariesDownloadFailure {QStringLiteral("Error downloading application binaries."),
+                                        QStringLiteral("Unable to download the binaries")
+                                            + kDownloadAdvice};
+const Failure kBinariesExtractionFailure {
     QStringLiteral("Error Installing Application Binaries."),
     QStringLiteral("Unable to install the binaries, Installer may not have the necessary "
                    "permissions.")};
-const StepFailure kConfigurationFailure {
+const Failure kConfigurationFailure {
     QStringLiteral("Error exporting application configuration to file."),
     QStringLiteral("Unable to export application configuration to file, Installer may not have "
                    "the necessary permissions.")};
-const StepFailure kPermissionsFailure {
+const Failure kPermissionsFailure {
     QStringLiteral("Warning: Unable to set user permissions on installation folder."),
     QStringLiteral("Unable to set user permissions on installation folder, Installer may not "
                    "have the necessary permissions.")};
-const StepFailure kRegistryFailure {
+const Failure kRegistryFailure {
     QStringLiteral("Error creating registry entries."),
     QStringLiteral("Unable to create registry entries, Installer may not have the necessary "
                    "permissions.")};
-const StepFailure kStartMenuFailure {
+const Failure kStartMenuFailure {
     QStringLiteral("Error creating Start Menu shortcut."),
     QStringLiteral("Unable to create Start Menu shortcut, Installer may not have the necessary "
                    "permissions.")};
-const StepFailure kDesktopFailure {
+const Failure kDesktopFailure {
     QStringLiteral("Error creating Desktop shortcut."),
     QStringLiteral("Unable to create Desktop shortcut, Installer may not have the necessary "
                    "permissions.")};
-
-// A fresh installation replaces an install directory of the publisher's own name and the
-// component directory as a whole; the binaries directory keeps what the archive does not name.
-const steps::ExtractRule kApplicationExtraction {.destination_key = "app_install_dir",
-                                                 .replaced_key = "app_install_dir",
-                                                 .only_if_named_publisher = true,
-                                                 .create_destination = true};
-const steps::ExtractRule kModelsExtraction {.destination_key = "app_component_dir",
-                                            .replaced_key = "app_component_dir",
-                                            .create_destination = true};
-const steps::ExtractRule kBinariesExtraction {.destination_key = "app_binaries_dir"};
+// macOS: the privileged part failed; the diagnostic line says why.
+FailureRow elevated_installation_failure()
+{
+    return [](const RunContext &run, const Failure &step) {
+        return Failure {"Error during installation of " + kName + " - " + *run.versions.application
+                            + ".",
+                        QStringLiteral("Elevated installation failed"), "[ERROR]: " + step.message};
+    };
+}
 
 steps::ElevatedScriptTexts elevated_installation_texts()
 {
     return {
-        .prompt = VeskText::APP_NAME
+        .prompt = kName
             + " Installer needs administrator privileges to install the application and AI "
               "models.",
         .requesting_line = "[INFO]: Requesting administrator privileges for installation...",
@@ -99,9 +99,215 @@ steps::ElevatedScriptTexts elevated_installation_texts()
     };
 }
 
+// A fresh installation replaces an install directory of the publisher's own name and the
+// component directory as a whole; the binaries directory keeps what the archive does not name.
+const steps::ExtractRule kApplicationExtraction {.destination = &InstalledLayout::install_dir,
+                                                 .replaced = &InstalledLayout::install_dir,
+                                                 .only_if_named_publisher = true,
+                                                 .create_destination = true};
+const steps::ExtractRule kModelsExtraction {.destination = &InstalledLayout::component_dir,
+                                            .replaced = &InstalledLayout::component_dir,
+                                            .create_destination = true};
+const steps::ExtractRule kBinariesExtraction {.destination = &InstalledLayout::binaries_dir};
+
+Text application_version_after(QString before)
+{
+    return [before](const RunContext &run) {
+        return before + *run.versions.application;
+    };
+}
+Text bracketed_version(QString before, Component component)
+{
+    return [before, component](const RunContext &run) {
+        return before + "[" + *component_version(run.versions, component) + "]";
+    };
+}
+QString success_message(const RunContext &run)
+{
+    return kName + " - " + *run.versions.application + " installed successfully.";
+}
+
+Step download(Component component)
+{
+    return [component](RunContext &run) {
+        return steps::download_component(run, component);
+    };
+}
+Step extract(Component component, steps::ExtractRule rule)
+{
+    return [component, rule](RunContext &run) {
+        return steps::extract_component(run, component, rule);
+    };
+}
+
+// Nothing is written below the shared folders before they belong to administrators.
+Outcome<> prepare_folders(RunContext &run)
+{
+    if (!steps::protect_shared_folders(run))
+        return Failure {};
+    steps::create_folders(run,
+                          {&InstalledLayout::user_data_dir, &InstalledLayout::binaries_dir,
+                           &InstalledLayout::user_temp_dir});
+    return done();
+}
+
+Outcome<> finalize(RunContext &run)
+{
+    steps::remove_archives(run);
+    return done();
+}
+
+// Windows and Linux share one shape: registry entry and shell links on Windows, desktop entries
+// on Linux.
+std::vector<Row> standard_rows(const Step &initialize)
+{
+    const auto on_windows = [](const RunContext &run) {
+        return run.on(TargetOs::Windows);
+    };
+    return {
+        {{show_spinner}, initialize, ends_with(kInitializationFailure)},
+        {{}, prepare_folders, ends_with(kFoldersFailure)},
+        {{hide_spinner}},
+        {{status(application_version_after("Downloading " + kName + " - ")), clear_bar},
+         download(Component::application),
+         ends_with(kApplicationDownloadFailure),
+         1},
+        {{status(application_version_after("Installing " + kName + " - ")), clear_bar},
+         extract(Component::application, kApplicationExtraction),
+         ends_with(kApplicationExtractionFailure),
+         1},
+        {{status(bracketed_version("Downloading AI Models ", Component::models)), clear_bar},
+         download(Component::models),
+         ends_with(kModelsDownloadFailure),
+         1},
+        {{status(bracketed_version("Installing AI Models ", Component::models)), clear_bar},
+         extract(Component::models, kModelsExtraction),
+         ends_with(kModelsExtractionFailure),
+         1},
+        {{status(bracketed_version("Downloading Application Binaries ", Component::binaries)),
+          clear_bar},
+         download(Component::binaries),
+         ends_with(kBinariesDownloadFailure),
+         1},
+        {{status(QStringLiteral("Installing Application Binaries")), clear_bar},
+         extract(Component::binaries, kBinariesExtraction),
+         ends_with(kBinariesExtractionFailure),
+         1},
+        {{status(QStringLiteral("Writing Application Configuration"))},
+         steps::export_configuration,
+         ends_with(kConfigurationFailure)},
+        {{show_spinner, status(QStringLiteral("Setting User Permissions"))},
+         steps::grant_permissions,
+         ends_with(kPermissionsFailure)},
+        {{status(QStringLiteral("Creating registry entries"))},
+         [](RunContext &run) {
+             return steps::write_uninstall_entry(run, steps::InstallDate::write);
+         },
+         ends_with(kRegistryFailure),
+         0,
+         on_windows},
+        {{status(QStringLiteral("Creating Start Menu shortcut"))},
+         [](RunContext &run) {
+             return run.on(TargetOs::Windows)
+                 ? steps::create_start_menu_shortcut(run)
+                 : steps::write_desktop_entry(run, steps::DesktopEntry::start_menu);
+         },
+         ends_with(kStartMenuFailure)},
+        {{status(QStringLiteral("Creating Desktop shortcut"))},
+         [](RunContext &run) {
+             return run.on(TargetOs::Windows)
+                 ? steps::create_desktop_shortcut(run)
+                 : steps::write_desktop_entry(run, steps::DesktopEntry::desktop);
+         },
+         ends_with(kDesktopFailure)},
+        {{status(QStringLiteral("Finalizing installation"))}, finalize},
+        {{hide_spinner, status(Text(success_message))}},
+    };
+}
+
+// macOS: the bundle and the models go to system locations through one privileged script; the
+// binaries folder is the user's own.
+std::vector<Row> darwin_rows(const Step &initialize)
+{
+    const auto commands = [](const RunContext &run) {
+        const InstalledLayout &at = run.layout;
+        auto word = [](const QString &path) {
+            return steps::shell_word(path);
+        };
+        const QString application_zip = word(run.archive_path(Component::application));
+        const QString models_zip = word(run.archive_path(Component::models));
+        return QStringList {
+            "mkdir -p " + word(at.install_dir),
+            "rm -rf " + word(at.executable_dir),
+            "rm -rf " + word(at.component_dir),
+            "mkdir -p " + word(at.component_dir),
+            "ditto -xk --rsrc " + application_zip + " " + word(at.install_dir),
+            "ditto -xk --rsrc " + models_zip + " " + word(at.component_dir),
+            "chown -R root:admin " + word(at.executable_dir),
+            "chmod -R 755 " + word(at.executable_dir),
+            "chmod +x " + word(at.executable_path),
+            "chown -R root:admin " + word(at.component_dir),
+            "chmod -R 755 " + word(at.component_dir),
+        };
+    };
+    return {
+        {{show_spinner}, initialize, ends_with(kInitializationFailure)},
+        {{}, prepare_folders, ends_with(kFoldersFailure)},
+        {{pause(flows::kSpinnerPause), hide_spinner}},
+        {{status(application_version_after("Downloading " + kName + " - ")), clear_bar},
+         download(Component::application),
+         ends_with(kApplicationDownloadFailure),
+         1},
+        {{status(bracketed_version("Downloading AI Models ", Component::models)), clear_bar},
+         download(Component::models),
+         ends_with(kModelsDownloadFailure),
+         1},
+        {{status(bracketed_version("Downloading Application Binaries ", Component::binaries)),
+          clear_bar},
+         download(Component::binaries),
+         ends_with(kBinariesDownloadFailure),
+         1},
+        {{},
+         [](RunContext &run) -> Outcome<> {
+             steps::remove_installer_copy(run);
+             if (!run.engine.decompress_zip_ditto(run.archive_path(Component::binaries),
+                                                  run.layout.binaries_dir))
+                 return Failure {};
+             steps::make_installer_copy_runnable(run);
+             return done();
+         },
+         ends_with(kBinariesExtractionFailure),
+         1},
+        {{status(application_version_after("Installing " + kName + " - ")), clear_bar,
+          show_spinner},
+         [commands](RunContext &run) -> Outcome<> {
+             Outcome<> installed = steps::run_elevated_script(
+                 run, [&run, &commands] { return commands(run); }, elevated_installation_texts());
+             if (!installed)
+                 return installed;
+             // The application and the models, extracted by the script.
+             run.events.step_completed();
+             run.events.step_completed();
+             return done();
+         },
+         elevated_installation_failure(),
+         2},
+        {{status(QStringLiteral("Writing Application Configuration"))},
+         steps::export_configuration,
+         ends_with(kConfigurationFailure)},
+        {{status(QStringLiteral("Finalizing installation"))}, finalize},
+        {{hide_spinner, status(Text(success_message))}},
+    };
+}
+
 } // namespace
 
-Installer::Installer(VeskReporter *linker_, QObject *parent) : VeskBaseManager(linker_, parent) { }
+Installer::Installer(VeskReporter *linker_, QObject *parent)
+    : VeskBaseManager(linker_, EngineFlow::install,
+                      {Report::status, Report::statistics, Report::task_progress,
+                       Report::total_progress, Report::steps, Report::task_bar, Report::spinner},
+                      parent)
+{ }
 
 Installer::~Installer()
 {
@@ -110,7 +316,7 @@ Installer::~Installer()
 
 void Installer::set_app_install_dir(const QString &path)
 {
-    __app_install_dir__ = path;
+    app_install_dir_ = path;
 }
 
 ComponentVersions Installer::latest_versions() const
@@ -118,273 +324,64 @@ ComponentVersions Installer::latest_versions() const
     return {latest_application_version, latest_model_version, latest_binaries_version};
 }
 
-DirectoryMap Installer::application_directories() const
+InstalledLayout Installer::layout() const
 {
-    const QString install_dir = __app_install_dir__ && !__app_install_dir__->isEmpty()
-        ? *__app_install_dir__
-        : VeskPath::APP_DEFAULT_INSTALL_DIR;
-    return directory_map(installed_layout(LayoutInputs::from_host(os_name, install_dir)), os_name,
-                         EngineFlow::install, latest_versions());
+    const QString install_dir = app_install_dir_ && !app_install_dir_->isEmpty()
+        ? *app_install_dir_
+        : configuration().paths.default_install_dir;
+    return installed_layout(configuration(), LayoutInputs::from_host(target_os(), install_dir));
 }
 
-RunContext Installer::run_context()
+DirectoryMap Installer::application_directories() const
 {
-    return {*this, application_directories(), latest_versions()};
+    return directory_map(layout(), target_os(), EngineFlow::install, latest_versions());
 }
 
 bool Installer::initialize()
 {
-    emit_status(QStringLiteral("Fetching latest versions..."));
+    report_status(events(), QStringLiteral("Fetching latest versions..."));
+    const auto section = get_available_versions();
+    if (!section || section->empty()) {
+        diagnostics().line(QStringLiteral("[ERROR]: Latest versions could not be retrieved."));
+        return false;
+    }
     try {
-        const auto section = get_available_versions();
-        if (!section || section->empty()) {
-            print_line(QStringLiteral("[ERROR]: Latest versions could not be retrieved."));
-            return false;
-        }
         const ComponentVersions latest = latest_versions_of(*section);
         latest_application_version = latest.application;
         latest_model_version = latest.models;
         latest_binaries_version = latest.binaries;
         return true;
     } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error getting the latest version: ")
-                   + QString::fromUtf8(error.what()));
+        diagnostics().line(QStringLiteral("[ERROR]: Error getting the latest version: ")
+                           + QString::fromUtf8(error.what()));
     }
     return false;
 }
 
-InstallResult Installer::install_application()
+RunResult Installer::install_application()
 {
+    RunContext run = run_context();
+    const Step initialize_versions = [this](RunContext &context) -> Outcome<> {
+        if (!initialize())
+            return Failure {};
+        context.versions = latest_versions();
+        return done();
+    };
     try {
-        if (os_name == QLatin1String("Windows") || os_name == QLatin1String("Linux"))
-            return standard_sequence();
-        if (os_name == QLatin1String("Darwin"))
-            return darwin_sequence();
-        return {false, QStringLiteral("Unsupported operating system.")};
+        run.layout = layout();
+        const Outcome<> installed
+            = run_rows(run,
+                       run.on(TargetOs::Darwin) ? darwin_rows(initialize_versions)
+                                                : standard_rows(initialize_versions));
+        if (!installed)
+            return ended_by(run, installed.failure());
+        return RunResult::success(success_message(run));
     } catch (const std::exception &error) {
         // Every step guards itself; this only catches a fault between steps.
-        print_line(QStringLiteral("[ERROR]: Error installing: ") + QString::fromUtf8(error.what()));
-        return {false, QString::fromUtf8(error.what())};
+        const QString text = QString::fromUtf8(error.what());
+        diagnostics().line(QStringLiteral("[ERROR]: Error installing: ") + text);
+        return RunResult::failure(text);
     }
-}
-
-std::optional<RunContext> Installer::prepare_run()
-{
-    try {
-        RunContext run = run_context();
-        if (!steps::protect_shared_folders(run))
-            return std::nullopt;
-        steps::create_folders(run, {"app_user_data_dir", "app_binaries_dir", "app_user_temp_dir"});
-        return run;
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error creating application folders: ")
-                   + QString::fromUtf8(error.what()));
-    }
-    return std::nullopt;
-}
-
-InstallResult Installer::standard_sequence()
-{
-    const bool windows = os_name == QLatin1String("Windows");
-    const QString &name = VeskText::APP_NAME;
-
-    emit_show_spinner();
-    if (!initialize())
-        return steps::fail(*this, kInitializationFailure);
-    const std::optional<RunContext> prepared = prepare_run();
-    if (!prepared)
-        return steps::fail(*this, kFoldersFailure);
-    const RunContext &run = *prepared;
-    emit_hide_spinner();
-
-    const QString application_version = *run.versions.application;
-    const QString model_version = *run.versions.models;
-    const QString binaries_version = *run.versions.binaries;
-
-    emit_status("Downloading " + name + " - " + application_version);
-    emit_clear_bar();
-    if (!steps::download_component(run, Component::application))
-        return steps::fail(*this, kApplicationDownloadFailure);
-
-    emit_status("Installing " + name + " - " + application_version);
-    emit_clear_bar();
-    if (!steps::extract_component(run, Component::application, kApplicationExtraction))
-        return steps::fail(*this, kApplicationExtractionFailure);
-
-    emit_status("Downloading AI Models [" + model_version + "]");
-    emit_clear_bar();
-    if (!steps::download_component(run, Component::models))
-        return steps::fail(*this, kModelsDownloadFailure);
-
-    emit_status("Installing AI Models [" + model_version + "]");
-    emit_clear_bar();
-    if (!steps::extract_component(run, Component::models, kModelsExtraction))
-        return steps::fail(*this, kModelsExtractionFailure);
-
-    emit_status("Downloading Application Binaries [" + binaries_version + "]");
-    emit_clear_bar();
-    if (!steps::download_component(run, Component::binaries))
-        return steps::fail(*this, kBinariesDownloadFailure);
-
-    emit_status(QStringLiteral("Installing Application Binaries"));
-    emit_clear_bar();
-    if (!steps::extract_component(run, Component::binaries, kBinariesExtraction))
-        return steps::fail(*this, kBinariesExtractionFailure);
-
-    emit_status(QStringLiteral("Writing Application Configuration"));
-    if (!steps::export_configuration(run))
-        return steps::fail(*this, kConfigurationFailure);
-
-    emit_show_spinner();
-    emit_status(QStringLiteral("Setting User Permissions"));
-    if (!steps::grant_permissions(run))
-        return steps::fail(*this, kPermissionsFailure);
-
-    if (windows) {
-        emit_status(QStringLiteral("Creating registry entries"));
-        if (!steps::write_uninstall_entry(run, steps::InstallDate::write))
-            return steps::fail(*this, kRegistryFailure);
-    }
-
-    emit_status(QStringLiteral("Creating Start Menu shortcut"));
-    if (!(windows ? steps::create_start_menu_shortcut(run)
-                  : steps::write_desktop_entry(run, steps::DesktopEntry::start_menu)))
-        return steps::fail(*this, kStartMenuFailure);
-
-    emit_status(QStringLiteral("Creating Desktop shortcut"));
-    if (!(windows ? steps::create_desktop_shortcut(run)
-                  : steps::write_desktop_entry(run, steps::DesktopEntry::desktop)))
-        return steps::fail(*this, kDesktopFailure);
-
-    emit_status(QStringLiteral("Finalizing installation"));
-    steps::remove_archives(run);
-
-    const QString success = name + " - " + application_version + " installed successfully.";
-    emit_hide_spinner();
-    emit_status(success);
-    return {true, success};
-}
-
-InstallResult Installer::darwin_sequence()
-{
-    const QString &name = VeskText::APP_NAME;
-    emit_show_spinner();
-    if (!initialize())
-        return steps::fail(*this, kInitializationFailure);
-    const std::optional<RunContext> prepared = prepare_run();
-    if (!prepared)
-        return steps::fail(*this, kFoldersFailure);
-    const RunContext &run = *prepared;
-    sleep_thread_for_ms(kSpinnerPauseMs);
-    emit_hide_spinner();
-
-    const QString application_version = *run.versions.application;
-
-    emit_status("Downloading " + name + " - " + application_version);
-    emit_clear_bar();
-    if (!steps::download_component(run, Component::application))
-        return steps::fail(*this, kApplicationDownloadFailure);
-    emit_status("Downloading AI Models [" + *run.versions.models + "]");
-    emit_clear_bar();
-    if (!steps::download_component(run, Component::models))
-        return steps::fail(*this, kModelsDownloadFailure);
-    emit_status("Downloading Application Binaries [" + *run.versions.binaries + "]");
-    emit_clear_bar();
-    if (!steps::download_component(run, Component::binaries))
-        return steps::fail(*this, kBinariesDownloadFailure);
-
-    // The binaries folder is the user's own: no privileges needed.
-    const QString installer_path = run.path("app_installer_path");
-    if (steps::path_exists(installer_path))
-        platform_layer().run_process("rm", {"-rf", installer_path.toStdString()});
-    if (!decompress_zip_ditto(run.path("binaries_download_zip_path"), run.path("app_binaries_dir")))
-        return steps::fail(*this, kBinariesExtractionFailure);
-    const QString installer_program
-        = VeskPath::APP_INSTALLER_FILENAME.section(QLatin1Char('.'), 0, 0);
-    platform_layer().run_process(
-        "chmod", {"+x", (installer_path + "/Contents/MacOS/" + installer_program).toStdString()});
-
-    emit_status("Installing " + name + " - " + application_version);
-    emit_clear_bar();
-    emit_show_spinner();
-    const auto commands = [&run] {
-        auto word = [&run](const char *key) {
-            return steps::shell_word(run.path(key));
-        };
-        return QStringList {
-            "mkdir -p " + word("app_install_dir"),
-            "rm -rf " + word("app_executable_dir"),
-            "rm -rf " + word("app_component_dir"),
-            "mkdir -p " + word("app_component_dir"),
-            "ditto -xk --rsrc " + word("app_download_zip_path") + " " + word("app_install_dir"),
-            "ditto -xk --rsrc " + word("models_download_zip_path") + " "
-                + word("app_component_dir"),
-            "chown -R root:admin " + word("app_executable_dir"),
-            "chmod -R 755 " + word("app_executable_dir"),
-            "chmod +x " + word("app_executable_path"),
-            "chown -R root:admin " + word("app_component_dir"),
-            "chmod -R 755 " + word("app_component_dir"),
-        };
-    };
-    const steps::ElevatedScriptResult elevated
-        = steps::run_elevated_script(run, commands, elevated_installation_texts());
-    if (!elevated.ok) {
-        emit_status("Error during installation of " + name + " - " + application_version + ".");
-        print_line("[ERROR]: " + elevated.message);
-        return {false, QStringLiteral("Elevated installation failed")};
-    }
-    emit_increase_total_step_counter();
-    emit_increase_total_step_counter();
-
-    emit_status(QStringLiteral("Writing Application Configuration"));
-    if (!steps::export_configuration(run))
-        return steps::fail(*this, kConfigurationFailure);
-
-    emit_status(QStringLiteral("Finalizing installation"));
-    steps::remove_archives(run);
-
-    const QString success = name + " - " + application_version + " installed successfully.";
-    emit_hide_spinner();
-    emit_status(success);
-    return {true, success};
-}
-
-// Called on their own, outside a run: each reads the map anew.
-
-bool Installer::export_application_config_to_file()
-{
-    return steps::run_alone([this] { return run_context(); },
-                            "[ERROR]: Error exporting application configuration to file: ",
-                            steps::export_configuration);
-}
-
-bool Installer::set_user_permissions()
-{
-    return steps::run_alone([this] { return run_context(); },
-                            "[ERROR]: Error setting user permissions: ", steps::grant_permissions);
-}
-
-bool Installer::create_windows_registry_entries()
-{
-    return steps::run_alone([this] { return run_context(); },
-                            "[ERROR]: Error creating registry entries: ",
-                            [](const RunContext &run) {
-                                return steps::write_uninstall_entry(run, steps::InstallDate::write);
-                            });
-}
-
-bool Installer::create_windows_start_menu_shortcut()
-{
-    return steps::run_alone(
-        [this] { return run_context(); },
-        "[ERROR]: Error creating Start Menu shortcut: ", steps::create_start_menu_shortcut);
-}
-
-bool Installer::create_windows_desktop_shortcut()
-{
-    return steps::run_alone(
-        [this] { return run_context(); },
-        "[ERROR]: Error creating desktop shortcut: ", steps::create_desktop_shortcut);
 }
 
 QString Installer::get_install_date()
@@ -394,32 +391,28 @@ QString Installer::get_install_date()
 
 void Installer::launch_application()
 {
-    steps::run_alone([this] { return run_context(); },
-                     "[ERROR]: Failed to launch application: ", steps::launch_product);
+    RunContext run = run_context();
+    run.layout = layout();
+    steps::launch_product(run);
 }
 
 void Installer::start_install_worker()
 {
-    if (linker) {
-        linker->clear_task_bar(EngineFlow::install);
-        linker->clear_total_bar(EngineFlow::install);
-    }
-    start_run(new VeskInstallThread(this));
+    start_run(
+        [this] {
+            RunResult result = install_application();
+            // The finish page has its own text; the status line has said the version.
+            if (result.succeeded())
+                result.message.clear();
+            return result;
+        },
+        {"[INFO]: " + kName + " installed successfully.",
+         "[ERROR]: Error installing " + kName + "."});
 }
 
 void Installer::cancel_install_worker()
 {
     cancel_run();
-}
-
-void Installer::exit_install_worker()
-{
-    end_run(EngineFlow::install, true, QString());
-}
-
-void Installer::exit_unsuccessful_install_worker(const QString &error_message)
-{
-    end_run(EngineFlow::install, false, error_message);
 }
 
 } // namespace vesk

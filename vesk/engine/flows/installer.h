@@ -4,19 +4,16 @@
 
 // The fresh installation: versions, the three archives, the configuration file and, per OS,
 // permissions, the uninstall entry and shortcuts (Windows), the privileged step (macOS) or the
-// desktop entries (Linux).
+// desktop entries (Linux). Its sequences and their messages are the tables in installer.cpp.
 
 #include "vesk/engine/flows/manager.h"
 #include "vesk/engine/layout/layout.h"
-#include "vesk/engine/steps/steps.h"
 
 #include <QString>
 
 #include <optional>
 
 namespace vesk {
-
-using InstallResult = RunResult;
 
 class Installer : public VeskBaseManager
 {
@@ -27,46 +24,32 @@ public:
     ~Installer() override;
 
     void set_app_install_dir(const QString &path);
-    // Every path the installation touches, computed anew; throws std::runtime_error with the
-    // user-facing reason ("Unsupported operating system.", "Latest ... version is not set.").
+    // Every path the installation touches, as the string-keyed view of its layout; throws
+    // std::runtime_error ("Latest ... version is not set.") before the versions are known.
     DirectoryMap application_directories() const;
 
+    // Reads the latest versions from the versions file; false after its diagnostic line.
     bool initialize();
-    InstallResult install_application();
-    bool export_application_config_to_file();
-    bool set_user_permissions();
-    bool create_windows_registry_entries();
-    bool create_windows_start_menu_shortcut();
-    bool create_windows_desktop_shortcut();
+    // The installation, on the calling thread (the run's own when start_install_worker runs it).
+    RunResult install_application();
     static QString get_install_date();
+    // Starts the installed product in the user's context (GUI thread).
     void launch_application();
 
     void start_install_worker();
-    // Stops a running installation: sets the cancel flag, waits for the thread to finish and
-    // disposes of it, so that exit receivers still queued find no thread and do nothing.
+    // Stops a running installation at its next chunk or member, waits for it and disposes of
+    // its thread; its end is not reported.
     void cancel_install_worker();
 
     std::optional<QString> latest_application_version;
     std::optional<QString> latest_model_version;
     std::optional<QString> latest_binaries_version;
 
-public slots:
-    void exit_install_worker();
-    void exit_unsuccessful_install_worker(const QString &error_message);
-
 private:
     ComponentVersions latest_versions() const;
-    // The directory map and versions of this run; throws like application_directories().
-    RunContext run_context();
-    // Windows and Linux share one shape: registry entry and shell links on Windows, desktop
-    // entries on Linux.
-    InstallResult standard_sequence();
-    InstallResult darwin_sequence();
-    // The run's context with the user data, binaries and temp folders created; nullopt (after
-    // the diagnostic line) when the map cannot be read.
-    std::optional<RunContext> prepare_run();
+    InstalledLayout layout() const;
 
-    std::optional<QString> __app_install_dir__;
+    std::optional<QString> app_install_dir_;
 };
 
 } // namespace vesk

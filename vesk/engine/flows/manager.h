@@ -2,29 +2,32 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
-// The common base of the engines: the reporter (the window's linker), the OS name, the progress
-// pair and cancel flag shared with the GUI thread, the versions file, the configuration file,
-// the download and extraction routines (archive.cpp) that report to whichever worker is
-// running, and the start and end of a run on its engine thread.
+// The common base of the engines: what a run of any flow works with (the configuration, the
+// system and the platform it acts for, the run control, the diagnostic lines, the versions file,
+// the configuration file, the downloads and extractions) and the one runner that runs the flow
+// on its own thread. The flows (Installer, Updater, Uninstaller) add their state and their
+// sequences.
 
+#include "vesk/config/config.h"
 #include "vesk/engine/documents.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/run/reporter.h"
+#include "vesk/engine/run/run_context.h"
+#include "vesk/engine/run/run_control.h"
+#include "vesk/engine/run/runner.h"
 #include "vesk/platform/platform.h"
+#include "vesk/support/diagnostics.h"
 
 #include <QObject>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <stop_token>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,16 +36,6 @@ class HeldFile;
 }
 
 namespace vesk {
-
-class VeskEngineThread;
-class VeskEngineWorker;
-
-// How an engine run ended; the message is shown on the finish or error page.
-struct RunResult
-{
-    bool status = false;
-    QString message;
-};
 
 // Names an archive creates directly inside the destination, in member order, kind "dir" or
 // "file" (first occurrence keeps its place, later members overwrite the kind).
@@ -59,24 +52,30 @@ public:
     // Free bytes available at a path (the destination of an extraction).
     using FreeSpaceProbe = std::function<std::uintmax_t(const QString &path)>;
 
-    explicit VeskBaseManager(VeskReporter *linker, QObject *parent = nullptr);
+    // The configuration is the one published at start-up.
+    VeskBaseManager(VeskReporter *linker, EngineFlow flow, Reports reports,
+                    QObject *parent = nullptr);
     ~VeskBaseManager() override;
 
     // The window's VeskLinker (any reporter in tests); null: nobody is told.
-    VeskReporter *linker;
-    QString os_name;
+    VeskReporter *const linker;
 
-    // Test seams: the OS the engine acts for, and the platform it acts through.
-    void set_os_name(QString name) { os_name = std::move(name); }
+    // Test seams: the system the engine acts for, the platform it acts through, the configuration
+    // it reads, where its diagnostic lines go.
+    void set_target_os(TargetOs os);
+    TargetOs target_os() const { return target_os_; }
     void set_platform(std::shared_ptr<platform::Platform> platform);
     platform::Platform &platform_layer() const { return *platform_; }
     void set_free_space_probe(FreeSpaceProbe probe) { free_space_probe_ = std::move(probe); }
+    void set_configuration(std::shared_ptr<const Configuration> configuration);
+    const Configuration &configuration() const { return *configuration_; }
+    void set_diagnostics(std::shared_ptr<DiagnosticSink> diagnostics);
+    DiagnosticSink &diagnostics() const { return *diagnostics_; }
 
-    VeskEngineThread *get_current_thread() const { return current_thread; }
-    // The running thread's worker; null when no run is active.
-    VeskEngineWorker *get_current_worker() const;
-    void sleep_thread_for_ms(int ms) const;
+    // The thread of the active run; null when no run is active.
+    VeskEngineThread *get_current_thread() const { return runner_.current_thread(); }
 
+    // The configuration file of the published configuration, its lines on standard output.
     static std::optional<nlohmann::ordered_json> read_application_config();
     static bool update_application_config(const QString &new_app_version,
                                           const QString &new_model_version,
@@ -88,9 +87,10 @@ public:
     // Sizes and digests of the archives, from the versions file read last (empty before).
     const release::ReleaseIntegrity &release_integrity() const { return release_integrity_; }
 
-    // archive.cpp
+    // download.cpp
     bool download_archive(const QString &archive_type, const QString &version,
                           const QString &download_archive_path, qint64 packet_size = 1048576);
+    // archive.cpp
     bool decompress_zip(const QString &zip_path, const QString &extract_path,
                         bool delete_archive = true);
     bool decompress_zip_zipfile(const QString &zip_path, const QString &extract_path,
@@ -101,48 +101,53 @@ public:
     bool clean_extract_path(const std::optional<ZipListing> &zip_json,
                             const QString &extract_path) const;
 
-    void set_progress(int current, int end);
-    int get_progress() const;
-    // Both values of the pair, read together.
-    std::pair<int, int> progress_pair() const;
-    void terminate_thread();
-    bool is_cancelled() const { return cancel_operation_.stop_requested(); }
+    // The progress of the current task and the cancel request, shared with the GUI thread.
+    RunControl &run_control() { return control_; }
+    void set_progress(int current, int end) { control_.set_progress(current, end); }
+    int get_progress() const { return control_.percentage(); }
+    std::pair<int, int> progress_pair() const { return control_.progress_pair(); }
+    void terminate_thread() { control_.cancel(); }
+    bool is_cancelled() const { return control_.is_cancelled(); }
     // Stopped by terminate_thread: what waits for the network (a transfer, a stalled read, a
     // pause before a retry) wakes at once instead of at its next chunk.
-    std::stop_token cancel_token() const { return cancel_operation_.get_token(); }
-
-    // Emits through the current worker; nothing when no run is active.
-    void emit_status(const QString &text) const;
-    void emit_update_task() const;
-    void emit_update_total() const;
-    void emit_statistics(const QString &text) const;
-    void emit_increase_total_step_counter() const;
-    void emit_clear_bar() const;
-    void emit_show_spinner() const;
-    void emit_hide_spinner() const;
+    std::stop_token cancel_token() const { return control_.cancel_token(); }
 
 protected:
-    // Joins with the separator of os_name.
-    QString join(std::initializer_list<QString> parts) const;
+    // What the run reports to; nobody outside a run.
+    RunEvents &events() const { return run_events_ ? *run_events_ : no_run_events(); }
+    // What runs on this thread from now on reports to events (null: nobody); a run sets its own.
+    void report_to(RunEvents *events) { run_events_ = events; }
+    // The context of a run on this thread, before its layout and versions are known.
+    RunContext run_context();
 
-    // Starts a run on its own thread, with the cancel flag cleared.
-    void start_run(VeskEngineThread *thread);
+    // The diagnostic lines a flow writes when its run has ended (none when empty).
+    struct EndLines
+    {
+        QString succeeded;
+        QString failed;
+    };
+    // Starts the flow's run on its thread; false (nothing started) while a run is active.
+    bool start_run(std::function<RunResult()> run, EndLines lines);
+    // Asks the active run to stop, waits for it and disposes of its thread; its end is not
+    // reported.
+    void cancel_run() { runner_.cancel(); }
     // Every concrete engine calls this first in its destructor: the thread runs the concrete
     // engine's own methods, so it must end (cancelled at its next chunk or member) before any
     // part of the concrete engine is destroyed. The base destructor is too late for that.
-    void end_run_before_destruction();
-    // Stops a running run: sets the cancel flag, waits for the thread to finish and disposes of
-    // it, so that exit receivers still queued find no thread and do nothing.
-    void cancel_run();
-    // The exit receivers' work: the ended thread is disposed of (quit, wait, deleteLater, null),
-    // then the window is told. Nothing when the run was already disposed of (cancelled).
-    void end_run(EngineFlow flow, bool success, const QString &message);
+    void end_run_before_destruction() { runner_.cancel(); }
 
-    VeskEngineThread *current_thread = nullptr;
+    // What the download and extraction routines report through.
+    void emit_update_task() const { events().task_progress_changed(); }
+    void emit_update_total() const { events().total_progress_changed(); }
+    void emit_statistics(const QString &line) const { events().statistics(line); }
+    void emit_increase_total_step_counter() const { events().step_completed(); }
+    void sleep_thread_for_ms(int ms) const { control_.pause(std::chrono::milliseconds(ms)); }
+
+    // The download and extraction routines: the system's name, and where their lines go.
+    QString os_name;
+    void print_line(const QString &line) const { diagnostics_->line(line); }
 
 private:
-    bool dispose_of_current_thread();
-
     // The archive at zip_path: held since its download or opened now (then held only by the
     // caller). Throws std::runtime_error when it cannot be opened.
     std::shared_ptr<platform::HeldFile> archive_file(const QString &zip_path) const;
@@ -153,17 +158,20 @@ private:
     // makes it, the extraction that follows uses it. Throws std::runtime_error on refusal.
     std::shared_ptr<const PlannedArchive> plan_archive(const QString &zip_path) const;
 
+    TargetOs target_os_ = host_os();
+    std::shared_ptr<const Configuration> configuration_;
     std::shared_ptr<platform::Platform> platform_;
+    std::shared_ptr<DiagnosticSink> diagnostics_;
     // Downloaded archives, held open from their download to the end of their extraction so
     // that nothing can replace them in between (engine thread only).
     std::map<QString, std::shared_ptr<platform::HeldFile>> held_archives_;
     mutable std::map<QString, std::shared_ptr<const PlannedArchive>> planned_archives_;
     release::ReleaseIntegrity release_integrity_;
     FreeSpaceProbe free_space_probe_;
-    // current in the high half, end in the low half: one load reads a consistent pair.
-    std::atomic<std::uint64_t> progress_ {0};
-    // Requested once by terminate_thread; a new run gets a new one (start_run).
-    std::stop_source cancel_operation_;
+    RunControl control_;
+    RunEvents *run_events_ = nullptr; // the active run's, on its thread
+    // Last: destroyed first, so that a run still going ends before any part of the engine goes.
+    VeskEngineRunner runner_;
 };
 
 } // namespace vesk

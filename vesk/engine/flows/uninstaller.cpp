@@ -2,23 +2,57 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/flows/uninstaller.h"
 
-#include "vesk/config/config.h"
-#include "vesk/engine/flows/threads.h"
-#include "vesk/support/diagnostics.h"
+#include "vesk/engine/installed/configuration_file.h"
+#include "vesk/engine/run/sequence.h"
+#include "vesk/engine/steps/entries.h"
+#include "vesk/engine/steps/folders.h"
+#include "vesk/engine/steps/macos.h"
 
 #include <stdexcept>
 
 namespace vesk {
 
-using engine_detail::print_line;
+using namespace sequence;
 
 namespace {
+
+const QString &kName = VeskText::APP_NAME;
+
+// The uninstallation's failure rows: only a status line, which the page keeps showing.
+Failure status_only(const QString &line)
+{
+    return {line, {}};
+}
+const Failure kNoConfiguration
+    = status_only(QStringLiteral("Error reading application configuration."));
+const Failure kNotInstalled = status_only(kName + " is not installed.");
+const Failure kDesktopShortcutFailure
+    = status_only(QStringLiteral("Error removing desktop shortcut."));
+const Failure kStartMenuFailure
+    = status_only(QStringLiteral("Error removing Start Menu shortcut."));
+const Failure kRegistryFailure = status_only(QStringLiteral("Error removing registry entries"));
+// The configuration names no install directory, or the like.
+FailureRow unusable_configuration()
+{
+    return [](const RunContext &, const Failure &step) {
+        return Failure {"Error uninstalling " + kName + ": " + step.message,
+                        {},
+                        "[ERROR]: Error uninstalling: " + step.message};
+    };
+}
+// macOS: the privileged part failed; the diagnostic line says why.
+FailureRow elevated_uninstallation_failure()
+{
+    return [](const RunContext &, const Failure &step) {
+        return Failure {
+            QStringLiteral("Error during uninstallation."), {}, "[ERROR]: " + step.message};
+    };
+}
 
 steps::ElevatedScriptTexts elevated_uninstall_texts()
 {
     return {
-        .prompt = VeskText::APP_NAME
-            + " Uninstaller needs administrator privileges to remove the application.",
+        .prompt = kName + " Uninstaller needs administrator privileges to remove the application.",
         .requesting_line = "[INFO]: Requesting administrator privileges for uninstallation...",
         .success_line = "[INFO]: Successfully completed all admin uninstallation tasks",
         .failed_prefix = "[ERROR]: Admin uninstallation failed: ",
@@ -31,21 +65,26 @@ steps::ElevatedScriptTexts elevated_uninstall_texts()
     };
 }
 
-// Ends a procedure: its last status line, and false.
-bool stop_with(const Uninstaller &engine, const QString &status)
+Outcome<> elevated_uninstall(const RunContext &run)
 {
-    engine.emit_status(status);
-    return false;
-}
-
-QString deletion_failure(const QString &folder)
-{
-    return "Error Deleting " + folder + ".";
+    return steps::run_elevated_script(
+        run,
+        [&run] {
+            // rm -rf removes a link as a link: neither path is followed out of its place.
+            QStringList commands;
+            for (const QString &folder : {run.layout.executable_dir, run.layout.component_dir}) {
+                if (steps::path_exists(folder))
+                    commands << "rm -rf " + steps::shell_word(folder);
+            }
+            return commands;
+        },
+        elevated_uninstall_texts());
 }
 
 } // namespace
 
-Uninstaller::Uninstaller(VeskReporter *linker_, QObject *parent) : VeskBaseManager(linker_, parent)
+Uninstaller::Uninstaller(VeskReporter *linker_, QObject *parent)
+    : VeskBaseManager(linker_, EngineFlow::uninstall, {Report::status}, parent)
 { }
 
 Uninstaller::~Uninstaller()
@@ -55,169 +94,139 @@ Uninstaller::~Uninstaller()
 
 bool Uninstaller::initialize()
 {
-    __app_config__ = read_application_config();
-    return __app_config__.has_value();
+    app_config = ConfigurationFile(configuration(), diagnostics()).read();
+    return app_config.has_value();
+}
+
+InstalledLayout Uninstaller::layout() const
+{
+    const Outcome<QString> install_dir = configured_install_directory(app_config);
+    if (!install_dir)
+        throw std::runtime_error(install_dir.failure().message.toStdString());
+    return installed_layout(configuration(),
+                            LayoutInputs::from_host(target_os(), install_dir.value()));
 }
 
 DirectoryMap Uninstaller::application_directories() const
 {
-    const QString install_dir = steps::configured_install_directory(__app_config__);
-    return directory_map(installed_layout(LayoutInputs::from_host(os_name, install_dir)), os_name,
-                         EngineFlow::uninstall);
+    return directory_map(layout(), target_os(), EngineFlow::uninstall);
 }
 
-RunContext Uninstaller::run_context()
+Outcome<> Uninstaller::run_elevated_uninstall_script()
 {
-    return {*this, application_directories(), {}};
+    RunContext run = run_context();
+    const Outcome<QString> install_dir = configured_install_directory(app_config);
+    if (!install_dir) {
+        diagnostics().line(elevated_uninstall_texts().error_prefix + install_dir.failure().message);
+        return install_dir.failure();
+    }
+    run.layout = installed_layout(configuration(),
+                                  LayoutInputs::from_host(target_os(), install_dir.value()));
+    return elevated_uninstall(run);
 }
 
-bool Uninstaller::uninstall_application()
+RunResult Uninstaller::uninstall_application()
 {
+    const auto on_windows = [](const RunContext &run) {
+        return run.on(TargetOs::Windows);
+    };
+    const auto on_darwin = [](const RunContext &run) {
+        return run.on(TargetOs::Darwin);
+    };
+    const auto not_on_darwin = [](const RunContext &run) {
+        return !run.on(TargetOs::Darwin);
+    };
+    const std::vector<Row> rows {
+        {{},
+         [this](RunContext &) { return initialize() ? done() : Outcome<>(Failure {}); },
+         ends_with(kNoConfiguration)},
+        {{},
+         [this](RunContext &run) -> Outcome<> {
+             const Outcome<QString> install_dir = configured_install_directory(app_config);
+             if (!install_dir)
+                 return install_dir.failure();
+             run.layout = installed_layout(configuration(),
+                                           LayoutInputs::from_host(run.os, install_dir.value()));
+             return done();
+         },
+         unusable_configuration()},
+        {{},
+         [](RunContext &run) {
+             return steps::path_exists(run.layout.executable_path) ? done() : Outcome<>(Failure {});
+         },
+         ends_with(kNotInstalled)},
+        // macOS: a bundle of another name is not the product's to remove.
+        {{},
+         [](RunContext &run) {
+             return run.layout.executable_dir.endsWith(kName + ".app") ? done()
+                                                                       : Outcome<>(Failure {});
+         },
+         ends_with(status_only("Error uninstalling " + kName)),
+         0,
+         on_darwin},
+        {{status("Uninstalling " + kName)},
+         elevated_uninstall,
+         elevated_uninstallation_failure(),
+         0,
+         on_darwin},
+        {{status("Uninstalling " + kName)},
+         steps::remove_application_folder,
+         as_the_step_says(),
+         0,
+         not_on_darwin},
+        {{status(QStringLiteral("Removing application components"))},
+         [](RunContext &run) { return steps::remove_folder(run, &InstalledLayout::component_dir); },
+         as_the_step_says(),
+         0,
+         not_on_darwin},
+        {{status(QStringLiteral("Removing desktop shortcut"))},
+         [](RunContext &run) {
+             return run.on(TargetOs::Windows)
+                 ? steps::remove_desktop_shortcuts(run)
+                 : steps::remove_desktop_entry(run, steps::DesktopEntry::desktop);
+         },
+         ends_with(kDesktopShortcutFailure),
+         0,
+         not_on_darwin},
+        {{status(QStringLiteral("Removing Start Menu shortcut"))},
+         [](RunContext &run) {
+             return run.on(TargetOs::Windows)
+                 ? steps::remove_start_menu_shortcuts(run)
+                 : steps::remove_desktop_entry(run, steps::DesktopEntry::start_menu);
+         },
+         ends_with(kStartMenuFailure),
+         0,
+         not_on_darwin},
+        {{status(QStringLiteral("Removing registry entries"))},
+         steps::remove_uninstall_entry,
+         ends_with(kRegistryFailure),
+         0,
+         on_windows},
+        {{status(kName + " uninstalled successfully.")}},
+    };
+    RunContext run = run_context();
     try {
-        if (os_name == QLatin1String("Windows") || os_name == QLatin1String("Linux"))
-            return __uninstall_application_windows__();
-        if (os_name == QLatin1String("Darwin"))
-            return __uninstall_application_darwin__();
-        return stop_with(*this, QStringLiteral("Unsupported operating system."));
+        if (const Outcome<> removed = run_rows(run, rows); !removed)
+            return ended_by(run, removed.failure());
+        return RunResult::success(QString());
     } catch (const std::exception &error) {
-        // Every step guards itself; this catches what no guard expects (a configuration file
-        // without an install directory, ...), so that the run still ends with its Finish button.
+        // Every step guards itself; this catches what no guard expects, so that the run still
+        // ends with its Finish button.
         const QString text = QString::fromUtf8(error.what());
-        print_line("[ERROR]: Error uninstalling: " + text);
-        return stop_with(*this, "Error uninstalling " + VeskText::APP_NAME + ": " + text);
-    } catch (...) {
-        print_line(QStringLiteral("[ERROR]: Error uninstalling: unknown error"));
-        return stop_with(*this,
-                         "Error uninstalling " + VeskText::APP_NAME
-                             + ": an unexpected error "
-                               "occurred.");
+        diagnostics().line("[ERROR]: Error uninstalling: " + text);
+        run.status("Error uninstalling " + kName + ": " + text);
+        return RunResult::failure(QString());
     }
-}
-
-bool Uninstaller::__uninstall_application_windows__()
-{
-    const bool windows = os_name == QLatin1String("Windows");
-    const QString &name = VeskText::APP_NAME;
-
-    if (!initialize())
-        return stop_with(*this, QStringLiteral("Error reading application configuration."));
-    const RunContext run = run_context();
-    if (!steps::path_exists(run.path("app_executable_path")))
-        return stop_with(*this, name + " is not installed.");
-
-    emit_status("Uninstalling " + name);
-    if (!steps::remove_application_folder(run))
-        return stop_with(*this, deletion_failure(run.path("app_executable_dir")));
-
-    emit_status(QStringLiteral("Removing application components"));
-    if (!steps::remove_folder(run, "app_component_dir"))
-        return stop_with(*this, deletion_failure(run.path("app_component_dir")));
-
-    emit_status(QStringLiteral("Removing desktop shortcut"));
-    if (!(windows ? steps::remove_desktop_shortcuts(run)
-                  : steps::remove_desktop_entry(run, steps::DesktopEntry::desktop)))
-        return stop_with(*this, QStringLiteral("Error removing desktop shortcut."));
-
-    emit_status(QStringLiteral("Removing Start Menu shortcut"));
-    if (!(windows ? steps::remove_start_menu_shortcuts(run)
-                  : steps::remove_desktop_entry(run, steps::DesktopEntry::start_menu)))
-        return stop_with(*this, QStringLiteral("Error removing Start Menu shortcut."));
-
-    if (windows) {
-        emit_status(QStringLiteral("Removing registry entries"));
-        if (!steps::remove_uninstall_entry(run))
-            return stop_with(*this, QStringLiteral("Error removing registry entries"));
-    }
-
-    emit_status(name + " uninstalled successfully.");
-    return true;
-}
-
-bool Uninstaller::__uninstall_application_darwin__()
-{
-    const QString &name = VeskText::APP_NAME;
-
-    if (!initialize())
-        return stop_with(*this, QStringLiteral("Error reading application configuration."));
-    const RunContext run = run_context();
-    if (!steps::path_exists(run.path("app_executable_path")))
-        return stop_with(*this, name + " is not installed.");
-    if (!run.path("app_executable_dir").endsWith(name + ".app"))
-        return stop_with(*this, "Error uninstalling " + name);
-
-    emit_status("Uninstalling " + name);
-    const steps::ElevatedScriptResult elevated = run_elevated_uninstall_script();
-    if (!elevated.ok) {
-        emit_status(QStringLiteral("Error during uninstallation."));
-        print_line("[ERROR]: " + elevated.message);
-        return false;
-    }
-    emit_status(name + " uninstalled successfully.");
-    return true;
-}
-
-steps::ElevatedScriptResult Uninstaller::run_elevated_uninstall_script()
-{
-    try {
-        const RunContext run = run_context();
-        return steps::run_elevated_script(
-            run,
-            [&run] {
-                // rm -rf removes a link as a link: neither path is followed out of its place.
-                QStringList commands;
-                for (const char *key : {"app_executable_dir", "app_component_dir"}) {
-                    const QString folder = run.path(key);
-                    if (steps::path_exists(folder))
-                        commands << "rm -rf " + steps::shell_word(folder);
-                }
-                return commands;
-            },
-            elevated_uninstall_texts());
-    } catch (const std::exception &error) {
-        const QString text = QString::fromUtf8(error.what());
-        print_line(elevated_uninstall_texts().error_prefix + text);
-        return {false, text};
-    }
-}
-
-// Called on their own, outside a run: each reads the configuration's map anew.
-
-bool Uninstaller::remove_windows_desktop_shortcut()
-{
-    return steps::run_alone(
-        [this] { return run_context(); },
-        "[ERROR]: Error deleting the desktop shortcut: ", steps::remove_desktop_shortcuts);
-}
-
-bool Uninstaller::remove_windows_start_menu_shortcut()
-{
-    return steps::run_alone(
-        [this] { return run_context(); },
-        "[ERROR]: Error removing Start Menu shortcut: ", steps::remove_start_menu_shortcuts);
-}
-
-bool Uninstaller::remove_windows_registry_entries()
-{
-    return steps::run_alone(
-        [this] { return run_context(); },
-        "[ERROR]: Error removing registry entries: ", steps::remove_uninstall_entry);
 }
 
 void Uninstaller::start_uninstall_worker()
 {
-    if (current_thread)
-        return;
-    start_run(new VeskUninstallThread(this));
+    start_run([this] { return uninstall_application(); }, {});
 }
 
 void Uninstaller::cancel_uninstall_worker()
 {
     cancel_run();
-}
-
-void Uninstaller::exit_uninstall_worker()
-{
-    end_run(EngineFlow::uninstall, true, QString());
 }
 
 } // namespace vesk

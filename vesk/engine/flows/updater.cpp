@@ -2,62 +2,68 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/flows/updater.h"
 
-#include "vesk/config/config.h"
-#include "vesk/engine/flows/threads.h"
-#include "vesk/support/diagnostics.h"
+#include "vesk/engine/flows/flow_texts.h"
+#include "vesk/engine/installed/configuration_file.h"
+#include "vesk/engine/run/sequence.h"
+#include "vesk/engine/steps/components.h"
+#include "vesk/engine/steps/entries.h"
+#include "vesk/engine/steps/folders.h"
+#include "vesk/engine/steps/macos.h"
+#include "vesk/engine/steps/product.h"
+#include "vesk/engine/steps/record.h"
 
 #include <stdexcept>
 
 namespace vesk {
 
-using engine_detail::print_line;
-using steps::StepFailure;
+using namespace sequence;
+using flows::kDownloadAdvice;
 
 namespace {
 
-// The product's files are released this long after it was told to stop.
-constexpr int kPauseAfterStoppingMs = 500;
-// Pause that lets the page draw the spinner before the first download starts (macOS).
-constexpr int kSpinnerPauseMs = 250;
-
-const QString kDownloadAdvice = QStringLiteral(
-    ", please check your internet connection. If the problem persists, please try again later, "
-    "it may be a temporary issue on our end.");
+const QString &kName = VeskText::APP_NAME;
 const QString kPermissionsAdvice
     = QStringLiteral(", Updater may not have the necessary permissions.");
 
-const StepFailure kInitializationFailure {QStringLiteral("Error initializing updater."),
-                                          QStringLiteral("Error initializing updater.")};
+// The update's failure rows: the status line it ends with (none when empty), the message of the
+// error page and a diagnostic line (none when empty).
+const Failure kInitializationFailure {QStringLiteral("Error initializing updater."),
+                                      QStringLiteral("Error initializing updater.")};
+const Failure kNotInstalled {kName + " is not installed.", kName + " is not installed."};
 // The product's folders in ProgramData could not be made administrators-only: nothing is
 // written below them then.
-const StepFailure kFoldersFailure {QStringLiteral("Error creating application folders."),
-                                   QStringLiteral("Unable to create the application folders")
-                                       + kPermissionsAdvice};
-const StepFailure kRegistryFailure {{},
-                                    QStringLiteral("Unable to update Registry")
-                                        + kPermissionsAdvice,
-                                    QStringLiteral("[ERROR]: Error updating registry entries.")};
-const StepFailure kDesktopShortcutFailure {
-    {},
-    QStringLiteral("Unable to create shortcuts") + kPermissionsAdvice,
-    QStringLiteral("[ERROR]: Error creating desktop shortcut.")};
-const StepFailure kStartMenuShortcutFailure {
+const Failure kFoldersFailure {QStringLiteral("Error creating application folders."),
+                               QStringLiteral("Unable to create the application folders")
+                                   + kPermissionsAdvice};
+const Failure kRegistryFailure {{},
+                                QStringLiteral("Unable to update Registry") + kPermissionsAdvice,
+                                QStringLiteral("[ERROR]: Error updating registry entries.")};
+const Failure kDesktopShortcutFailure {{},
+                                       QStringLiteral("Unable to create shortcuts")
+                                           + kPermissionsAdvice,
+                                       QStringLiteral("[ERROR]: Error creating desktop shortcut.")};
+const Failure kStartMenuShortcutFailure {
     {},
     QStringLiteral("Unable to create shortcuts") + kPermissionsAdvice,
     QStringLiteral("[ERROR]: Error creating Start Menu shortcut.")};
-
-// Nothing to update: said on the page, and on standard output for the logs of unattended runs.
-UpdateResult up_to_date(const VeskBaseManager &engine)
+// macOS names the models differently in this one line.
+const Failure kDarwinModelsDownloadFailure {QStringLiteral("Error downloading AI Models."),
+                                            QStringLiteral("Unable to download AI Models")
+                                                + kDownloadAdvice};
+// The configuration names no install directory, or the like: nothing the update can work with.
+FailureRow unusable_configuration()
 {
-    engine.emit_status(VeskText::APP_NAME + " is already up-to-date.");
-    print_line("[INFO]: " + VeskText::APP_NAME + " is already up-to-date.");
-    return {true, VeskText::APP_NAME + " is already up-to-date!"};
+    return [](const RunContext &, const Failure &step) {
+        return Failure {{},
+                        "Unable to update " + kName + ": " + step.message,
+                        "[ERROR]: Error updating: " + step.message};
+    };
 }
-
-StepFailure not_installed()
+FailureRow elevated_update_failure()
 {
-    const QString text = VeskText::APP_NAME + " is not installed.";
-    return {text, text};
+    return [](const RunContext &, const Failure &step) {
+        return Failure {QStringLiteral("Error during update."), step.message};
+    };
 }
 
 // The component's name in the update's lines: "Pictoriva", "Pictoriva Models", ...
@@ -65,37 +71,55 @@ QString component_label(Component component)
 {
     switch (component) {
     case Component::application:
-        return VeskText::APP_NAME;
+        return kName;
     case Component::models:
-        return VeskText::APP_NAME + " Models";
+        return kName + " Models";
     case Component::binaries:
         break;
     }
-    return VeskText::APP_NAME + " Binaries";
+    return kName + " Binaries";
 }
 
-QString downloading_line(Component component, const QString &version)
-{
-    switch (component) {
-    case Component::application:
-        return "Downloading " + VeskText::APP_NAME + " - " + version;
-    case Component::models:
-        return "Downloading " + VeskText::APP_NAME + " - Models [" + version + "]";
-    case Component::binaries:
-        break;
-    }
-    return "Downloading " + VeskText::APP_NAME + " - Binaries [" + version + "]";
-}
-
-StepFailure download_failure(Component component)
+Failure download_failure(Component component)
 {
     return {"Error downloading " + component_label(component) + ".",
             "Unable to download " + component_label(component) + kDownloadAdvice};
 }
 
-StepFailure extraction_failure(Component component)
+Failure extraction_failure(Component component)
 {
     return {{}, "Unable to update " + component_label(component) + kPermissionsAdvice};
+}
+
+Text downloading(Component component)
+{
+    return [component](const RunContext &run) {
+        const QString version = *component_version(run.versions, component);
+        switch (component) {
+        case Component::application:
+            return "Downloading " + kName + " - " + version;
+        case Component::models:
+            return "Downloading " + kName + " - Models [" + version + "]";
+        case Component::binaries:
+            break;
+        }
+        return "Downloading " + kName + " - Binaries [" + version + "]";
+    };
+}
+
+Text darwin_models_download()
+{
+    return [](const RunContext &run) {
+        return "Downloading AI Models [" + *run.versions.models + "]";
+    };
+}
+
+Text updating(Component component)
+{
+    return [component](const RunContext &run) {
+        return "Updating " + component_label(component) + " to "
+            + *component_version(run.versions, component);
+    };
 }
 
 // Every replacement keeps the previous files until the new ones are complete (see
@@ -106,26 +130,25 @@ steps::ExtractRule extraction_rule(Component component)
 {
     switch (component) {
     case Component::application:
-        return {.destination_key = "app_install_dir",
-                .replaced_key = "app_install_dir",
+        return {.destination = &InstalledLayout::install_dir,
+                .replaced = &InstalledLayout::install_dir,
                 .only_if_named_publisher = true,
                 .create_destination = true,
                 .keep_previous_until_done = true};
     case Component::models:
-        return {.destination_key = "app_component_dir",
-                .replaced_key = "app_models_dir",
+        return {.destination = &InstalledLayout::component_dir,
+                .replaced = &InstalledLayout::models_dir,
                 .keep_previous_until_done = true};
     case Component::binaries:
         break;
     }
-    return {.destination_key = "app_binaries_dir", .keep_previous_until_done = true};
+    return {.destination = &InstalledLayout::binaries_dir, .keep_previous_until_done = true};
 }
 
 steps::ElevatedScriptTexts elevated_update_texts()
 {
     return {
-        .prompt
-        = VeskText::APP_NAME + " Updater needs administrator privileges to update the application.",
+        .prompt = kName + " Updater needs administrator privileges to update the application.",
         .requesting_line = "[INFO]: Requesting administrator privileges for update...",
         .success_line = "[INFO]: Successfully completed all admin update tasks",
         .failed_prefix = "[ERROR]: Admin update failed: ",
@@ -140,39 +163,67 @@ steps::ElevatedScriptTexts elevated_update_texts()
 // locations. Every path is one shell word.
 QStringList elevated_update_commands(const RunContext &run, bool application, bool models)
 {
-    auto word = [&run](const char *key) {
-        return steps::shell_word(run.path(key));
+    const InstalledLayout &at = run.layout;
+    auto word = [](const QString &path) {
+        return steps::shell_word(path);
     };
     QStringList commands;
     if (application)
-        commands << "rm -rf " + word("app_executable_dir") << "mkdir -p " + word("app_install_dir")
-                 << "ditto -xk --rsrc " + word("app_download_zip_path") + " "
-                + word("app_install_dir")
-                 << "chown -R root:admin " + word("app_executable_dir")
-                 << "chmod -R 755 " + word("app_executable_dir")
-                 << "chmod +x " + word("app_executable_path");
+        commands << "rm -rf " + word(at.executable_dir) << "mkdir -p " + word(at.install_dir)
+                 << "ditto -xk --rsrc " + word(run.archive_path(Component::application)) + " "
+                + word(at.install_dir)
+                 << "chown -R root:admin " + word(at.executable_dir)
+                 << "chmod -R 755 " + word(at.executable_dir)
+                 << "chmod +x " + word(at.executable_path);
     if (models)
-        commands << "rm -rf " + word("app_component_dir") << "mkdir -p " + word("app_component_dir")
-                 << "ditto -xk --rsrc " + word("models_download_zip_path") + " "
-                + word("app_component_dir")
-                 << "chown -R root:admin " + word("app_component_dir")
-                 << "chmod -R 755 " + word("app_component_dir");
+        commands << "rm -rf " + word(at.component_dir) << "mkdir -p " + word(at.component_dir)
+                 << "ditto -xk --rsrc " + word(run.archive_path(Component::models)) + " "
+                + word(at.component_dir)
+                 << "chown -R root:admin " + word(at.component_dir)
+                 << "chmod -R 755 " + word(at.component_dir);
     return commands;
 }
 
-QString configuration_text(const nlohmann::ordered_json &config, const char *member)
+Outcome<QString> configuration_text(const nlohmann::ordered_json &config, const char *member)
 {
     const auto found = config.find(member);
     if (found == config.end())
-        throw std::runtime_error(std::string("the configuration has no '") + member + "'");
+        return Failure {{}, QStringLiteral("the configuration has no '%1'").arg(member)};
     if (!found->is_string())
-        throw std::runtime_error(std::string("the configuration's '") + member + "' is not a text");
+        return Failure {{}, QStringLiteral("the configuration's '%1' is not a text").arg(member)};
     return QString::fromStdString(found->get<std::string>());
+}
+
+Step download(Component component)
+{
+    return [component](RunContext &run) {
+        return steps::download_component(run, component);
+    };
+}
+Step extract(Component component, steps::ExtractRule rule)
+{
+    return [component, rule](RunContext &run) {
+        return steps::extract_component(run, component, rule);
+    };
+}
+// A step whose failure only warns: the update is complete without it.
+Step warning_only(Outcome<> (*step)(const RunContext &), QString warning)
+{
+    return [step, warning](RunContext &run) {
+        if (!step(run))
+            run.diagnostic(warning);
+        return done();
+    };
 }
 
 } // namespace
 
-Updater::Updater(VeskReporter *linker_, QObject *parent) : VeskBaseManager(linker_, parent) { }
+Updater::Updater(VeskReporter *linker_, QObject *parent)
+    : VeskBaseManager(linker_, EngineFlow::update,
+                      {Report::status, Report::statistics, Report::task_progress, Report::task_bar,
+                       Report::spinner},
+                      parent)
+{ }
 
 Updater::~Updater()
 {
@@ -184,45 +235,57 @@ ComponentVersions Updater::latest_versions() const
     return {latest_application_version, latest_model_version, latest_binaries_version};
 }
 
-DirectoryMap Updater::application_directories() const
+InstalledLayout Updater::layout() const
 {
-    const QString install_dir = steps::configured_install_directory(__app_config__);
-    return directory_map(installed_layout(LayoutInputs::from_host(os_name, install_dir)), os_name,
-                         EngineFlow::update, latest_versions());
+    const Outcome<QString> install_dir = configured_install_directory(app_config);
+    if (!install_dir)
+        throw std::runtime_error(install_dir.failure().message.toStdString());
+    return installed_layout(configuration(),
+                            LayoutInputs::from_host(target_os(), install_dir.value()));
 }
 
-RunContext Updater::run_context()
+DirectoryMap Updater::application_directories() const
 {
-    return {*this, application_directories(), latest_versions()};
+    return directory_map(layout(), target_os(), EngineFlow::update, latest_versions());
 }
 
 bool Updater::initialize()
 {
-    emit_status(QStringLiteral("Reading application configuration..."));
-    __app_config__ = read_application_config();
-    if (!__app_config__) {
-        print_line(QStringLiteral("[ERROR]: Application configuration could not be read."));
+    report_status(events(), QStringLiteral("Reading application configuration..."));
+    app_config = ConfigurationFile(configuration(), diagnostics()).read();
+    if (!app_config) {
+        diagnostics().line(QStringLiteral("[ERROR]: Application configuration could not be read."));
         return false;
     }
-    emit_status(QStringLiteral("Fetching latest versions..."));
+    report_status(events(), QStringLiteral("Fetching latest versions..."));
+    const auto section = get_available_versions();
+    if (!section || section->empty()) {
+        diagnostics().line(QStringLiteral("[ERROR]: Latest versions could not be retrieved."));
+        return false;
+    }
+    QString error;
     try {
-        const auto section = get_available_versions();
-        if (!section || section->empty()) {
-            print_line(QStringLiteral("[ERROR]: Latest versions could not be retrieved."));
-            return false;
-        }
         const ComponentVersions latest = latest_versions_of(*section);
         latest_application_version = latest.application;
         latest_model_version = latest.models;
         latest_binaries_version = latest.binaries;
-        current_application_version = configuration_text(*__app_config__, "application_version");
-        current_model_version = configuration_text(*__app_config__, "model_version");
-        current_binaries_version = configuration_text(*__app_config__, "binaries_version");
-        return true;
-    } catch (const std::exception &error) {
-        print_line(QStringLiteral("[ERROR]: Error getting the latest version: ")
-                   + QString::fromUtf8(error.what()));
+        Outcome<QString> application = configuration_text(*app_config, "application_version");
+        Outcome<QString> models = configuration_text(*app_config, "model_version");
+        Outcome<QString> binaries = configuration_text(*app_config, "binaries_version");
+        for (const Outcome<QString> *current : {&application, &models, &binaries}) {
+            if (!*current && error.isEmpty())
+                error = current->failure().message;
+        }
+        if (error.isEmpty()) {
+            current_application_version = application.value();
+            current_model_version = models.value();
+            current_binaries_version = binaries.value();
+            return true;
+        }
+    } catch (const std::exception &thrown) {
+        error = QString::fromUtf8(thrown.what());
     }
+    diagnostics().line(QStringLiteral("[ERROR]: Error getting the latest version: ") + error);
     return false;
 }
 
@@ -233,26 +296,24 @@ bool Updater::needs_update(Component component) const
         const std::optional<QString> &latest;
         const std::optional<QString> &current;
         const char *name; // in the messages
-        const char *marker_key; // the component's files
+        QString InstalledLayout::*marker; // the component's files
     };
     const Versions versions = component == Component::application
         ? Versions {latest_application_version, current_application_version, "application",
-                    "app_executable_path"}
+                    &InstalledLayout::executable_path}
         : component == Component::models
-        ? Versions {latest_model_version, current_model_version, "model", "app_models_dir"}
+        ? Versions {latest_model_version, current_model_version, "model",
+                    &InstalledLayout::models_dir}
         : Versions {latest_binaries_version, current_binaries_version, "binaries",
-                    "app_installer_path"};
+                    &InstalledLayout::installer_path};
     if (!versions.latest)
         throw std::runtime_error(std::string("Latest ") + versions.name + " version is not set.");
     if (!versions.current)
         throw std::runtime_error(std::string("Current ") + versions.name + " version is not set.");
-    if (os_name != QLatin1String("Windows") && os_name != QLatin1String("Darwin")
-        && os_name != QLatin1String("Linux"))
-        throw std::runtime_error("Unsupported operating system.");
     // Plain inequality, not an ordering: going back to an older published version is an update.
     if (*versions.latest != *versions.current)
         return true;
-    return !steps::path_exists(application_directories()[QString::fromLatin1(versions.marker_key)]);
+    return !steps::path_exists(layout().*versions.marker);
 }
 
 bool Updater::application_needs_update() const
@@ -270,249 +331,284 @@ bool Updater::binaries_need_update() const
     return needs_update(Component::binaries);
 }
 
-UpdateResult Updater::update_application()
+RunResult Updater::update_application()
 {
+    RunContext run = run_context();
     try {
-        if (os_name == QLatin1String("Windows") || os_name == QLatin1String("Linux"))
-            return __update_application_windows__();
-        if (os_name == QLatin1String("Darwin"))
-            return __update_application_darwin__();
-        return {false, QStringLiteral("Unsupported operating system.")};
+        return update(run);
     } catch (const std::exception &error) {
-        // Every step guards itself; this catches what no guard expects (a configuration file
-        // without an install directory, ...), so that the run still ends on the error page.
+        // Every step guards itself; this catches what no guard expects, so that the run still
+        // ends on the error page.
         const QString text = QString::fromUtf8(error.what());
-        print_line("[ERROR]: Error updating: " + text);
-        return {false, "Unable to update " + VeskText::APP_NAME + ": " + text};
-    } catch (...) {
-        print_line(QStringLiteral("[ERROR]: Error updating: unknown error"));
-        return {false,
-                "Unable to update " + VeskText::APP_NAME + ": an unexpected error occurred."};
+        diagnostics().line("[ERROR]: Error updating: " + text);
+        return RunResult::failure("Unable to update " + kName + ": " + text);
     }
 }
 
-std::optional<UpdateResult> Updater::update_component(const RunContext &run, Component component)
+RunResult Updater::update(RunContext &run)
 {
-    const QString version = component_version(run.versions, component).value();
-    emit_clear_bar();
-    emit_status(downloading_line(component, version));
-    if (!steps::download_component(run, component))
-        return steps::fail(*this, download_failure(component));
-    emit_clear_bar();
-    emit_status("Updating " + component_label(component) + " to " + version);
-    if (!steps::extract_component(run, component, extraction_rule(component)))
-        return steps::fail(*this, extraction_failure(component));
-    return std::nullopt;
-}
+    const bool darwin = run.on(TargetOs::Darwin);
+    const auto on_windows = [](const RunContext &context) {
+        return context.on(TargetOs::Windows);
+    };
+    const auto on_linux = [](const RunContext &context) {
+        return context.on(TargetOs::Linux);
+    };
+    const auto when = [this](bool Plan::*component) {
+        return [this, component](const RunContext &) {
+            return plan_.*component;
+        };
+    };
 
-UpdateResult Updater::__update_application_windows__()
-{
-    const bool windows = os_name == QLatin1String("Windows");
-    const QString &name = VeskText::APP_NAME;
+    // What is installed and what is published; the product stopped (not on macOS, where the
+    // privileged script replaces the bundle).
+    const std::vector<Row> preparation {
+        {{show_spinner},
+         [this](RunContext &context) -> Outcome<> {
+             if (!initialize())
+                 return Failure {};
+             context.versions = latest_versions();
+             return done();
+         },
+         ends_with(kInitializationFailure)},
+        {{},
+         [this](RunContext &context) -> Outcome<> {
+             const Outcome<QString> install_dir = configured_install_directory(app_config);
+             if (!install_dir)
+                 return install_dir.failure();
+             context.layout = installed_layout(
+                 configuration(), LayoutInputs::from_host(context.os, install_dir.value()));
+             return done();
+         },
+         unusable_configuration()},
+        {{},
+         [](RunContext &context) -> Outcome<> {
+             const QString marker = context.on(TargetOs::Darwin) ? context.layout.executable_dir
+                                                                 : context.layout.executable_path;
+             return steps::path_exists(marker) ? done() : Outcome<>(Failure {});
+         },
+         ends_with(kNotInstalled)},
+        {{}, steps::protect_shared_folders, ends_with(kFoldersFailure)},
+        {{},
+         [](RunContext &context) {
+             if (!context.on(TargetOs::Darwin))
+                 steps::create_folders(
+                     context, {&InstalledLayout::install_dir, &InstalledLayout::component_dir});
+             steps::create_folders(context,
+                                   {&InstalledLayout::user_data_dir, &InstalledLayout::binaries_dir,
+                                    &InstalledLayout::user_temp_dir});
+             return done();
+         }},
+        {{status("Preparing Update for " + kName)},
+         [](RunContext &context) {
+             steps::stop_product(context);
+             steps::remove_previous_copies(context);
+             return done();
+         },
+         {},
+         0,
+         [](const RunContext &context) {
+             return !context.on(TargetOs::Darwin);
+         }},
+        {{pause(flows::kSpinnerPause)},
+         {},
+         {},
+         0,
+         [](const RunContext &context) {
+             return context.on(TargetOs::Darwin);
+         }},
+        {{hide_spinner}},
+    };
+    if (const Outcome<> prepared = run_rows(run, preparation); !prepared)
+        return ended_by(run, prepared.failure());
 
-    emit_show_spinner();
-    if (!initialize())
-        return steps::fail(*this, kInitializationFailure);
-    const RunContext run = run_context();
-    if (!steps::path_exists(run.path("app_executable_path")))
-        return steps::fail(*this, not_installed());
-    if (!steps::protect_shared_folders(run))
-        return steps::fail(*this, kFoldersFailure);
-    steps::create_folders(run,
-                          {"app_install_dir", "app_component_dir", "app_user_data_dir",
-                           "app_binaries_dir", "app_user_temp_dir"});
-    emit_status("Preparing Update for " + name);
-    steps::stop_product(run);
-    sleep_thread_for_ms(kPauseAfterStoppingMs);
-    steps::remove_previous_copies(run);
-    emit_hide_spinner();
-
-    const bool application = application_needs_update();
-    const bool models = models_need_update();
-    const bool binaries = binaries_need_update();
-    if (!application && !models && !binaries)
-        return up_to_date(*this);
-
-    if (application) {
-        if (auto failed = update_component(run, Component::application))
-            return *failed;
-        if (windows) {
-            if (!steps::write_uninstall_entry(run, steps::InstallDate::keep))
-                return steps::fail(*this, kRegistryFailure);
-            if (!steps::create_desktop_shortcut(run))
-                return steps::fail(*this, kDesktopShortcutFailure);
-            if (!steps::create_start_menu_shortcut(run))
-                return steps::fail(*this, kStartMenuShortcutFailure);
-        } else {
-            if (!steps::write_desktop_entry(run, steps::DesktopEntry::desktop))
-                return steps::fail(*this, kDesktopShortcutFailure);
-            if (!steps::write_desktop_entry(run, steps::DesktopEntry::start_menu))
-                return steps::fail(*this, kStartMenuShortcutFailure);
-        }
+    plan_ = {application_needs_update(), models_need_update(), binaries_need_update()};
+    if (!plan_.application && !plan_.models && !plan_.binaries) {
+        // Said on the page, and on standard output for the logs of unattended runs.
+        run.status(kName + " is already up-to-date.");
+        run.diagnostic("[INFO]: " + kName + " is already up-to-date.");
+        return RunResult::nothing_to_do(kName + " is already up-to-date!");
     }
-    if (models) {
-        if (auto failed = update_component(run, Component::models))
-            return *failed;
-    }
-    if (binaries) {
-        if (auto failed = update_component(run, Component::binaries))
-            return *failed;
-    }
 
-    emit_show_spinner();
-    emit_status(QStringLiteral("Setting user permissions"));
-    if (!steps::grant_permissions(run))
-        print_line(
-            QStringLiteral("[WARNING]: Could not set user permissions on installation directory."));
-    if (!update_application_config(*run.versions.application, *run.versions.models,
-                                   *run.versions.binaries))
-        print_line(QStringLiteral("[WARNING]: Error updating application configuration."));
-    steps::remove_archives(run);
+    // Windows and Linux: each component downloaded and replaced in turn, the entries rewritten
+    // after a new application.
+    const std::vector<Row> standard {
+        {{clear_bar, status(downloading(Component::application))},
+         download(Component::application),
+         ends_with(download_failure(Component::application)),
+         1,
+         when(&Plan::application)},
+        {{clear_bar, status(updating(Component::application))},
+         extract(Component::application, extraction_rule(Component::application)),
+         ends_with(extraction_failure(Component::application)),
+         1,
+         when(&Plan::application)},
+        {{},
+         [](RunContext &context) {
+             return steps::write_uninstall_entry(context, steps::InstallDate::keep);
+         },
+         ends_with(kRegistryFailure),
+         0,
+         [this, on_windows](const RunContext &context) {
+             return plan_.application && on_windows(context);
+         }},
+        {{},
+         steps::create_desktop_shortcut,
+         ends_with(kDesktopShortcutFailure),
+         0,
+         [this, on_windows](const RunContext &context) {
+             return plan_.application && on_windows(context);
+         }},
+        {{},
+         steps::create_start_menu_shortcut,
+         ends_with(kStartMenuShortcutFailure),
+         0,
+         [this, on_windows](const RunContext &context) {
+             return plan_.application && on_windows(context);
+         }},
+        {{},
+         [](RunContext &context) {
+             return steps::write_desktop_entry(context, steps::DesktopEntry::desktop);
+         },
+         ends_with(kDesktopShortcutFailure),
+         0,
+         [this, on_linux](const RunContext &context) {
+             return plan_.application && on_linux(context);
+         }},
+        {{},
+         [](RunContext &context) {
+             return steps::write_desktop_entry(context, steps::DesktopEntry::start_menu);
+         },
+         ends_with(kStartMenuShortcutFailure),
+         0,
+         [this, on_linux](const RunContext &context) {
+             return plan_.application && on_linux(context);
+         }},
+        {{clear_bar, status(downloading(Component::models))},
+         download(Component::models),
+         ends_with(download_failure(Component::models)),
+         1,
+         when(&Plan::models)},
+        {{clear_bar, status(updating(Component::models))},
+         extract(Component::models, extraction_rule(Component::models)),
+         ends_with(extraction_failure(Component::models)),
+         1,
+         when(&Plan::models)},
+        {{clear_bar, status(downloading(Component::binaries))},
+         download(Component::binaries),
+         ends_with(download_failure(Component::binaries)),
+         1,
+         when(&Plan::binaries)},
+        {{clear_bar, status(updating(Component::binaries))},
+         extract(Component::binaries, extraction_rule(Component::binaries)),
+         ends_with(extraction_failure(Component::binaries)),
+         1,
+         when(&Plan::binaries)},
+        {{show_spinner, status(QStringLiteral("Setting user permissions"))},
+         warning_only(steps::grant_permissions,
+                      QStringLiteral("[WARNING]: Could not set user permissions on installation "
+                                     "directory."))},
+        {{},
+         warning_only(steps::record_versions,
+                      QStringLiteral("[WARNING]: Error updating application configuration."))},
+        {{},
+         [](RunContext &context) {
+             steps::remove_archives(context);
+             return done();
+         }},
+        {{hide_spinner, status(kName + " Updated Successfully.")}},
+    };
 
-    emit_hide_spinner();
-    emit_status(name + " Updated Successfully.");
+    // macOS: the bundle and the models through one privileged script; the binaries folder is the
+    // user's own.
+    const std::vector<Row> darwin_rows {
+        {{clear_bar, status(downloading(Component::application))},
+         download(Component::application),
+         ends_with(download_failure(Component::application)),
+         1,
+         when(&Plan::application)},
+        {{clear_bar, status(darwin_models_download())},
+         download(Component::models),
+         ends_with(kDarwinModelsDownloadFailure),
+         1,
+         when(&Plan::models)},
+        {{clear_bar, status(updating(Component::application)), show_spinner},
+         [this](RunContext &context) {
+             const Outcome<> updated = steps::run_elevated_script(
+                 context,
+                 [this, &context] {
+                     return elevated_update_commands(context, plan_.application, plan_.models);
+                 },
+                 elevated_update_texts());
+             context.events.hide_spinner();
+             return updated;
+         },
+         elevated_update_failure(),
+         0,
+         [this](const RunContext &) {
+             return plan_.application || plan_.models;
+         }},
+        {{},
+         [](RunContext &context) {
+             context.diagnostic("[INFO]: Binaries are outdated, updating to version "
+                                + *context.versions.binaries + ".");
+             steps::remove_installer_copy(context);
+             return done();
+         },
+         {},
+         0,
+         when(&Plan::binaries)},
+        {{clear_bar, status(downloading(Component::binaries))},
+         download(Component::binaries),
+         ends_with(download_failure(Component::binaries)),
+         1,
+         when(&Plan::binaries)},
+        {{show_spinner, clear_bar, status(updating(Component::binaries))},
+         [](RunContext &context) -> Outcome<> {
+             if (!steps::extract_component(context, Component::binaries,
+                                           {.destination = &InstalledLayout::binaries_dir}))
+                 return Failure {};
+             steps::make_installer_copy_runnable(context);
+             context.events.hide_spinner();
+             return done();
+         },
+         ends_with(extraction_failure(Component::binaries)),
+         1,
+         when(&Plan::binaries)},
+        {{},
+         warning_only(steps::record_versions,
+                      QStringLiteral("[WARNING]: Error updating application configuration."))},
+        {{status(QStringLiteral("Cleaning up temporary files..."))},
+         [](RunContext &context) {
+             steps::remove_archives(context);
+             return done();
+         }},
+        {{status(kName + " Updated Successfully.")}},
+    };
+
+    if (const Outcome<> updated = run_rows(run, darwin ? darwin_rows : standard); !updated)
+        return ended_by(run, updated.failure());
     // The update itself is complete; the user learns why files of the previous version are
     // still on disk and that they are not forgotten.
-    if (!steps::previous_copies(run).empty())
-        return {true,
-                name
-                    + " Updated Successfully! Some files of the previous version were still in "
-                      "use; the next update removes them."};
-    return {true, name + " Updated Successfully!"};
-}
-
-UpdateResult Updater::__update_application_darwin__()
-{
-    const QString &name = VeskText::APP_NAME;
-
-    emit_show_spinner();
-    if (!initialize())
-        return steps::fail(*this, kInitializationFailure);
-    const RunContext run = run_context();
-    if (!steps::path_exists(run.path("app_executable_dir")))
-        return steps::fail(*this, not_installed());
-    steps::create_folders(run, {"app_user_data_dir", "app_binaries_dir", "app_user_temp_dir"});
-    sleep_thread_for_ms(kSpinnerPauseMs);
-    emit_hide_spinner();
-
-    const bool application = application_needs_update();
-    const bool models = models_need_update();
-    const bool binaries = binaries_need_update();
-    if (!application && !models && !binaries)
-        return up_to_date(*this);
-
-    if (application) {
-        emit_clear_bar();
-        emit_status(downloading_line(Component::application, *run.versions.application));
-        if (!steps::download_component(run, Component::application))
-            return steps::fail(*this, download_failure(Component::application));
-    }
-    if (models) {
-        emit_clear_bar();
-        emit_status("Downloading AI Models [" + *run.versions.models + "]");
-        if (!steps::download_component(run, Component::models))
-            return steps::fail(*this,
-                               {QStringLiteral("Error downloading AI Models."),
-                                QStringLiteral("Unable to download AI Models") + kDownloadAdvice});
-    }
-    if (application || models) {
-        emit_clear_bar();
-        emit_status("Updating " + name + " to " + *run.versions.application);
-        emit_show_spinner();
-        const steps::ElevatedScriptResult elevated = steps::run_elevated_script(
-            run, [&] { return elevated_update_commands(run, application, models); },
-            elevated_update_texts());
-        emit_hide_spinner();
-        if (!elevated.ok)
-            return steps::fail(*this, {QStringLiteral("Error during update."), elevated.message});
-    }
-    if (binaries) {
-        // The binaries folder is the user's own: no privileges needed.
-        const QString installer_path = run.path("app_installer_path");
-        print_line("[INFO]: Binaries are outdated, updating to version " + *run.versions.binaries
-                   + ".");
-        platform_layer().run_process("rm", {"-rf", installer_path.toStdString()});
-        emit_clear_bar();
-        emit_status(downloading_line(Component::binaries, *run.versions.binaries));
-        if (!steps::download_component(run, Component::binaries))
-            return steps::fail(*this, download_failure(Component::binaries));
-        emit_show_spinner();
-        emit_clear_bar();
-        emit_status("Updating " + component_label(Component::binaries) + " to "
-                    + *run.versions.binaries);
-        if (!steps::extract_component(run, Component::binaries,
-                                      {.destination_key = "app_binaries_dir"}))
-            return steps::fail(*this, extraction_failure(Component::binaries));
-        const QString installer_program
-            = VeskPath::APP_INSTALLER_FILENAME.section(QLatin1Char('.'), 0, 0);
-        platform_layer().run_process(
-            "chmod",
-            {"+x", (installer_path + "/Contents/MacOS/" + installer_program).toStdString()});
-        emit_hide_spinner();
-    }
-
-    if (!update_application_config(*run.versions.application, *run.versions.models,
-                                   *run.versions.binaries))
-        print_line(QStringLiteral("[WARNING]: Error updating application configuration."));
-    emit_status(QStringLiteral("Cleaning up temporary files..."));
-    steps::remove_archives(run);
-
-    emit_status(name + " Updated Successfully.");
-    return {true, name + " Updated Successfully!"};
-}
-
-// Called on their own, outside a run: each reads the map anew.
-
-bool Updater::update_windows_registry_entries()
-{
-    return steps::run_alone([this] { return run_context(); },
-                            "[ERROR]: Error creating registry entries: ",
-                            [](const RunContext &run) {
-                                return steps::write_uninstall_entry(run, steps::InstallDate::keep);
-                            });
-}
-
-bool Updater::create_windows_desktop_shortcut()
-{
-    return steps::run_alone(
-        [this] { return run_context(); },
-        "[ERROR]: Error creating desktop shortcut: ", steps::create_desktop_shortcut);
-}
-
-bool Updater::create_windows_start_menu_shortcut()
-{
-    return steps::run_alone(
-        [this] { return run_context(); },
-        "[ERROR]: Error creating Start Menu shortcut: ", steps::create_start_menu_shortcut);
-}
-
-bool Updater::set_user_permissions()
-{
-    return steps::run_alone([this] { return run_context(); },
-                            "[ERROR]: Error setting user permissions: ", steps::grant_permissions);
+    if (!darwin && !steps::previous_copies(run).empty())
+        return RunResult::success(kName
+                                  + " Updated Successfully! Some files of the previous version "
+                                    "were still in use; the next update removes them.");
+    return RunResult::success(kName + " Updated Successfully!");
 }
 
 void Updater::launch_application()
 {
-    steps::run_alone([this] { return run_context(); },
-                     "[ERROR]: Failed to launch application: ", steps::launch_product);
+    RunContext run = run_context();
+    run.layout = layout();
+    steps::launch_product(run);
 }
 
 void Updater::start_update_worker()
 {
-    if (linker)
-        linker->clear_task_bar(EngineFlow::update);
-    start_run(new VeskUpdateThread(this));
-}
-
-void Updater::exit_update_worker(const QString &success_message)
-{
-    end_run(EngineFlow::update, true, success_message);
-}
-
-void Updater::exit_unsuccessful_update_worker(const QString &error_message)
-{
-    end_run(EngineFlow::update, false, error_message);
+    start_run(
+        [this] { return update_application(); },
+        {"[INFO]: " + kName + " updated successfully.", "[ERROR]: Error updating " + kName + "."});
 }
 
 } // namespace vesk

@@ -6,8 +6,6 @@
 // no final line break, plain ASCII with every other character as a \u escape (UTF-16 surrogate
 // pairs beyond U+FFFF). The library's own dump has no such mode, hence this small writer.
 
-#include <QString>
-
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -15,9 +13,5 @@
 namespace vesk {
 
 std::string to_compact_ascii_json(const nlohmann::ordered_json &value);
-
-// Writes the compact form to a new file beside path and renames it over path in one step.
-// Throws std::runtime_error with the file system's reason.
-void write_configuration_file(const QString &path, const nlohmann::ordered_json &config);
 
 } // namespace vesk

@@ -3,7 +3,6 @@
 #include "vesk/engine/layout/layout.h"
 
 #include "vesk/config/config.h"
-#include "vesk/engine/release/components.h"
 
 #include <QDir>
 
@@ -11,10 +10,10 @@
 
 namespace vesk {
 
-LayoutInputs LayoutInputs::from_host(const QString &os_name, const QString &install_dir)
+LayoutInputs LayoutInputs::from_host(TargetOs os, const QString &install_dir)
 {
     LayoutInputs inputs;
-    inputs.os_name = os_name;
+    inputs.os = os;
     inputs.install_dir = install_dir;
     inputs.home_directory = QDir::toNativeSeparators(QDir::homePath());
     inputs.environment = [](const QString &name) -> std::optional<QString> {
@@ -26,12 +25,13 @@ LayoutInputs LayoutInputs::from_host(const QString &os_name, const QString &inst
     return inputs;
 }
 
-InstalledLayout installed_layout(const LayoutInputs &in)
+InstalledLayout installed_layout(const Configuration &configuration, const LayoutInputs &in)
 {
+    const Configuration::Paths &paths = configuration.paths;
     const QString &name = VeskText::APP_NAME;
     const QString &abbreviation = VeskText::APP_ABBREVIATION;
     auto join = [&in](std::initializer_list<QString> parts) {
-        return join_path(in.os_name, parts);
+        return join_path(in.os, parts);
     };
     auto environment = [&in](const char *variable) -> std::optional<QString> {
         return in.environment ? in.environment(QString::fromLatin1(variable)) : std::nullopt;
@@ -39,15 +39,16 @@ InstalledLayout installed_layout(const LayoutInputs &in)
 
     InstalledLayout layout;
     layout.install_dir = in.install_dir;
-    layout.component_dir = VeskPath::APP_COMPONENT_DIR;
-    layout.models_dir = join({VeskPath::APP_COMPONENT_DIR, "models"});
-    layout.user_data_dir = VeskPath::APP_USER_DATA_DIR;
-    layout.user_temp_dir = VeskPath::APP_USER_TEMP_DIR;
-    layout.cache_dir = VeskPath::APP_CACHE_DIR;
-    layout.binaries_dir = VeskPath::APP_BINARIES_DIR;
-    layout.installer_path = VeskPath::APP_INSTALLER_PATH;
+    layout.component_dir = paths.component_dir;
+    layout.models_dir = join({paths.component_dir, "models"});
+    layout.user_data_dir = paths.user_data_dir;
+    layout.user_temp_dir = paths.user_temp_dir;
+    layout.cache_dir = paths.cache_dir;
+    layout.binaries_dir = paths.binaries_dir;
+    layout.installer_path = paths.installer_path;
 
-    if (in.os_name == QLatin1String("Windows")) {
+    switch (in.os) {
+    case TargetOs::Windows:
         layout.executable_dir = join({in.install_dir, name});
         layout.executable_path = join({layout.executable_dir, abbreviation + ".exe"});
         layout.public_start_menu_directory
@@ -63,13 +64,15 @@ InstalledLayout installed_layout(const LayoutInputs &in)
                     "Programs", name});
         layout.user_start_menu_shortcut = join({layout.user_start_menu_directory, name + ".lnk"});
         layout.user_desktop_shortcut = join({in.home_directory, "Desktop", name + ".lnk"});
-        layout.registry_key_path = VeskPath::APP_WINDOWS_REGISTRY_KEY_PATH;
+        layout.registry_key_path = paths.registry_key_path;
         layout.installed_ico_path
             = join({layout.executable_dir, "vesk", "assets", "ui", "icons", abbreviation + ".ico"});
-    } else if (in.os_name == QLatin1String("Darwin")) {
+        break;
+    case TargetOs::Darwin:
         layout.executable_dir = join({in.install_dir, name + ".app"});
         layout.executable_path = join({layout.executable_dir, "Contents", "MacOS", abbreviation});
-    } else if (in.os_name == QLatin1String("Linux")) {
+        break;
+    case TargetOs::Linux: {
         // XDG base directories: unset, empty or relative values give the default.
         auto xdg = [&](const char *variable, std::initializer_list<QString> default_below_home) {
             const auto value = environment(variable);
@@ -87,8 +90,8 @@ InstalledLayout installed_layout(const LayoutInputs &in)
         layout.desktop_entry = join({xdg("XDG_DESKTOP_DIR", {"Desktop"}), name + ".desktop"});
         layout.installed_icon_path
             = join({layout.executable_dir, "vesk", "assets", "ui", "icons", abbreviation + ".png"});
-    } else {
-        throw std::runtime_error("Unsupported operating system.");
+        break;
+    }
     }
     return layout;
 }
@@ -111,13 +114,11 @@ bool DirectoryMap::contains(const QString &key) const
     return false;
 }
 
-DirectoryMap directory_map(const InstalledLayout &layout, const QString &os_name, EngineFlow flow,
+DirectoryMap directory_map(const InstalledLayout &layout, TargetOs os, EngineFlow flow,
                            const ComponentVersions &versions)
 {
-    const bool windows = os_name == QLatin1String("Windows");
-    const bool is_linux = os_name == QLatin1String("Linux");
-    if (!windows && !is_linux && os_name != QLatin1String("Darwin"))
-        throw std::runtime_error("Unsupported operating system.");
+    const bool windows = os == TargetOs::Windows;
+    const bool is_linux = os == TargetOs::Linux;
 
     DirectoryMap map;
     map.add("app_install_dir", layout.install_dir);
@@ -159,7 +160,7 @@ DirectoryMap directory_map(const InstalledLayout &layout, const QString &os_name
         throw std::runtime_error("Latest binaries version is not set.");
     for (const ComponentInfo &component : components())
         map.add(component.download_path_key,
-                join_path(os_name,
+                join_path(os,
                           {layout.user_temp_dir,
                            archive_file_name(component.component,
                                              *component_version(versions, component.component))}));

@@ -3,10 +3,12 @@
 #pragma once
 
 // Where an installation lives: every path that the install, update and uninstall flows touch,
-// computed by one pure function per OS from the configuration constants (VeskPath), the install
-// directory, the home directory and the environment, and the string-keyed directory map that
-// each engine derives from it.
+// computed by one pure function per OS from the configuration, the install directory, the home
+// directory and the environment. The steps read its fields; the string-keyed directory map of
+// each engine is a view derived from it.
 
+#include "vesk/config/config.h"
+#include "vesk/engine/release/components.h"
 #include "vesk/engine/run/reporter.h"
 
 #include <QString>
@@ -18,17 +20,17 @@
 
 namespace vesk {
 
-// What the layout is a function of besides the configuration constants.
+// What the layout is a function of besides the configuration.
 struct LayoutInputs
 {
-    QString os_name; // "Windows", "Darwin" or "Linux"
+    TargetOs os = TargetOs::Linux;
     QString install_dir;
     QString home_directory;
     // ProgramData, PUBLIC (Windows), XDG_DATA_HOME, XDG_DESKTOP_DIR (Linux); nullopt: not set.
     std::function<std::optional<QString>(const QString &name)> environment;
 
     // The running process's home directory and environment.
-    static LayoutInputs from_host(const QString &os_name, const QString &install_dir);
+    static LayoutInputs from_host(TargetOs os, const QString &install_dir);
 };
 
 // Every installed path. Fields an OS does not have stay empty.
@@ -59,8 +61,7 @@ struct InstalledLayout
     QString installed_icon_path;
 };
 
-// Throws std::runtime_error("Unsupported operating system.") for any other OS.
-InstalledLayout installed_layout(const LayoutInputs &inputs);
+InstalledLayout installed_layout(const Configuration &configuration, const LayoutInputs &inputs);
 
 // Key and path pairs in a fixed order; reading a missing key throws std::out_of_range.
 class DirectoryMap
@@ -75,19 +76,11 @@ private:
     std::vector<std::pair<QString, QString>> entries_;
 };
 
-// The versions a run downloads; unset until the versions file has been read.
-struct ComponentVersions
-{
-    std::optional<QString> application;
-    std::optional<QString> models;
-    std::optional<QString> binaries;
-};
-
 // The directory map of a flow's engine, keys in its documented order: the installer's and the
 // updater's end with the three archive paths (and so need every version: a missing one throws
 // "Latest ... version is not set."), the updater's has "app_models_dir", the uninstaller's
 // "app_cache_dir" and no archive paths.
-DirectoryMap directory_map(const InstalledLayout &layout, const QString &os_name, EngineFlow flow,
+DirectoryMap directory_map(const InstalledLayout &layout, TargetOs os, EngineFlow flow,
                            const ComponentVersions &versions = {});
 
 } // namespace vesk

@@ -3,7 +3,7 @@
 #include "vesk/engine/release/components.h"
 
 #include "vesk/config/config.h"
-#include "vesk/engine/flows/manager.h"
+#include "vesk/engine/documents.h"
 #include "vesk/engine/release/release_naming.h"
 
 #include <stdexcept>
@@ -77,17 +77,17 @@ QString archive_file_name(Component component, const QString &version)
         archive_kind(component), version.toStdString(), VeskText::APP_ABBREVIATION.toStdString()));
 }
 
-QString archive_relative_path(Component component, const QString &version, const QString &os_name)
+QString archive_relative_path(Component component, const QString &version, TargetOs os)
 {
     return QString::fromStdString(release::archive_relative_path(
-        archive_kind(component), version.toStdString(), os_name.toStdString(),
+        archive_kind(component), version.toStdString(), os_name(os).toStdString(),
         VeskText::APP_ABBREVIATION.toStdString()));
 }
 
-QString archive_url(Component component, const QString &version, const QString &os_name)
+QString archive_url(const QString &base_url, Component component, const QString &version,
+                    TargetOs os)
 {
-    return VeskServer::BASE_URL + QLatin1Char('/')
-        + archive_relative_path(component, version, os_name);
+    return base_url + QLatin1Char('/') + archive_relative_path(component, version, os);
 }
 
 bool is_valid_version(const QString &version)

@@ -6,7 +6,7 @@
 // versions file and in the directory map, and the one place where download URLs and temporary
 // archive names are built (from the naming rules shared with the release tool).
 
-#include "vesk/engine/layout/layout.h"
+#include "vesk/config/target_os.h"
 
 #include <QString>
 
@@ -19,6 +19,14 @@ namespace vesk {
 struct VersionSection;
 
 enum class Component { application, models, binaries };
+
+// The versions a run installs, one per component; unset until the versions file has been read.
+struct ComponentVersions
+{
+    std::optional<QString> application;
+    std::optional<QString> models;
+    std::optional<QString> binaries;
+};
 
 struct ComponentInfo
 {
@@ -39,11 +47,12 @@ const std::optional<QString> &component_version(const ComponentVersions &version
 
 // "qilm_2.0.1.zip", "models_2.0.1.zip", "binaries_2.0.1.zip".
 QString archive_file_name(Component component, const QString &version);
-// "application/2.0.1/Windows/qilm_2.0.1.zip" (os_name not upper-cased): below the server's base
-// URL, and the archive's key in the versions file's integrity records.
-QString archive_relative_path(Component component, const QString &version, const QString &os_name);
-// VeskServer BASE_URL + "/" + archive_relative_path.
-QString archive_url(Component component, const QString &version, const QString &os_name);
+// "application/2.0.1/Windows/qilm_2.0.1.zip": below the server's base URL, and the archive's key
+// in the versions file's integrity records.
+QString archive_relative_path(Component component, const QString &version, TargetOs os);
+// The server's base URL + "/" + archive_relative_path.
+QString archive_url(const QString &base_url, Component component, const QString &version,
+                    TargetOs os);
 
 // A version that may go into a path or a URL (the release tool's rule).
 bool is_valid_version(const QString &version);

@@ -78,6 +78,12 @@ void VeskLinker::show_progress(EngineFlow flow, Bar bar)
     }
 }
 
+void VeskLinker::steps_announced(EngineFlow flow, int steps)
+{
+    if (flow == EngineFlow::install)
+        install_->install_page->set_total_steps(steps);
+}
+
 void VeskLinker::step_completed(EngineFlow flow)
 {
     // The overall bar counts completed steps: what it has pending belongs to the step before.
@@ -118,31 +124,21 @@ void VeskLinker::hide_spinner(EngineFlow flow)
         update_->update_page->hide_spinner();
 }
 
-void VeskLinker::run_finished(EngineFlow flow, const QString &message)
+void VeskLinker::run_ended(EngineFlow flow, const RunResult &result)
 {
     progress_updates_.flush(flow);
     switch (flow) {
     case EngineFlow::install:
-        install_->show_finish_page();
+        if (result.succeeded())
+            install_->show_finish_page();
+        else
+            install_->show_error_page(result.message);
         break;
     case EngineFlow::update:
-        update_->show_finish_page(message);
-        break;
-    case EngineFlow::uninstall:
-        uninstall_->uninstall_page->show_finish_button();
-        break;
-    }
-}
-
-void VeskLinker::run_failed(EngineFlow flow, const QString &message)
-{
-    progress_updates_.flush(flow);
-    switch (flow) {
-    case EngineFlow::install:
-        install_->show_error_page(message);
-        break;
-    case EngineFlow::update:
-        update_->show_error_page(message);
+        if (result.succeeded())
+            update_->show_finish_page(result.message);
+        else
+            update_->show_error_page(result.message);
         break;
     case EngineFlow::uninstall:
         uninstall_->uninstall_page->show_finish_button();

@@ -42,13 +42,15 @@ public:
     void statistics(EngineFlow flow, const QString &statistics) override;
     void task_progress_changed(EngineFlow flow) override;
     void total_progress_changed(EngineFlow flow) override;
+    void steps_announced(EngineFlow flow, int steps) override;
     void step_completed(EngineFlow flow) override;
     void clear_task_bar(EngineFlow flow) override;
     void clear_total_bar(EngineFlow flow) override;
     void show_spinner(EngineFlow flow) override;
     void hide_spinner(EngineFlow flow) override;
-    void run_finished(EngineFlow flow, const QString &message) override;
-    void run_failed(EngineFlow flow, const QString &message) override;
+    // Success or nothing to do: the finish page with the run's message; failure: the error page;
+    // the uninstall page shows its finish button either way.
+    void run_ended(EngineFlow flow, const RunResult &result) override;
 
 private:
     void show_progress(EngineFlow flow, VeskProgressCoalescer::Bar bar);

@@ -11,6 +11,8 @@ namespace vesk::pages::install {
 
 int total_progress_value(int completed_steps, int step_progress, int install_steps)
 {
+    if (install_steps <= 0)
+        return 0;
     // Each term is truncated on its own: 2 steps + 50 % of 6 gives 33 + 8.
     const double per_step = 100.0 / install_steps;
     return static_cast<int>(completed_steps * per_step)
@@ -133,10 +135,15 @@ void InstallPage::update_task_progressbar(int progress)
     task_progressbar->update_bar(progress);
 }
 
-void InstallPage::update_total_progressbar(int progress, int install_steps)
+void InstallPage::set_total_steps(int steps)
+{
+    total_steps = steps;
+}
+
+void InstallPage::update_total_progressbar(int progress)
 {
     total_progressbar->update_bar(
-        total_progress_value(total_bar_current_step, progress, install_steps));
+        total_progress_value(total_bar_current_step, progress, total_steps));
 }
 
 void InstallPage::update_task_status(const QString &status)

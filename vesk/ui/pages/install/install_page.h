@@ -20,8 +20,9 @@ class VeskReporter;
 namespace vesk::pages::install {
 
 // The overall bar's value: the whole installation counts as install_steps equal steps, of which
-// completed_steps are done and the current one is at step_progress percent.
-int total_progress_value(int completed_steps, int step_progress, int install_steps = 6);
+// completed_steps are done and the current one is at step_progress percent; 0 while the number
+// of steps is not known.
+int total_progress_value(int completed_steps, int step_progress, int install_steps);
 
 // The install location, the two progress bars and Install / Cancel. Owns the Installer.
 class InstallPage : public VContainer
@@ -37,7 +38,9 @@ public:
     void browse();
 
     void update_task_progressbar(int progress);
-    void update_total_progressbar(int progress, int install_steps = 6);
+    // The number of steps the run announced for the overall bar.
+    void set_total_steps(int steps);
+    void update_total_progressbar(int progress);
     void update_task_status(const QString &status);
     void update_statistics_status(const QString &stats);
     void clear_task_progressbar();
@@ -55,6 +58,7 @@ public:
 
     Installer *installer;
     int total_bar_current_step = 0;
+    int total_steps = 0; // announced by the run
     QString current_status_message;
     HContainer *button_container;
     HContainer *input_container;

@@ -1,0 +1,51 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// The record of an installation: "configuration.json" in the user data folder, one JSON object
+// with the installed versions and the install directory. An installation writes it, an update
+// rewrites its versions, the update and the uninstallation read where the product is. It is
+// written in the compact one-line form and replaced whole, never edited in place.
+
+#include "vesk/config/config.h"
+#include "vesk/engine/release/components.h"
+#include "vesk/engine/run/outcome.h"
+#include "vesk/support/diagnostics.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace vesk {
+
+class ConfigurationFile
+{
+public:
+    ConfigurationFile(const Configuration &configuration, DiagnosticSink &diagnostics);
+
+    const QString &path() const { return path_; }
+
+    // The file's object; nullopt after "[ERROR]: Error reading versions from file: ..." when it
+    // is missing, unreadable or not one JSON object.
+    std::optional<nlohmann::ordered_json> read() const;
+    // Sets each version that is not empty; every other member stays as read. False after its
+    // diagnostic line; the previous file then stays as it was.
+    bool update_versions(const QString &application, const QString &models,
+                         const QString &binaries) const;
+    // A new installation's record: the three versions and the install directory, in this order.
+    // False after its diagnostic line.
+    bool write_installation(const ComponentVersions &versions,
+                            const QString &install_directory) const;
+
+private:
+    QString path_;
+    DiagnosticSink &diagnostics_;
+};
+
+// The install directory that a configuration records; a failure whose message says why there is
+// none.
+Outcome<QString> configured_install_directory(const std::optional<nlohmann::ordered_json> &config);
+
+} // namespace vesk

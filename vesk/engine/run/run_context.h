@@ -1,0 +1,51 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// What every step of a run works with: the configuration, the system the run is for and the
+// platform it acts through, the run control (progress, cancel), the reports and diagnostic lines,
+// the engine's parts, the installed layout and the versions the run installs.
+
+#include "vesk/config/config.h"
+#include "vesk/engine/layout/layout.h"
+#include "vesk/engine/release/components.h"
+#include "vesk/engine/run/run_control.h"
+#include "vesk/engine/run/run_events.h"
+#include "vesk/platform/platform.h"
+#include "vesk/support/diagnostics.h"
+
+#include <QString>
+
+#include <initializer_list>
+
+namespace vesk {
+
+class VeskBaseManager;
+
+struct RunContext
+{
+    const Configuration &configuration;
+    TargetOs os;
+    platform::Platform &platform;
+    RunControl &control;
+    RunEvents &events;
+    DiagnosticSink &diagnostics;
+    VeskBaseManager &engine; // the downloads and extractions
+    InstalledLayout layout = {};
+    ComponentVersions versions = {};
+
+    // A status line for the user, also in the run's log.
+    void status(const QString &line) const;
+    void diagnostic(const QString &line) const { diagnostics.line(line); }
+    bool on(TargetOs system) const { return os == system; }
+    // Joins with the separator of the run's system.
+    QString join(std::initializer_list<QString> parts) const { return join_path(os, parts); }
+    // Where a component's archive of the run's version is downloaded to (the user temp folder).
+    // Throws std::runtime_error when the version is not known.
+    QString archive_path(Component component) const;
+};
+
+// A status line for the user through events, also in the run's log.
+void report_status(RunEvents &events, const QString &line);
+
+} // namespace vesk

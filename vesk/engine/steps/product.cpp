@@ -1,0 +1,91 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/engine/steps/product.h"
+
+#include <chrono>
+#include <thread>
+
+namespace vesk::steps {
+
+namespace {
+
+// The product stops within this time after being told to; the files it held are free then.
+constexpr std::chrono::milliseconds kPauseAfterStopping {500};
+
+} // namespace
+
+QStringList product_stop_command(TargetOs os)
+{
+    const QString name = VeskText::APP_ABBREVIATION.toLower();
+    switch (os) {
+    case TargetOs::Windows:
+        return {QStringLiteral("taskkill"), QStringLiteral("/F"), QStringLiteral("/IM"),
+                name + QStringLiteral(".exe")};
+    case TargetOs::Darwin:
+        return {QStringLiteral("pkill"), QStringLiteral("-f"), VeskText::APP_ABBREVIATION};
+    case TargetOs::Linux:
+        break;
+    }
+    return {QStringLiteral("pkill"), QStringLiteral("-x"), name};
+}
+
+void stop_product(const RunContext &run)
+{
+    if (run.on(TargetOs::Linux)) {
+        // This installation's product, known by its executable file: a name would reach the
+        // product of every other installation, and of every user when run as root.
+        const platform::Result stopped
+            = run.platform.stop_program(run.layout.executable_path.toStdString());
+        if (!stopped)
+            run.diagnostic("[ERROR]: Error killing main app: "
+                           + QString::fromStdString(stopped.error));
+        std::this_thread::sleep_for(kPauseAfterStopping);
+        return;
+    }
+    const QStringList command = product_stop_command(run.os);
+    std::vector<std::string> arguments;
+    for (const QString &argument : command.mid(1))
+        arguments.push_back(argument.toStdString());
+    const platform::ProcessResult result
+        = run.platform.run_process(command.first().toStdString(), arguments);
+    if (!result.started)
+        run.diagnostic("[ERROR]: Error killing main app: " + QString::fromStdString(result.error));
+    // Whether or not the run paces its reports: the files must be free before they are replaced.
+    std::this_thread::sleep_for(kPauseAfterStopping);
+}
+
+void launch_product(const RunContext &run)
+{
+    const QString executable = run.layout.executable_path;
+    switch (run.os) {
+    case TargetOs::Windows: {
+        // Through the shell, so that the product runs in the signed-in user's context and not
+        // with the installer's administrator rights.
+        const platform::Result started
+            = run.platform.start_detached("explorer.exe", {executable.toStdString()});
+        if (started) {
+            run.diagnostic(QStringLiteral("[INFO]: Launched application in user context via "
+                                          "explorer.exe"));
+            return;
+        }
+        run.diagnostic("[ERROR]: Failed to launch app in user context: "
+                       + QString::fromStdString(started.error));
+        run.platform.shell_open(executable.toStdString());
+        return;
+    }
+    case TargetOs::Darwin:
+        run.platform.run_process("open", {run.layout.executable_dir.toStdString()});
+        return;
+    case TargetOs::Linux:
+        break;
+    }
+    const platform::Result started = run.platform.start_detached(executable.toStdString(), {});
+    if (!started) {
+        run.diagnostic("[ERROR]: Failed to launch application: "
+                       + QString::fromStdString(started.error));
+        return;
+    }
+    run.diagnostic("[INFO]: Launched application: " + executable);
+}
+
+} // namespace vesk::steps

@@ -1,0 +1,26 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// The installed product itself: stopped before its files are replaced, started when the user
+// asks for it.
+
+#include "vesk/engine/run/run_context.h"
+
+#include <QStringList>
+
+namespace vesk::steps {
+
+// The command that stops every running process of the product's image name, program first:
+// taskkill /F /IM qilm.exe (Windows), pkill -f qilm (macOS).
+QStringList product_stop_command(TargetOs os);
+
+// Stops the running product and pauses 0.5 s, until the files it held are free: on Linux the
+// processes of this installation's executable, elsewhere every process of the product's image
+// name. Never fails the run: "no such process" is the usual answer.
+void stop_product(const RunContext &run);
+
+// Starts the installed product in the user's context.
+void launch_product(const RunContext &run);
+
+} // namespace vesk::steps
