@@ -447,20 +447,4 @@ struct ObservedEvents : RunEvents
     void step_completed() override { on_report("step"); }
 };
 
-// An engine whose routines can report to a test's own events, the way they report in a run.
-class EngineUnderTest : public Installer
-{
-public:
-    using Installer::Installer;
-
-    template<typename Routine>
-    auto reporting_to(RunEvents &events, Routine routine)
-    {
-        report_to(&events);
-        auto result = routine();
-        report_to(nullptr);
-        return result;
-    }
-};
-
 } // namespace vesk::test

@@ -1,11 +1,16 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
-// Downloads over real HTTPS and extraction of archives made on the fly, hostile ones included.
+// The downloader over real HTTPS and the extractor with archives made on the fly, hostile ones
+// included; each part alone, with the run control, the held archives and the reports of the
+// test's own.
 
 #include "engine_fixture.h"
-#include "vesk/engine/chunk_pipe.h"
+#include "vesk/engine/archive/extractor.h"
+#include "vesk/engine/release/catalog.h"
 #include "vesk/engine/release/release_signature.h"
+#include "vesk/engine/transfer/chunk_pipe.h"
+#include "vesk/engine/transfer/downloader.h"
 #include "zip_image.h"
 
 #include <openssl/evp.h>
@@ -37,16 +42,35 @@ protected:
         root = fs::path(temp.path().toStdString());
         destination = root / "destination";
         fs::create_directories(destination);
-        configure("Linux", temp.path(), {}, QString::fromStdString(server.base_url()));
-        prepare(engine);
+        configuration
+            = configure("Linux", temp.path(), {}, QString::fromStdString(server.base_url()));
     }
 
-    // An engine for Linux of the loaded configuration, its lines in the sink.
-    void prepare(EngineUnderTest &fresh)
+    // What one engine's run keeps between its parts: its control (progress, cancel), the
+    // archives it holds from their download to their extraction, the release it read.
+    struct Parts
     {
-        fresh.set_target_os(TargetOs::Linux);
-        fresh.set_configuration(current_configuration());
-        fresh.set_diagnostics(sink);
+        RunControl control;
+        ArchiveStore archives;
+        release::ReleaseIntegrity integrity;
+    };
+
+    Extractor extractor()
+    {
+        return {os, parts->control, *sink, parts->archives, *platform, free_space};
+    }
+    bool extract(const QString &zip, const QString &to, bool delete_archive = true)
+    {
+        return extractor().extract(zip, to, delete_archive, *events);
+    }
+    bool extract_with_libzip(const QString &zip, const QString &to)
+    {
+        return extractor().extract_with_libzip(zip, to, true, *events);
+    }
+    std::optional<ZipListing> entries_of(const QString &zip) { return extractor().listing(zip); }
+    bool clean(const std::optional<ZipListing> &entries, const QString &in)
+    {
+        return extractor().clean(entries, in);
     }
 
     // Every path below root other than the archive itself, relative to root.
@@ -65,8 +89,13 @@ protected:
     fs::path root;
     fs::path destination;
     HttpsTestServer server {served.path().toStdString()};
+    std::shared_ptr<const Configuration> configuration;
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
-    EngineUnderTest engine {nullptr};
+    std::unique_ptr<platform::Platform> platform = platform::create_host_platform();
+    TargetOs os = TargetOs::Linux;
+    Extractor::FreeSpaceProbe free_space;
+    RunEvents *events = &no_run_events();
+    std::unique_ptr<Parts> parts = std::make_unique<Parts>();
 };
 
 TEST_F(Archives, ListingNamesTopLevelEntriesAndCleaningRemovesOnlyThose)
@@ -78,40 +107,40 @@ TEST_F(Archives, ListingNamesTopLevelEntriesAndCleaningRemovesOnlyThose)
               {"readme.txt", "r"},
               {"app/sub/x", "x"},
               {"", ""}});
-    const auto listing = engine.get_zip_contents(QString::fromStdString(zip.string()));
+    const auto listing = entries_of(QString::fromStdString(zip.string()));
     ASSERT_TRUE(listing.has_value());
-    EXPECT_EQ(*listing, (ZipListing {{"app", "dir"}, {"readme.txt", "file"}}));
+    EXPECT_EQ(*listing, (ZipListing {{"app", EntryKind::folder}, {"readme.txt", EntryKind::file}}));
     EXPECT_EQ(zip_listing_text(*listing), "{'app': 'dir', 'readme.txt': 'file'}");
 
     write_file(destination / "app/old.exe", "old");
     write_file(destination / "readme.txt", "old");
     write_file(destination / "keep.txt", "mine");
-    ASSERT_TRUE(engine.clean_extract_path(listing, QString::fromStdString(destination.string())));
+    ASSERT_TRUE(clean(listing, QString::fromStdString(destination.string())));
     EXPECT_EQ(tree(), (std::set<std::string> {"destination", "destination/keep.txt"}));
 
     // Links where the archive's entries go, and inside them, are removed as links.
     write_file(root / "elsewhere/precious.txt", "precious");
     fs::create_directory_symlink(root / "elsewhere", destination / "app");
     fs::create_symlink(root / "elsewhere/precious.txt", destination / "readme.txt");
-    ASSERT_TRUE(engine.clean_extract_path(listing, QString::fromStdString(destination.string())));
+    ASSERT_TRUE(clean(listing, QString::fromStdString(destination.string())));
     fs::create_directories(destination / "app");
     fs::create_directory_symlink(root / "elsewhere", destination / "app/sub");
-    ASSERT_TRUE(engine.clean_extract_path(listing, QString::fromStdString(destination.string())));
+    ASSERT_TRUE(clean(listing, QString::fromStdString(destination.string())));
     EXPECT_EQ(tree(),
               (std::set<std::string> {"destination", "destination/keep.txt", "elsewhere",
                                       "elsewhere/precious.txt"}));
     EXPECT_EQ(read_file(root / "elsewhere/precious.txt"), "precious");
     fs::remove_all(root / "elsewhere");
 
-    ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
-                                      QString::fromStdString(destination.string()), false));
+    ASSERT_TRUE(extract(QString::fromStdString(zip.string()),
+                        QString::fromStdString(destination.string()), false));
     EXPECT_TRUE(fs::exists(zip)) << "kept when asked";
     EXPECT_EQ(read_file(destination / "app/main.exe"), "new");
     EXPECT_FALSE(fs::exists(destination / "app/old.exe"));
     EXPECT_EQ(read_file(destination / "keep.txt"), "mine");
 
-    ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
-                                      QString::fromStdString(destination.string())));
+    ASSERT_TRUE(extract(QString::fromStdString(zip.string()),
+                        QString::fromStdString(destination.string())));
     EXPECT_FALSE(fs::exists(zip)) << "deleted by default";
 }
 
@@ -137,13 +166,13 @@ TEST_F(Archives, HostileNamesLandInsideTheDestination)
 
     // The listing names what the extraction creates, so cleaning can never leave the
     // destination either.
-    const auto listing = engine.get_zip_contents(QString::fromStdString(zip.string()));
+    const auto listing = entries_of(QString::fromStdString(zip.string()));
     ASSERT_TRUE(listing.has_value());
     for (const auto &[name, kind] : *listing)
         EXPECT_TRUE(!name.isEmpty() && name != ".." && !name.contains('/')) << name.toStdString();
 
-    ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
-                                      QString::fromStdString(destination.string())));
+    ASSERT_TRUE(extract(QString::fromStdString(zip.string()),
+                        QString::fromStdString(destination.string())));
     for (const auto &row : rows)
         EXPECT_EQ(read_file(destination / row.lands_at), row.stored) << row.stored;
     for (const std::string &path : tree())
@@ -158,8 +187,8 @@ TEST_F(Archives, RefusedNamesStopTheCleaningStepToo)
     make_zip(zip, {{"app/x", "new"}, {"C:D:/y", "y"}});
     write_file(destination / "app/old", "old");
     sink->clear();
-    EXPECT_FALSE(engine.decompress_zip(QString::fromStdString(zip.string()),
-                                       QString::fromStdString(destination.string())));
+    EXPECT_FALSE(extract(QString::fromStdString(zip.string()),
+                         QString::fromStdString(destination.string())));
     const std::string output = sink->take();
     EXPECT_NE(output.find("[ERROR]: Failed to clean the extract path."), std::string::npos)
         << output;
@@ -178,8 +207,8 @@ TEST_F(Archives, LinkMemberBecomesAPlainFileAndModesAreKept)
              {{"link", "/etc/passwd", S_IFLNK | 0777},
               {"bin/run", "#!/bin/sh\n", S_IFREG | 0755},
               {"data", "d", S_IFREG | 04644}});
-    ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
-                                      QString::fromStdString(destination.string())));
+    ASSERT_TRUE(extract(QString::fromStdString(zip.string()),
+                        QString::fromStdString(destination.string())));
     EXPECT_FALSE(fs::is_symlink(destination / "link"));
     EXPECT_EQ(read_file(destination / "link"), "/etc/passwd");
     const auto run_perms = fs::status(destination / "bin/run").permissions();
@@ -216,11 +245,13 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
     for (const auto &row : rows) {
         const fs::path zip = root / "unsafe.zip";
         make_zip(zip, row.members);
-        engine.set_target_os(os_of(row.os_name));
-        engine.set_free_space_probe([&row](const QString &) { return row.free_space; });
+        os = os_of(row.os_name);
+        free_space = [&row](const QString &) {
+            return row.free_space;
+        };
         sink->clear();
-        EXPECT_FALSE(engine.decompress_zip_zipfile(QString::fromStdString(zip.string()),
-                                                   QString::fromStdString(destination.string())))
+        EXPECT_FALSE(extract_with_libzip(QString::fromStdString(zip.string()),
+                                         QString::fromStdString(destination.string())))
             << row.label;
         const std::string output = sink->take();
         EXPECT_NE(output.find("[ERROR]: Error extracting unsafe.zip: "), std::string::npos)
@@ -231,10 +262,10 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
     // Distinct case is two files where the file system is case-sensitive.
     const fs::path zip = root / "case.zip";
     make_zip(zip, {{"A.txt", "1"}, {"a.TXT", "2"}});
-    engine.set_target_os(TargetOs::Linux);
-    engine.set_free_space_probe({});
-    EXPECT_TRUE(engine.decompress_zip_zipfile(QString::fromStdString(zip.string()),
-                                              QString::fromStdString(destination.string())));
+    os = TargetOs::Linux;
+    free_space = {};
+    EXPECT_TRUE(extract_with_libzip(QString::fromStdString(zip.string()),
+                                    QString::fromStdString(destination.string())));
 }
 
 // Real libzip output taken apart and patched into the layouts of ZIP bombs and of archives
@@ -333,7 +364,9 @@ TEST_F(Archives, HostileLayoutsAreRefusedBeforeAnythingIsWritten)
          },
          "a is larger than declared"},
     };
-    engine.set_free_space_probe([](const QString &) { return UINTMAX_MAX; });
+    free_space = [](const QString &) {
+        return UINTMAX_MAX;
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.label);
         fs::remove_all(destination);
@@ -341,8 +374,8 @@ TEST_F(Archives, HostileLayoutsAreRefusedBeforeAnythingIsWritten)
         const fs::path zip = root / "hostile.zip";
         row.build().write(zip);
         sink->clear();
-        EXPECT_FALSE(engine.decompress_zip(QString::fromStdString(zip.string()),
-                                           QString::fromStdString(destination.string())));
+        EXPECT_FALSE(extract(QString::fromStdString(zip.string()),
+                             QString::fromStdString(destination.string())));
         const std::string output = sink->take();
         EXPECT_NE(output.find("[ERROR]: Error extracting hostile.zip: " + row.reason),
                   std::string::npos)
@@ -410,8 +443,8 @@ TEST_F(Archives, LegitimateLayoutsExtract)
         fs::remove(zip);
         row.make(zip);
         sink->clear();
-        const bool extracted = engine.decompress_zip(QString::fromStdString(zip.string()),
-                                                     QString::fromStdString(destination.string()));
+        const bool extracted = extract(QString::fromStdString(zip.string()),
+                                       QString::fromStdString(destination.string()));
         const std::string output = sink->take();
         ASSERT_TRUE(extracted) << output;
         EXPECT_EQ(read_file(destination / "app/main.exe"), "MZ");
@@ -452,8 +485,8 @@ TEST_F(Archives, ModesFromTheArchiveKeepToTheUmask)
         SCOPED_TRACE("umask " + octal(mask));
         ::umask(static_cast<mode_t>(mask));
         fs::remove_all(destination);
-        ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(zip.string()),
-                                          QString::fromStdString(destination.string()), false));
+        ASSERT_TRUE(extract(QString::fromStdString(zip.string()),
+                            QString::fromStdString(destination.string()), false));
         for (unsigned mode : archive_modes) {
             SCOPED_TRACE("archive mode " + octal(mode));
             EXPECT_EQ(mode_of(destination / ("f" + octal(mode))), ((mode & 0777) | 0600) & ~mask);
@@ -477,8 +510,8 @@ TEST_F(Archives, UnreadableArchiveReportsEveryStage)
     fs::resize_file(zip, fs::file_size(zip) / 2);
 
     sink->clear();
-    EXPECT_FALSE(engine.decompress_zip(QString::fromStdString(zip.string()),
-                                       QString::fromStdString(destination.string())));
+    EXPECT_FALSE(extract(QString::fromStdString(zip.string()),
+                         QString::fromStdString(destination.string())));
     const std::string output = sink->take();
     for (const char *line :
          {"[ERROR]: An unexpected error occurred: ", "[ERROR]: Failed to get the zip contents.",
@@ -496,24 +529,24 @@ TEST_F(Archives, CancelDuringExtractionStopsWithinOneMemberAndKeepsTheArchive)
     make_zip(zip, members);
 
     int extracted_when_cancelled = -1;
-    ObservedEvents events;
-    events.on_report = [&](const QString &report) {
-        if (report == "task" && engine.progress_pair().first == 3 && extracted_when_cancelled < 0) {
+    ObservedEvents observed;
+    observed.on_report = [&](const QString &report) {
+        if (report == "task" && parts->control.progress_pair().first == 3
+            && extracted_when_cancelled < 0) {
             extracted_when_cancelled = 3;
-            engine.terminate_thread();
+            parts->control.cancel();
         }
     };
-    const bool ok = engine.reporting_to(events, [&] {
-        return engine.decompress_zip(QString::fromStdString(zip.string()),
-                                     QString::fromStdString(destination.string()));
-    });
+    events = &observed;
+    const bool ok = extract(QString::fromStdString(zip.string()),
+                            QString::fromStdString(destination.string()));
     EXPECT_FALSE(ok);
     EXPECT_TRUE(fs::exists(zip));
     int files = 0;
     for ([[maybe_unused]] const auto &entry : fs::directory_iterator(destination / "m"))
         ++files;
     EXPECT_EQ(files, 3);
-    EXPECT_EQ(engine.progress_pair(), std::make_pair(3, 40));
+    EXPECT_EQ(parts->control.progress_pair(), std::make_pair(3, 40));
 }
 
 // A cancel does not wait for the end of a large member: its copy stops within a buffer and the
@@ -545,11 +578,11 @@ TEST_F(Archives, CancelInsideOneLargeMemberRemovesTheHalfWrittenMember)
             if (!missing && size > 0)
                 break;
         }
-        engine.terminate_thread();
+        parts->control.cancel();
     });
     sink->clear();
-    const bool ok = engine.decompress_zip(QString::fromStdString(zip.string()),
-                                          QString::fromStdString(destination.string()));
+    const bool ok = extract(QString::fromStdString(zip.string()),
+                            QString::fromStdString(destination.string()));
     returned = true;
     canceller.join();
     const std::string output = sink->take();
@@ -581,35 +614,37 @@ protected:
     DownloadRun download(const QString &version, const fs::path &target,
                          const std::function<void(int chunk)> &on_chunk = {})
     {
-        return download_with(engine, version, target, on_chunk);
+        return download_with(*parts, version, target, on_chunk);
     }
 
-    DownloadRun download_with(EngineUnderTest &runner, const QString &version,
-                              const fs::path &target,
+    DownloadRun download_with(Parts &runner, const QString &version, const fs::path &target,
                               const std::function<void(int chunk)> &on_chunk = {})
     {
         DownloadRun run;
-        ObservedEvents events;
-        events.on_report = [&](const QString &report) {
+        ObservedEvents observed;
+        observed.on_report = [&](const QString &report) {
             run.signal_names << report;
             if (report != "task")
                 return;
-            run.pairs_at_task_signal.push_back(runner.progress_pair());
+            run.pairs_at_task_signal.push_back(runner.control.progress_pair());
             if (on_chunk)
                 on_chunk(static_cast<int>(run.pairs_at_task_signal.size()));
         };
-        events.on_statistics = [&](const QString &line) {
+        observed.on_statistics = [&](const QString &line) {
             run.statistics << line;
         };
-        run.ok = runner.reporting_to(events, [&] {
-            try {
-                return runner.download_archive("application", version,
-                                               QString::fromStdString(target.string()));
-            } catch (const std::exception &error) {
-                run.error = error.what();
-                return false;
-            }
-        });
+        const DownloadRequest request {
+            archive_url(configuration->server.base_url, Component::application, version,
+                        TargetOs::Linux),
+            QString::fromStdString(target.string()),
+            archive_record(runner.integrity, Component::application, version, TargetOs::Linux)};
+        try {
+            run.ok = Downloader(*configuration, runner.control, *sink, runner.archives)
+                         .download(request, observed);
+        } catch (const std::exception &error) {
+            run.error = error.what();
+            run.ok = false;
+        }
         return run;
     }
 };
@@ -628,7 +663,7 @@ TEST_F(Downloads, ChunksProgressAndStatistics)
     for (int i = 1; i <= 6; ++i)
         expected.emplace_back(i, 5);
     EXPECT_EQ(run.pairs_at_task_signal, expected);
-    EXPECT_EQ(engine.get_progress(), 120);
+    EXPECT_EQ(parts->control.percentage(), 120);
     QStringList names;
     for (int i = 0; i < 6; ++i)
         names << "task"
@@ -656,7 +691,7 @@ TEST_F(Downloads, WithoutContentLengthTotalIsZero)
         EXPECT_TRUE(line.contains(" / 0.0 MB - ")) << line.toStdString();
     for (const auto &pair : run.pairs_at_task_signal)
         EXPECT_EQ(pair.second, 0);
-    EXPECT_EQ(engine.get_progress(), 0);
+    EXPECT_EQ(parts->control.percentage(), 0);
     EXPECT_EQ(fs::file_size(root / "qilm_c.zip"), 2u * 1048576 + 10);
 }
 
@@ -679,7 +714,7 @@ TEST_F(Downloads, CancelStopsAtOnceAndKeepsEverythingReceived)
     const fs::path target = root / "qilm_big.zip";
     const DownloadRun run = download("big", target, [&](int chunk) {
         if (chunk == 3)
-            engine.terminate_thread();
+            parts->control.cancel();
     });
     EXPECT_FALSE(run.ok);
     EXPECT_TRUE(run.error.empty()) << run.error;
@@ -708,7 +743,7 @@ TEST_F(Downloads, CancelWhileTheTransferIsStalledKeepsThePartialChunk)
         if (chunk == 1)
             canceller = std::thread([&] {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
-                engine.terminate_thread();
+                parts->control.cancel();
             });
     });
     canceller.join();
@@ -735,8 +770,8 @@ TEST_F(Downloads, ExtractionReadsTheFileTheDownloadWrote)
     const fs::path planted = root / "planted.zip";
     make_zip(planted, {{"app/main.exe", "planted"}, {"app/extra.dll", "x"}});
     fs::rename(planted, target);
-    ASSERT_TRUE(engine.decompress_zip(QString::fromStdString(target.string()),
-                                      QString::fromStdString(destination.string())));
+    ASSERT_TRUE(extract(QString::fromStdString(target.string()),
+                        QString::fromStdString(destination.string())));
     EXPECT_EQ(read_file(destination / "app/main.exe"), "genuine");
     EXPECT_FALSE(fs::exists(destination / "app/extra.dll"));
     EXPECT_TRUE(fs::exists(target)) << "the planted file is not the one to delete";
@@ -745,7 +780,7 @@ TEST_F(Downloads, ExtractionReadsTheFileTheDownloadWrote)
 // The download's hand-over between the receiving thread and the engine thread.
 TEST(ChunkPipe, KeepsOrderDrainsAfterCloseAndStopReleasesABlockedProducer)
 {
-    engine_detail::ChunkPipe pipe(2);
+    transfer::ChunkPipe pipe(2);
     std::atomic<int> pushed {0};
     bool refused = false;
     std::thread producer([&] {
@@ -772,7 +807,7 @@ TEST(ChunkPipe, KeepsOrderDrainsAfterCloseAndStopReleasesABlockedProducer)
     EXPECT_EQ(pushed.load(), 4);
     EXPECT_FALSE(pipe.pop(chunk));
 
-    engine_detail::ChunkPipe closed(4);
+    transfer::ChunkPipe closed(4);
     closed.push("a");
     closed.push("b");
     closed.close();
@@ -798,6 +833,7 @@ TEST_F(Downloads, StatusesOutsideTwoHundred)
     EXPECT_NE(run.error.find("404"), std::string::npos) << run.error;
     EXPECT_EQ(server.hits("/application/missing/Linux/qilm_missing.zip"), 1);
 
+    Installer engine(nullptr);
     EXPECT_THROW(engine.download_archive("docs", "1", "x.zip"), std::invalid_argument);
 }
 
@@ -850,9 +886,11 @@ protected:
     void read_versions()
     {
         sink->clear();
-        const bool read = current->get_available_versions().has_value();
+        const std::optional<Release> release
+            = ReleaseCatalog(*configuration, *sink).fetch(TargetOs::Linux);
         const std::string output = sink->take();
-        ASSERT_TRUE(read) << output;
+        ASSERT_TRUE(release) << output;
+        current->integrity = release->integrity;
     }
 
     DownloadRun download_current(const std::string &version, const fs::path &target,
@@ -861,12 +899,11 @@ protected:
         return download_with(*current, QString::fromStdString(version), target, on_chunk);
     }
 
-    // A new run is a new engine (an engine's cancel flag is never reset) that reads the
-    // versions file again.
+    // A new run has parts of its own (its cancel request is a new one) and reads the versions
+    // file again.
     void next_run()
     {
-        current = std::make_unique<EngineUnderTest>(nullptr);
-        prepare(*current);
+        current = std::make_unique<Parts>();
         read_versions();
     }
 
@@ -877,10 +914,10 @@ protected:
                                  bool validator_kept = true)
     {
         server.script(url_path(version), {Reply::throttled(std::chrono::milliseconds(10))});
-        EngineUnderTest &cancelled = *current;
+        Parts &cancelled = *current;
         const DownloadRun run = download_current(version, target, [&](int chunk) {
             if (chunk == 3)
-                cancelled.terminate_thread();
+                cancelled.control.cancel();
         });
         next_run();
         EXPECT_FALSE(run.ok) << run.error;
@@ -893,13 +930,7 @@ protected:
 
     static fs::path resume_file(const fs::path &target) { return target.string() + ".resume"; }
 
-    void SetUp() override
-    {
-        Downloads::SetUp();
-        prepare(*current);
-    }
-
-    std::unique_ptr<EngineUnderTest> current = std::make_unique<EngineUnderTest>(nullptr);
+    std::unique_ptr<Parts> current = std::make_unique<Parts>();
 
     // A 6.5 MiB archive whose bytes differ along its length.
     static std::string archive_bytes(char seed)
@@ -961,7 +992,7 @@ TEST_F(VerifiedDownloads, WithAReleaseKeyAnArchiveWithoutARecordIsNotDownloaded)
         QString::fromStdString(TestCertificates::get().ca_file));
     inputs.build.release_public_key = QString::fromStdString(keys.public_key_pem);
     load_configuration(inputs);
-    prepare(*current);
+    configuration = current_configuration();
     publish("n", "archive", "", keys.private_key_pem);
     sink->clear();
     const DownloadRun run = download_current("n", root / "qilm_n.zip");

@@ -112,8 +112,10 @@ TEST(Sequence, RowsRunInOrderAndTheFirstFailureEndsThem)
     } events;
     RecordingSink sink;
     RecordingPlatform platform;
-    Installer engine(nullptr);
-    RunContext run {*configuration, TargetOs::Linux, platform, control, events, sink, engine};
+    ArchiveStore archives;
+    const release::ReleaseIntegrity integrity;
+    RunContext run {*configuration, TargetOs::Linux, platform, control, events,
+                    sink,           archives,        integrity};
     using namespace sequence;
     QStringList steps_run;
     const auto step = [&steps_run](const QString &name, bool succeeds) {

@@ -48,9 +48,10 @@ TEST(Product, StoppingRunsTheStopCommandQuietlyAndPauses)
     const std::unique_ptr<platform::Platform> platform = platform::create_host_platform();
     RunControl control;
     RecordingSink sink;
-    Installer engine(nullptr);
-    const RunContext run {
-        *configuration, TargetOs::Darwin, *platform, control, no_run_events(), sink, engine};
+    ArchiveStore archives;
+    const release::ReleaseIntegrity integrity;
+    const RunContext run {*configuration, TargetOs::Darwin, *platform, control, no_run_events(),
+                          sink,           archives,         integrity};
     QElapsedTimer timer;
     timer.start();
     steps::stop_product(run);
@@ -71,9 +72,10 @@ TEST(Product, OnLinuxOnlyThisInstallationsProgramIsStopped)
     RecordingPlatform platform;
     RunControl control;
     RecordingSink sink;
-    Installer engine(nullptr);
+    ArchiveStore archives;
+    const release::ReleaseIntegrity integrity;
     RunContext run {*configuration, TargetOs::Linux, platform, control, no_run_events(),
-                    sink,           engine};
+                    sink,           archives,        integrity};
     run.layout.executable_path = "/home/tester/.local/opt/Quorvantis/Pictoriva/qilm";
     steps::stop_product(run);
     EXPECT_EQ(platform.stopped_programs,

@@ -3,8 +3,8 @@
 //
 // The configuration file: whatever the reader accepts, the compact writer writes as plain ASCII
 // that reads back to the same value and writes again to the same text.
-#include "vesk/engine/documents.h"
 #include "vesk/engine/installed/compact_json.h"
+#include "vesk/engine/installed/configuration_file.h"
 
 #include <cstdint>
 #include <cstdlib>

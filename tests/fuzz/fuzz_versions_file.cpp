@@ -4,8 +4,8 @@
 // The versions file as the engine reads what the distribution server sent: the section of each
 // OS, then the integrity records of a document that passed. Either a result or an exception,
 // for any bytes.
-#include "vesk/engine/documents.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/versions_file.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -17,9 +17,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string document(reinterpret_cast<const char *>(data), size);
-    for (const char *os_name : {"Windows", "Darwin", "Linux"}) {
+    for (const vesk::TargetOs os :
+         {vesk::TargetOs::Windows, vesk::TargetOs::Darwin, vesk::TargetOs::Linux}) {
         try {
-            const vesk::VersionSection section = vesk::read_version_section(document, os_name);
+            const vesk::VersionSection section = vesk::read_version_section(document, os);
             for (const auto &[kind, versions] : section.lists)
                 if (kind.isEmpty())
                     std::abort();

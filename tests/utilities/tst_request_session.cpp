@@ -59,7 +59,8 @@ protected:
         inputs.build.base_url = QString::fromStdString(server_.base_url());
         inputs.build.ca_bundle_file_name = QString::fromStdString(ca_file);
         load_configuration(inputs);
-        return create_request_session(retries);
+        // The session trusts the bundle the configuration names, and nothing else.
+        return create_request_session(current_configuration()->server.ca_bundle, retries);
     }
     std::unique_ptr<VeskRequestSession> session()
     {

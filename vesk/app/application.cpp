@@ -5,10 +5,10 @@
 
 #include "vesk/app/application_behaviours.h"
 #include "vesk/app/command_line.h"
+#include "vesk/app/quiet_run.h"
 #include "vesk/config/config.h"
 #include "vesk/support/run_log.h"
 #include "vesk/ui/window/main_window.h"
-#include "vesk/unattended.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -5,6 +5,8 @@
 // The HTTPS session of the engines and the licence viewer: libcurl with the build's CA bundle
 // as the only trust, and a retry policy kept as data.
 
+#include <QString>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -121,7 +123,9 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// A session with the default policy and `retries` retries, trusting VeskServer::CA_BUNDLE.
-std::unique_ptr<VeskRequestSession> create_request_session(int retries = 3);
+// A session with the default policy and `retries` retries, trusting the CA bundle at ca_bundle
+// (PEM) only.
+std::unique_ptr<VeskRequestSession> create_request_session(const QString &ca_bundle,
+                                                           int retries = 3);
 
 } // namespace vesk

@@ -270,8 +270,8 @@ std::vector<Row> darwin_rows(const Step &initialize)
         {{},
          [](RunContext &run) -> Outcome<> {
              steps::remove_installer_copy(run);
-             if (!run.engine.decompress_zip_ditto(run.archive_path(Component::binaries),
-                                                  run.layout.binaries_dir))
+             if (!run.extractor.extract_with_ditto(run.archive_path(Component::binaries),
+                                                   run.layout.binaries_dir, true, run.events))
                  return Failure {};
              steps::make_installer_copy_runnable(run);
              return done();

@@ -3,14 +3,17 @@
 #pragma once
 
 // The common base of the engines: what a run of any flow works with (the configuration, the
-// system and the platform it acts for, the run control, the diagnostic lines, the versions file,
-// the configuration file, the downloads and extractions) and the one runner that runs the flow
-// on its own thread. The flows (Installer, Updater, Uninstaller) add their state and their
-// sequences.
+// system and the platform it acts for, the run control, the diagnostic lines, the release read
+// last, the archives held between download and extraction) and the one runner that runs the
+// flow on its own thread. The flows (Installer, Updater, Uninstaller) add their state and their
+// sequences. The operations of the product's documents (download_archive, decompress_zip, ...)
+// are kept here as calls of the engine's parts.
 
 #include "vesk/config/config.h"
-#include "vesk/engine/documents.h"
+#include "vesk/engine/archive/archive_store.h"
+#include "vesk/engine/archive/extractor.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/versions_file.h"
 #include "vesk/engine/run/reporter.h"
 #include "vesk/engine/run/run_context.h"
 #include "vesk/engine/run/run_control.h"
@@ -23,34 +26,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
-#include <vector>
-
-namespace vesk::platform {
-class HeldFile;
-}
 
 namespace vesk {
-
-// Names an archive creates directly inside the destination, in member order, kind "dir" or
-// "file" (first occurrence keeps its place, later members overwrite the kind).
-using ZipListing = std::vector<std::pair<QString, QString>>;
-
-// The listing in the form the diagnostics print: {'app': 'dir', 'readme.txt': 'file'}.
-QString zip_listing_text(const ZipListing &listing);
 
 class VeskBaseManager : public QObject
 {
     Q_OBJECT
 
 public:
-    // Free bytes available at a path (the destination of an extraction).
-    using FreeSpaceProbe = std::function<std::uintmax_t(const QString &path)>;
+    using FreeSpaceProbe = Extractor::FreeSpaceProbe;
 
     // The configuration is the one published at start-up.
     VeskBaseManager(VeskReporter *linker, EngineFlow flow, Reports reports,
@@ -62,7 +51,7 @@ public:
 
     // Test seams: the system the engine acts for, the platform it acts through, the configuration
     // it reads, where its diagnostic lines go.
-    void set_target_os(TargetOs os);
+    void set_target_os(TargetOs os) { target_os_ = os; }
     TargetOs target_os() const { return target_os_; }
     void set_platform(std::shared_ptr<platform::Platform> platform);
     platform::Platform &platform_layer() const { return *platform_; }
@@ -81,25 +70,25 @@ public:
                                           const QString &new_model_version,
                                           const QString &new_binaries_version);
 
-    // With a release key in the build, the versions file is only read once its signature
-    // verifies and its serial is not below the highest accepted on this machine.
+    // The release's section for the engine's system (release/catalog.h); its integrity records
+    // are kept for the downloads.
     std::optional<VersionSection> get_available_versions();
-    // Sizes and digests of the archives, from the versions file read last (empty before).
-    const release::ReleaseIntegrity &release_integrity() const { return release_integrity_; }
+    const release::ReleaseIntegrity &release_integrity() const { return integrity_; }
 
-    // download.cpp
+    // A component's archive ("application", "models", "binaries") of a version, from the
+    // distribution server (transfer/downloader.h); an unknown archive type throws
+    // std::invalid_argument.
     bool download_archive(const QString &archive_type, const QString &version,
                           const QString &download_archive_path, qint64 packet_size = 1048576);
-    // archive.cpp
+    // The archive's extraction (archive/extractor.h).
     bool decompress_zip(const QString &zip_path, const QString &extract_path,
                         bool delete_archive = true);
     bool decompress_zip_zipfile(const QString &zip_path, const QString &extract_path,
                                 bool delete_archive = true);
     bool decompress_zip_ditto(const QString &zip_path, const QString &extract_path,
                               bool delete_archive = true);
-    std::optional<ZipListing> get_zip_contents(const QString &zip_path) const;
-    bool clean_extract_path(const std::optional<ZipListing> &zip_json,
-                            const QString &extract_path) const;
+    std::optional<ZipListing> get_zip_contents(const QString &zip_path);
+    bool clean_extract_path(const std::optional<ZipListing> &zip_json, const QString &extract_path);
 
     // The progress of the current task and the cancel request, shared with the GUI thread.
     RunControl &run_control() { return control_; }
@@ -108,15 +97,10 @@ public:
     std::pair<int, int> progress_pair() const { return control_.progress_pair(); }
     void terminate_thread() { control_.cancel(); }
     bool is_cancelled() const { return control_.is_cancelled(); }
-    // Stopped by terminate_thread: what waits for the network (a transfer, a stalled read, a
-    // pause before a retry) wakes at once instead of at its next chunk.
-    std::stop_token cancel_token() const { return control_.cancel_token(); }
 
 protected:
     // What the run reports to; nobody outside a run.
     RunEvents &events() const { return run_events_ ? *run_events_ : no_run_events(); }
-    // What runs on this thread from now on reports to events (null: nobody); a run sets its own.
-    void report_to(RunEvents *events) { run_events_ = events; }
     // The context of a run on this thread, before its layout and versions are known.
     RunContext run_context();
 
@@ -136,37 +120,15 @@ protected:
     // part of the concrete engine is destroyed. The base destructor is too late for that.
     void end_run_before_destruction() { runner_.cancel(); }
 
-    // What the download and extraction routines report through.
-    void emit_update_task() const { events().task_progress_changed(); }
-    void emit_update_total() const { events().total_progress_changed(); }
-    void emit_statistics(const QString &line) const { events().statistics(line); }
-    void emit_increase_total_step_counter() const { events().step_completed(); }
-    void sleep_thread_for_ms(int ms) const { control_.pause(std::chrono::milliseconds(ms)); }
-
-    // The download and extraction routines: the system's name, and where their lines go.
-    QString os_name;
-    void print_line(const QString &line) const { diagnostics_->line(line); }
-
 private:
-    // The archive at zip_path: held since its download or opened now (then held only by the
-    // caller). Throws std::runtime_error when it cannot be opened.
-    std::shared_ptr<platform::HeldFile> archive_file(const QString &zip_path) const;
-    void release_archive(const QString &zip_path);
-    // archive.cpp: an archive opened and checked for extraction.
-    struct PlannedArchive;
-    // The plan of the archive at zip_path, made once while the archive is held: the listing
-    // makes it, the extraction that follows uses it. Throws std::runtime_error on refusal.
-    std::shared_ptr<const PlannedArchive> plan_archive(const QString &zip_path) const;
+    Extractor extractor();
 
     TargetOs target_os_ = host_os();
     std::shared_ptr<const Configuration> configuration_;
     std::shared_ptr<platform::Platform> platform_;
     std::shared_ptr<DiagnosticSink> diagnostics_;
-    // Downloaded archives, held open from their download to the end of their extraction so
-    // that nothing can replace them in between (engine thread only).
-    std::map<QString, std::shared_ptr<platform::HeldFile>> held_archives_;
-    mutable std::map<QString, std::shared_ptr<const PlannedArchive>> planned_archives_;
-    release::ReleaseIntegrity release_integrity_;
+    ArchiveStore archives_;
+    release::ReleaseIntegrity integrity_;
     FreeSpaceProbe free_space_probe_;
     RunControl control_;
     RunEvents *run_events_ = nullptr; // the active run's, on its thread

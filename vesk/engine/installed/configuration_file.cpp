@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/installed/configuration_file.h"
 
-#include "vesk/engine/documents.h"
 #include "vesk/engine/installed/compact_json.h"
 
 #include <QFile>
@@ -101,6 +100,14 @@ bool ConfigurationFile::write_installation(const ComponentVersions &versions,
         return false;
     }
     return true;
+}
+
+nlohmann::ordered_json read_configuration_text(std::string_view content)
+{
+    auto parsed = nlohmann::ordered_json::parse(content.begin(), content.end());
+    if (!parsed.is_object())
+        throw std::runtime_error("the configuration is not a JSON object");
+    return parsed;
 }
 
 Outcome<QString> configured_install_directory(const std::optional<nlohmann::ordered_json> &config)

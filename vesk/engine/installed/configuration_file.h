@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string_view>
 
 namespace vesk {
 
@@ -43,6 +44,9 @@ private:
     QString path_;
     DiagnosticSink &diagnostics_;
 };
+
+// The configuration file's content; throws std::exception unless it is one JSON object.
+nlohmann::ordered_json read_configuration_text(std::string_view content);
 
 // The install directory that a configuration records; a failure whose message says why there is
 // none.

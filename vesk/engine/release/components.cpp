@@ -3,8 +3,8 @@
 #include "vesk/engine/release/components.h"
 
 #include "vesk/config/config.h"
-#include "vesk/engine/documents.h"
 #include "vesk/engine/release/release_naming.h"
+#include "vesk/engine/release/versions_file.h"
 
 #include <stdexcept>
 
@@ -88,6 +88,16 @@ QString archive_url(const QString &base_url, Component component, const QString 
                     TargetOs os)
 {
     return base_url + QLatin1Char('/') + archive_relative_path(component, version, os);
+}
+
+std::optional<release::ArchiveRecord> archive_record(const release::ReleaseIntegrity &integrity,
+                                                     Component component, const QString &version,
+                                                     TargetOs os)
+{
+    if (const release::ArchiveRecord *found
+        = integrity.find(archive_relative_path(component, version, os).toStdString()))
+        return *found;
+    return std::nullopt;
 }
 
 bool is_valid_version(const QString &version)

@@ -7,6 +7,7 @@
 // archive names are built (from the naming rules shared with the release tool).
 
 #include "vesk/config/target_os.h"
+#include "vesk/engine/release/release_integrity.h"
 
 #include <QString>
 
@@ -53,6 +54,11 @@ QString archive_relative_path(Component component, const QString &version, Targe
 // The server's base URL + "/" + archive_relative_path.
 QString archive_url(const QString &base_url, Component component, const QString &version,
                     TargetOs os);
+
+// What the release's integrity records say about a component's archive; nullopt when nothing.
+std::optional<release::ArchiveRecord> archive_record(const release::ReleaseIntegrity &integrity,
+                                                     Component component, const QString &version,
+                                                     TargetOs os);
 
 // A version that may go into a path or a URL (the release tool's rule).
 bool is_valid_version(const QString &version);

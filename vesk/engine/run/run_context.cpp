@@ -14,6 +14,22 @@ void report_status(RunEvents &events, const QString &line)
     events.status(line);
 }
 
+RunContext::RunContext(const Configuration &configuration_, TargetOs os_,
+                       platform::Platform &platform_, RunControl &control_, RunEvents &events_,
+                       DiagnosticSink &diagnostics_, ArchiveStore &archives,
+                       const release::ReleaseIntegrity &integrity_,
+                       Extractor::FreeSpaceProbe free_space)
+    : configuration(configuration_)
+    , os(os_)
+    , platform(platform_)
+    , control(control_)
+    , events(events_)
+    , diagnostics(diagnostics_)
+    , downloader(configuration_, control_, diagnostics_, archives)
+    , extractor(os_, control_, diagnostics_, archives, platform_, std::move(free_space))
+    , integrity(integrity_)
+{ }
+
 void RunContext::status(const QString &line) const
 {
     report_status(events, line);

@@ -4,13 +4,18 @@
 
 // What every step of a run works with: the configuration, the system the run is for and the
 // platform it acts through, the run control (progress, cancel), the reports and diagnostic lines,
-// the engine's parts, the installed layout and the versions the run installs.
+// the engine's parts (downloads, extractions, the release's integrity records), the installed
+// layout and the versions the run installs.
 
 #include "vesk/config/config.h"
+#include "vesk/engine/archive/archive_store.h"
+#include "vesk/engine/archive/extractor.h"
 #include "vesk/engine/layout/layout.h"
 #include "vesk/engine/release/components.h"
+#include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/run/run_control.h"
 #include "vesk/engine/run/run_events.h"
+#include "vesk/engine/transfer/downloader.h"
 #include "vesk/platform/platform.h"
 #include "vesk/support/diagnostics.h"
 
@@ -20,19 +25,26 @@
 
 namespace vesk {
 
-class VeskBaseManager;
-
 struct RunContext
 {
+    // archives: the engine's, held from a download to its extraction; integrity: the records of
+    // the release read last.
+    RunContext(const Configuration &configuration, TargetOs os, platform::Platform &platform,
+               RunControl &control, RunEvents &events, DiagnosticSink &diagnostics,
+               ArchiveStore &archives, const release::ReleaseIntegrity &integrity,
+               Extractor::FreeSpaceProbe free_space = {});
+
     const Configuration &configuration;
     TargetOs os;
     platform::Platform &platform;
     RunControl &control;
     RunEvents &events;
     DiagnosticSink &diagnostics;
-    VeskBaseManager &engine; // the downloads and extractions
-    InstalledLayout layout = {};
-    ComponentVersions versions = {};
+    Downloader downloader;
+    Extractor extractor;
+    const release::ReleaseIntegrity &integrity;
+    InstalledLayout layout;
+    ComponentVersions versions;
 
     // A status line for the user, also in the run's log.
     void status(const QString &line) const;

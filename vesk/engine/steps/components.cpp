@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/steps/components.h"
 
-#include "vesk/engine/flows/manager.h"
 #include "vesk/platform/files.h"
 #include "vesk/support/files.h"
 #include "vesk/support/host_path.h"
@@ -94,7 +93,7 @@ bool extract_keeping_previous(const RunContext &run, const QString &zip_path,
     if (!replaced.isEmpty())
         targets.push_back(host_path(replaced));
     std::vector<fs::path> extracted_entries;
-    if (const std::optional<ZipListing> listing = run.engine.get_zip_contents(zip_path)) {
+    if (const std::optional<ZipListing> listing = run.extractor.listing(zip_path)) {
         for (const auto &[name, kind] : *listing) {
             const fs::path entry = host_path(destination) / host_path(name);
             extracted_entries.push_back(entry);
@@ -125,7 +124,7 @@ bool extract_keeping_previous(const RunContext &run, const QString &zip_path,
 
     if (create_destination)
         create_directory(destination, run.diagnostics);
-    if (run.engine.decompress_zip(zip_path, destination)) {
+    if (run.extractor.extract(zip_path, destination, true, run.events)) {
         // A previous file still in use (the running installer copy, on Windows) cannot go
         // yet; the next update run removes it (remove_previous_copies).
         for (const MovedAside &entry : moved) {
@@ -163,8 +162,11 @@ Outcome<> download_component(const RunContext &run, Component component)
         error = QStringLiteral("no version to download");
     } else {
         try {
-            if (run.engine.download_archive(component_info(component).archive_type, *version,
-                                            run.archive_path(component)))
+            const DownloadRequest request {
+                archive_url(run.configuration.server.base_url, component, *version, run.os),
+                run.archive_path(component),
+                archive_record(run.integrity, component, *version, run.os)};
+            if (run.downloader.download(request, run.events))
                 return done();
             return Failure {};
         } catch (const std::exception &thrown) {
@@ -202,7 +204,7 @@ Outcome<> extract_component(const RunContext &run, Component component, const Ex
             delete_directory(replaced, run.diagnostics);
         if (rule.create_destination)
             create_directory(destination, run.diagnostics);
-        extracted = run.engine.decompress_zip(zip_path, destination);
+        extracted = run.extractor.extract(zip_path, destination, true, run.events);
     }
     return extracted ? done() : Outcome<>(Failure {});
 }

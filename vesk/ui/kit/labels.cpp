@@ -80,11 +80,12 @@ struct FetchOutcome
     QString text; // the Markdown, or the failure's own text
 };
 
-FetchOutcome fetch_markdown(const QString &url, const std::stop_token &stop)
+FetchOutcome fetch_markdown(const QString &url, const QString &ca_bundle,
+                            const std::stop_token &stop)
 {
     QString error;
     try {
-        auto session = create_request_session();
+        auto session = create_request_session(ca_bundle);
         RequestOptions options;
         options.connect_timeout = std::chrono::seconds(10);
         options.read_timeout = std::chrono::seconds(10);
@@ -106,8 +107,9 @@ void VeskMDTextViewer::load_md_url(const QString &url)
     abandon_fetch();
     loading = true;
     const std::uint64_t number = ++fetch_number;
-    fetch_thread = std::jthread([this, url, number](const std::stop_token &stop) {
-        const FetchOutcome outcome = fetch_markdown(url, stop);
+    fetch_thread = std::jthread([this, url, number,
+                                 ca_bundle = VeskServer::CA_BUNDLE](const std::stop_token &stop) {
+        const FetchOutcome outcome = fetch_markdown(url, ca_bundle, stop);
         if (stop.stop_requested())
             return;
         // Queued to the GUI thread. The viewer is alive here: its destructor joins this thread

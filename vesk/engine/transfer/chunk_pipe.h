@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-namespace vesk::engine_detail {
+namespace vesk::transfer {
 
 class ChunkPipe
 {
@@ -74,4 +74,4 @@ private:
     bool stopped_ = false;
 };
 
-} // namespace vesk::engine_detail
+} // namespace vesk::transfer

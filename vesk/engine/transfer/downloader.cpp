@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
-// The download routine of VeskBaseManager: one archive from the distribution server into a
-// file that is held from its creation to the end of its extraction (vesk/platform/files.h).
+// One archive from the distribution server into a file that is held from its creation to the
+// end of its extraction (vesk/platform/files.h).
 //
 // Integrity: when the versions file records the archive's size and SHA-256, the archive is
 // hashed as its bytes arrive (on the receiving thread, while the engine's thread writes them)
@@ -19,13 +19,11 @@
 // stalled read, a pause before a retry) and wakes this thread; every byte received until then
 // is written, so a slow link loses nothing that a later run would have to fetch again.
 
-#include "vesk/config/config.h"
-#include "vesk/engine/chunk_pipe.h"
-#include "vesk/engine/flows/manager.h"
-#include "vesk/engine/release/components.h"
+#include "vesk/engine/transfer/downloader.h"
+
 #include "vesk/engine/release/release_signature.h"
+#include "vesk/engine/transfer/chunk_pipe.h"
 #include "vesk/platform/files.h"
-#include "vesk/support/diagnostics.h"
 #include "vesk/support/http_session.h"
 
 #include <QFile>
@@ -43,15 +41,12 @@
 
 namespace vesk {
 
-using engine_detail::last_path_component;
-using engine_detail::print_line;
-
 namespace {
 
 // Chunks received ahead of the engine thread: enough to ride over its disk writes, little memory.
 constexpr std::size_t kDownloadChunksInFlight = 4;
 // Pause after a completed download, for the GUI thread to catch up.
-constexpr int kAfterTaskPauseMs = 100;
+constexpr std::chrono::milliseconds kAfterTaskPause {100};
 // The kept part of an archive is hashed again through a bounded buffer.
 constexpr std::size_t kPrefixReadBufferSize = 1024 * 1024;
 // A validator goes back to the server in a header line; the resume file lies in a folder that
@@ -89,12 +84,13 @@ std::optional<std::string> resume_validator(const HttpResponse &head, bool diges
 }
 
 // "<url>\n<validator>\n", replaced whole. Failing to keep it only costs a later resume.
-void write_resume_file(const QString &path, const QString &url, const std::string &validator)
+void write_resume_file(const QString &path, const QString &url, const std::string &validator,
+                       DiagnosticSink &diagnostics)
 {
     QSaveFile file(path);
     const QByteArray text = url.toUtf8() + '\n' + QByteArray::fromStdString(validator) + '\n';
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        print_line("[WARNING]: Could not keep " + path + ": " + file.errorString());
+        diagnostics.line("[WARNING]: Could not keep " + path + ": " + file.errorString());
 }
 
 // The validator kept for this URL, if it is one this run may send.
@@ -172,33 +168,34 @@ std::unique_ptr<platform::HeldFile> open_kept_part(
 
 } // namespace
 
-bool VeskBaseManager::download_archive(const QString &archive_type, const QString &version,
-                                       const QString &download_archive_path, qint64 packet_size)
+Downloader::Downloader(const Configuration &configuration, RunControl &control,
+                       DiagnosticSink &diagnostics, ArchiveStore &archives)
+    : configuration_(configuration)
+    , control_(control)
+    , diagnostics_(diagnostics)
+    , archives_(archives)
+{ }
+
+bool Downloader::download(const DownloadRequest &request, RunEvents &events) const
 {
-    const std::optional<Component> component = component_for_archive_type(archive_type);
-    if (!component)
-        throw std::invalid_argument("Invalid archive_type: " + archive_type.toStdString());
-    const QString url
-        = archive_url(configuration().server.base_url, *component, version, target_os());
+    const QString &url = request.url;
+    const QString &download_archive_path = request.target;
+    const qint64 packet_size = request.packet_size;
+    const std::optional<release::ArchiveRecord> &record = request.record;
     if (packet_size <= 0)
         throw std::invalid_argument("packet_size must be positive");
-    if (is_cancelled())
+    if (control_.is_cancelled())
         return false;
 
     const QString file_name = last_path_component(download_archive_path);
     const QString resume_path = resume_file_path(download_archive_path);
-    const std::string relative_path
-        = archive_relative_path(*component, version, target_os()).toStdString();
-    std::optional<release::ArchiveRecord> record;
-    if (const release::ArchiveRecord *found = release_integrity_.find(relative_path))
-        record = *found;
-    if (!record && !VeskServer::RELEASE_PUBLIC_KEY.isEmpty()) {
-        print_line("[ERROR]: No checksum published for " + file_name);
+    if (!record && !configuration_.server.release_public_key.isEmpty()) {
+        diagnostics_.line("[ERROR]: No checksum published for " + file_name);
         return false;
     }
 
     // A file held from an earlier download to the same path is replaced, not kept open.
-    release_archive(download_archive_path);
+    archives_.release(download_archive_path);
     // The digest of everything written to the archive; a new one when the archive starts over.
     std::optional<release::Sha256> hash;
     auto start_hash = [&] {
@@ -211,8 +208,8 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         = read_resume_file(resume_path, url, static_cast<bool>(record));
     std::unique_ptr<platform::HeldFile> file;
     if (validator)
-        file = open_kept_part(download_archive_path, record, hash, cancel_token());
-    if (is_cancelled())
+        file = open_kept_part(download_archive_path, record, hash, control_.cancel_token());
+    if (control_.is_cancelled())
         return false; // the kept part, if any, stays as it is
     if (!file) {
         validator.reset();
@@ -220,10 +217,11 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     }
     const std::uint64_t resume_offset = file ? file->size().value_or(0) : 0;
 
-    auto session = create_request_session();
+    auto session
+        = create_request_session(configuration_.server.ca_bundle, configuration_.server.retries);
     RequestOptions options;
-    options.connect_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
-    options.read_timeout = std::chrono::seconds(VeskServer::TIMEOUT_SECONDS);
+    options.connect_timeout = std::chrono::seconds(configuration_.server.timeout_seconds);
+    options.read_timeout = std::chrono::seconds(configuration_.server.timeout_seconds);
     if (validator)
         options.headers
             = {"Range: bytes=" + std::to_string(resume_offset) + "-", "If-Range: " + *validator};
@@ -255,7 +253,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     // written without being reported: what was received is kept for the next run.
     bool cancelled = false;
     auto handle_chunk = [&](const std::string &chunk) -> bool {
-        set_progress(++chunk_number, total_chunks);
+        control_.set_progress(++chunk_number, total_chunks);
         downloaded_bytes += static_cast<qint64>(chunk.size());
         const double elapsed = std::chrono::duration<double>(clock::now() - start_time).count();
         const double downloaded_mb = static_cast<double>(downloaded_bytes) / 1048576.0;
@@ -266,10 +264,10 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         const QString statistics = QString::number(downloaded_mb, 'f', 1) + " / "
             + QString::number(total_mb, 'f', 1) + " MB - " + QString::number(speed, 'f', 1)
             + " MB/s";
-        emit_update_task();
-        emit_statistics(statistics);
-        emit_update_total();
-        cancelled = is_cancelled();
+        events.task_progress_changed();
+        events.statistics(statistics);
+        events.total_progress_changed();
+        cancelled = control_.is_cancelled();
         return write_chunk(chunk);
     };
     auto keep_received_chunk = [&](const std::string &chunk) -> bool {
@@ -288,11 +286,11 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         bool range_not_satisfiable = false;
         bool announced_size_differs = false;
     } received;
-    engine_detail::ChunkPipe pipe(kDownloadChunksInFlight);
+    transfer::ChunkPipe pipe(kDownloadChunksInFlight);
     // Stops the transfer: a cancel of the run, or this thread leaving early (a failed write, an
     // archive longer than recorded), so that the receiver is never left waiting for data.
     std::stop_source stop_transfer;
-    const std::stop_callback stop_on_cancel(cancel_token(),
+    const std::stop_callback stop_on_cancel(control_.cancel_token(),
                                             [&stop_transfer] { stop_transfer.request_stop(); });
     options.stop = stop_transfer.get_token();
 
@@ -307,8 +305,8 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         }
         const bool resumed = head.status == 206 && resume_offset > 0;
         if (head.status != 200 && !resumed) {
-            print_line("[ERROR]: Failed to Download " + file_name + " ["
-                       + QString::number(head.status) + "]");
+            diagnostics_.line("[ERROR]: Failed to Download " + file_name + " ["
+                              + QString::number(head.status) + "]");
             received.wrong_status = true;
             return false;
         }
@@ -321,9 +319,9 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
             total_size = static_cast<qint64>(
                 range->complete_length.value_or(resume_offset + head.content_length.value_or(0)));
             bytes_before_this_run = static_cast<qint64>(resume_offset);
-            print_line("[INFO]: Resuming " + file_name + " at byte "
-                       + QString::number(resume_offset) + " of " + QString::number(total_size)
-                       + ".");
+            diagnostics_.line("[INFO]: Resuming " + file_name + " at byte "
+                              + QString::number(resume_offset) + " of "
+                              + QString::number(total_size) + ".");
         } else {
             // The whole file: whatever was kept is not part of it.
             total_size = static_cast<qint64>(head.content_length.value_or(0));
@@ -343,16 +341,16 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
                 throw std::runtime_error(error);
         }
         if (const auto kept = resume_validator(head, static_cast<bool>(record)))
-            write_resume_file(resume_path, url, *kept);
+            write_resume_file(resume_path, url, *kept, diagnostics_);
         else
             QFile::remove(resume_path);
 
         downloaded_bytes = bytes_before_this_run;
         total_chunks = static_cast<int>(total_size / packet_size);
         chunk_number = static_cast<int>(bytes_before_this_run / packet_size);
-        set_progress(chunk_number, total_chunks);
+        control_.set_progress(chunk_number, total_chunks);
         start_time = clock::now();
-        print_line("[INFO]: Downloading " + file_name + "...");
+        diagnostics_.line("[INFO]: Downloading " + file_name + "...");
         return true;
     };
 
@@ -393,7 +391,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
                             }
                         }
                         // Cancelled: what came in is kept, nothing more is waited for.
-                        return !is_cancelled();
+                        return !control_.is_cancelled();
                     } catch (...) {
                         received.error = std::current_exception();
                         return false;
@@ -413,7 +411,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         const bool complete = !received.error && received.error_status == 0
             && !received.result.head.is_error_status() && !received.wrong_status
             && !received.result.aborted;
-        if ((complete || is_cancelled()) && !chunk.empty())
+        if ((complete || control_.is_cancelled()) && !chunk.empty())
             pipe.push(std::move(chunk));
         pipe.close();
     };
@@ -423,7 +421,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         // Stops and joins the receiver however this thread leaves (a failed write throws).
         struct Join
         {
-            engine_detail::ChunkPipe &pipe;
+            transfer::ChunkPipe &pipe;
             std::stop_source &stop_transfer;
             std::thread &thread;
             ~Join()
@@ -441,7 +439,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     }
     // A cancel that came after the whole archive had arrived and been written spoils nothing.
     const bool transfer_stopped = received.error || received.result.aborted;
-    if (cancelled || (is_cancelled() && transfer_stopped)) {
+    if (cancelled || (control_.is_cancelled() && transfer_stopped)) {
         file.reset(); // the partial file stays, and so does its validator
         return false;
     }
@@ -452,7 +450,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         file->remove();
         file.reset();
         QFile::remove(resume_path);
-        return download_archive(archive_type, version, download_archive_path, packet_size);
+        return download(request, events);
     }
     const long error_status = received.error_status;
     if (error_status != 0 || received.result.head.is_error_status())
@@ -473,17 +471,17 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         else
             QFile::remove(download_archive_path);
         QFile::remove(resume_path);
-        print_line("[ERROR]: Checksum mismatch for " + file_name);
+        diagnostics_.line("[ERROR]: Checksum mismatch for " + file_name);
         return false;
     }
     if (!file)
         throw std::runtime_error("no file was written for " + url.toStdString());
     QFile::remove(resume_path);
-    held_archives_[download_archive_path] = std::move(file);
+    archives_.hold(download_archive_path, std::move(file));
 
-    emit_increase_total_step_counter();
-    sleep_thread_for_ms(kAfterTaskPauseMs);
-    print_line("[INFO]: File " + file_name + " downloaded successfully.");
+    events.step_completed();
+    control_.pause(kAfterTaskPause);
+    diagnostics_.line("[INFO]: File " + file_name + " downloaded successfully.");
     return true;
 }
 

@@ -1,10 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
-// The HTTPS session of the engines: one libcurl easy handle per session, so connections, TLS
-// sessions and DNS answers are reused between calls; the retry policy is ours and kept as data.
+// The HTTPS session: one libcurl easy handle per session, so connections, TLS sessions and DNS
+// answers are reused between calls; the retry policy is ours and kept as data.
 
-#include "vesk/config/config.h"
 #include "vesk/support/http_session.h"
 
 #include <curl/curl.h>
@@ -530,11 +529,11 @@ VeskRequestSession::StreamResult VeskRequestSession::get_streamed(
     return d->perform(url, options, on_head, on_data, false);
 }
 
-std::unique_ptr<VeskRequestSession> create_request_session(int retries)
+std::unique_ptr<VeskRequestSession> create_request_session(const QString &ca_bundle, int retries)
 {
     RetryPolicy policy;
     policy.total = retries;
-    return std::make_unique<VeskRequestSession>(policy, VeskServer::CA_BUNDLE.toStdString());
+    return std::make_unique<VeskRequestSession>(policy, ca_bundle.toStdString());
 }
 
 } // namespace vesk

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
-#include "vesk/engine/documents.h"
+#include "vesk/engine/release/versions_file.h"
 
 #include <QStringDecoder>
 
@@ -125,7 +125,7 @@ std::optional<std::vector<QString>> VersionSection::versions(const QString &key)
     return std::nullopt;
 }
 
-VersionSection read_version_section(const std::string &document_text, const QString &os_name)
+VersionSection read_version_section(const std::string &document_text, TargetOs os)
 {
     refuse_anchors_and_aliases(document_text);
     const YAML::Node document = YAML::Load(document_text);
@@ -135,7 +135,7 @@ VersionSection read_version_section(const std::string &document_text, const QStr
     if (!document.IsMap())
         throw std::runtime_error("the versions file is not a mapping");
 
-    const std::string key = os_name.toUpper().toStdString();
+    const std::string key = versions_file_key(os).toStdString();
     const YAML::Node section = document[key];
     if (!section.IsDefined() || section.IsNull())
         throw std::runtime_error("missing key '" + key + "'");
@@ -158,14 +158,6 @@ VersionSection read_version_section(const std::string &document_text, const QStr
         result.lists.emplace_back(kind, std::move(versions));
     }
     return result;
-}
-
-nlohmann::ordered_json read_configuration_text(std::string_view content)
-{
-    auto parsed = nlohmann::ordered_json::parse(content.begin(), content.end());
-    if (!parsed.is_object())
-        throw std::runtime_error("the configuration is not a JSON object");
-    return parsed;
 }
 
 } // namespace vesk

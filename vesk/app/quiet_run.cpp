@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
-#include "vesk/unattended.h"
+#include "vesk/app/quiet_run.h"
 
 #include "vesk/config/config.h"
 #include "vesk/engine/flows/installer.h"

@@ -1,0 +1,83 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// Extraction of an archive into a folder: the listing of what it creates directly inside the
+// folder, the cleaning of those entries, then the extraction itself (libzip on Windows and
+// Linux, the system's ditto on macOS, so that bundle metadata and signatures survive). Every
+// archive is treated as hostile (zip_archive.h); a downloaded one is read through the file held
+// since its download (archive_store.h). Progress goes to the run control and the run's reports;
+// a cancel stops within one buffer of a member.
+
+#include "vesk/config/target_os.h"
+#include "vesk/engine/archive/archive_store.h"
+#include "vesk/engine/run/run_control.h"
+#include "vesk/engine/run/run_events.h"
+#include "vesk/platform/platform.h"
+#include "vesk/support/diagnostics.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vesk {
+
+// What an archive creates directly inside the destination: a folder (any member below it, or a
+// folder member) or a file.
+enum class EntryKind { folder, file };
+// Names an archive creates directly inside the destination, in member order (first occurrence
+// keeps its place, later members overwrite the kind).
+using ZipListing = std::vector<std::pair<QString, EntryKind>>;
+
+// The listing in the form the diagnostics print: {'app': 'dir', 'readme.txt': 'file'}.
+QString zip_listing_text(const ZipListing &listing);
+
+class Extractor
+{
+public:
+    // Free bytes available at a path (the destination of an extraction).
+    using FreeSpaceProbe = std::function<std::uintmax_t(const QString &path)>;
+
+    // os: whose naming rules apply (names equal ignoring case collide on Windows and macOS) and
+    // how the archive is extracted. free_space: none measures the destination's volume.
+    Extractor(TargetOs os, RunControl &control, DiagnosticSink &diagnostics, ArchiveStore &archives,
+              platform::Platform &platform, FreeSpaceProbe free_space = {});
+
+    // The listing; nullopt after "[ERROR]: An unexpected error occurred: ..." for an archive that
+    // cannot be read or that the extraction would refuse.
+    std::optional<ZipListing> listing(const QString &zip_path) const;
+    // Deletes each listed entry that is in the destination, never through a link. False after
+    // its diagnostic line at the first failure (and for no listing).
+    bool clean(const std::optional<ZipListing> &listing, const QString &extract_path) const;
+    // Listing, cleaning (whose failures only warn) and the system's extraction, all of one and the
+    // same file. The archive is deleted after success when asked.
+    bool extract(const QString &zip_path, const QString &extract_path, bool delete_archive,
+                 RunEvents &events) const;
+    // The extraction through libzip, member by member.
+    bool extract_with_libzip(const QString &zip_path, const QString &extract_path,
+                             bool delete_archive, RunEvents &events) const;
+    // The extraction through the system's ditto (macOS).
+    bool extract_with_ditto(const QString &zip_path, const QString &extract_path,
+                            bool delete_archive, RunEvents &events) const;
+
+private:
+    // The archive at zip_path: held since its download or opened now (then held only by the
+    // caller). Throws std::runtime_error when it cannot be opened.
+    std::shared_ptr<platform::HeldFile> archive_file(const QString &zip_path) const;
+    // The plan of the archive, made once while it is held. Throws std::runtime_error on refusal.
+    std::shared_ptr<const archive::PlannedArchive> plan_archive(const QString &zip_path) const;
+
+    TargetOs os_;
+    RunControl &control_;
+    DiagnosticSink &diagnostics_;
+    ArchiveStore &archives_;
+    platform::Platform &platform_;
+    FreeSpaceProbe free_space_;
+};
+
+} // namespace vesk

@@ -1,0 +1,173 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/engine/release/catalog.h"
+
+#include "vesk/engine/release/release_signature.h"
+#include "vesk/engine/run/outcome.h"
+#include "vesk/support/http_session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+namespace vesk {
+
+namespace {
+
+// A reason the versions file is refused; the text names the reason first.
+Failure refusal(const std::string &reason)
+{
+    return {{}, QString::fromStdString(reason)};
+}
+
+// The highest publication serial accepted on this machine: a properly signed but older
+// versions file (a replayed release with a known flaw, a stale mirror) is refused.
+QString accepted_serial_path(const Configuration &configuration)
+{
+    return join_path(configuration.os,
+                     {configuration.paths.user_data_dir, QStringLiteral("release_serial")});
+}
+
+// 0 when nothing was accepted yet. A file that cannot be read is a refusal, never a 0: that
+// would silently lift the protection.
+Outcome<std::uint64_t> read_accepted_serial(const Configuration &configuration)
+{
+    QFile file(accepted_serial_path(configuration));
+    if (!file.exists())
+        return std::uint64_t {0};
+    if (!file.open(QIODevice::ReadOnly))
+        return refusal("Release serial unreadable: cannot read " + file.fileName().toStdString()
+                       + ": " + file.errorString().toStdString());
+    const QByteArray text = file.read(64).trimmed();
+    bool ok = false;
+    const qulonglong serial = text.toULongLong(&ok);
+    if (!ok || text.isEmpty()
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return refusal("Release serial unreadable: " + file.fileName().toStdString()
+                       + " does not hold a release serial; remove it to accept the server's "
+                         "current release");
+    return std::uint64_t {serial};
+}
+
+// Replaced whole in one step, like the configuration file. Not being able to record it only
+// weakens the next run's check, so it warns instead of failing this one.
+void store_accepted_serial(const Configuration &configuration, DiagnosticSink &diagnostics,
+                           std::uint64_t serial)
+{
+    QDir().mkpath(configuration.paths.user_data_dir);
+    QSaveFile file(accepted_serial_path(configuration));
+    const QByteArray text = QByteArray::number(static_cast<qulonglong>(serial)) + "\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        diagnostics.line("[WARNING]: Could not record the accepted release serial in "
+                         + file.fileName() + ": " + file.errorString());
+}
+
+// Fetched with the same session and size limit as the versions file. Only the exact bytes
+// that were received are checked, before any of them is parsed. Throws HttpError when the
+// signature file cannot be fetched.
+std::optional<Failure> verify_release_signature(const Configuration &configuration,
+                                                VeskRequestSession &session,
+                                                const RequestOptions &options,
+                                                const std::string &versions_text)
+{
+    const std::string url = configuration.server.version_signature_url.toStdString();
+    const HttpResponse response = session.get(url, options);
+    if (response.is_error_status())
+        return refusal("Release signature missing: " + url + " answered "
+                       + std::to_string(response.status));
+    std::string signature;
+    try {
+        signature = release::decode_signature_file(response.body);
+    } catch (const std::exception &error) {
+        return refusal(std::string("Release signature invalid: ") + error.what());
+    }
+    if (!release::verify_ed25519(configuration.server.release_public_key.toStdString(),
+                                 versions_text, signature))
+        return refusal("Release signature invalid: versions.yaml is not signed by this "
+                       "installer's release key");
+    return std::nullopt;
+}
+
+void say_once_that_nothing_is_verified(DiagnosticSink &diagnostics)
+{
+    static std::once_flag once;
+    std::call_once(once, [&diagnostics] {
+        diagnostics.line(
+            QStringLiteral("[WARNING]: This installer was built without a release public "
+                           "key: the signature of versions.yaml is not verified."));
+    });
+}
+
+// The release, or why it is refused. Throws what the session and the readers throw.
+Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSink &diagnostics,
+                               TargetOs os, std::stop_token stop)
+{
+    auto session
+        = create_request_session(configuration.server.ca_bundle, configuration.server.retries);
+    RequestOptions options;
+    options.connect_timeout = std::chrono::seconds(configuration.server.timeout_seconds);
+    options.read_timeout = std::chrono::seconds(configuration.server.timeout_seconds);
+    options.stop = std::move(stop);
+    const HttpResponse response
+        = session->get(configuration.server.version_file_url.toStdString(), options);
+    if (response.is_error_status())
+        return refusal(std::to_string(response.status) + " error for url " + response.url);
+
+    const bool verifying = !configuration.server.release_public_key.isEmpty();
+    if (verifying) {
+        if (std::optional<Failure> refused
+            = verify_release_signature(configuration, *session, options, response.body))
+            return *refused;
+    } else {
+        say_once_that_nothing_is_verified(diagnostics);
+    }
+
+    Release release {read_version_section(response.body, os), {}};
+    // The document has passed read_version_section's checks (no anchors or aliases, plain
+    // data only), so loading it again for its integrity section is safe.
+    release.integrity = release::read_release_integrity(YAML::Load(response.body));
+    if (!verifying)
+        return release;
+    if (!release.integrity.serial)
+        return refusal("Release serial missing: the signed versions.yaml has no "
+                       + std::string(release::INTEGRITY_KEY) + "/" + release::SERIAL_KEY);
+    const Outcome<std::uint64_t> accepted = read_accepted_serial(configuration);
+    if (!accepted)
+        return accepted.failure();
+    if (*release.integrity.serial < accepted.value())
+        return refusal("Release serial too old: versions.yaml has serial "
+                       + std::to_string(*release.integrity.serial)
+                       + ", this machine has accepted serial " + std::to_string(accepted.value()));
+    if (*release.integrity.serial > accepted.value())
+        store_accepted_serial(configuration, diagnostics, *release.integrity.serial);
+    return release;
+}
+
+} // namespace
+
+ReleaseCatalog::ReleaseCatalog(const Configuration &configuration, DiagnosticSink &diagnostics)
+    : configuration_(configuration), diagnostics_(diagnostics)
+{ }
+
+std::optional<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop) const
+{
+    QString reason;
+    try {
+        Outcome<Release> fetched = fetch_release(configuration_, diagnostics_, os, std::move(stop));
+        if (fetched)
+            return std::move(fetched.value());
+        reason = fetched.failure().message;
+    } catch (const std::exception &error) {
+        reason = QString::fromUtf8(error.what());
+    }
+    diagnostics_.line(QStringLiteral("[ERROR]: Error getting the latest version: ") + reason);
+    return std::nullopt;
+}
+
+} // namespace vesk

@@ -1,0 +1,54 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// Fetches one archive from the distribution server into a local file, streamed in chunks that
+// the run control counts and the run's reports show, checked against what the versions file
+// records as its bytes arrive, resumed where an earlier run stopped, and held once complete
+// until its extraction (archive_store.h). A cancel stops the transfer wherever it waits.
+
+#include "vesk/config/config.h"
+#include "vesk/engine/archive/archive_store.h"
+#include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/run/run_control.h"
+#include "vesk/engine/run/run_events.h"
+#include "vesk/support/diagnostics.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vesk {
+
+// What to fetch, where to, and how to check it.
+struct DownloadRequest
+{
+    QString url; // the archive on the server
+    QString target; // the local file
+    // The size and SHA-256 the versions file records; none: the download is not checked (a
+    // build with a release key then downloads nothing).
+    std::optional<release::ArchiveRecord> record;
+    qint64 packet_size = 1048576; // bytes a chunk of the progress counts
+};
+
+class Downloader
+{
+public:
+    Downloader(const Configuration &configuration, RunControl &control, DiagnosticSink &diagnostics,
+               ArchiveStore &archives);
+
+    // True once the archive is complete, verified and held. False after its diagnostic line
+    // for a status other than 200 (or 206 when resuming), a body that does not match its record
+    // (the file is deleted) or a missing record in a build that verifies; false without one
+    // when cancelled (what arrived is kept for the next run). Throws std::runtime_error for a
+    // network failure or an error status after the session's retries.
+    bool download(const DownloadRequest &request, RunEvents &events) const;
+
+private:
+    const Configuration &configuration_;
+    RunControl &control_;
+    DiagnosticSink &diagnostics_;
+    ArchiveStore &archives_;
+};
+
+} // namespace vesk
