@@ -8,6 +8,7 @@
 #include "vesk/engine/installed/compact_json.h"
 #include "vesk/engine/installed/configuration_file.h"
 #include "vesk/engine/release/release_signature.h"
+#include "vesk/engine/release/versions_file.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,25 @@ TEST_F(ConfigurationFileTest, WriteFailureLeavesThePreviousFile)
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(directory))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+// The reader alone: each system takes its own section, and a document without it is refused.
+TEST(VersionsFileReader, EachSystemReadsItsOwnSection)
+{
+    const std::string document = "WINDOWS: {APPLICATION: [w]}\nDARWIN: {APPLICATION: [d]}\n"
+                                 "LINUX: {APPLICATION: [l]}\n";
+    const struct
+    {
+        TargetOs os;
+        const char *version;
+    } rows[] = {{TargetOs::Windows, "w"}, {TargetOs::Darwin, "d"}, {TargetOs::Linux, "l"}};
+    for (const auto &row : rows) {
+        const VersionSection section = read_version_section(document, row.os);
+        EXPECT_EQ(section.versions("APPLICATION"), (std::vector<QString> {row.version}))
+            << os_name(row.os).toStdString();
+    }
+    EXPECT_THROW(read_version_section("WINDOWS: {APPLICATION: [w]}\n", TargetOs::Linux),
+                 std::exception);
 }
 
 class VersionsFile : public testing::Test
