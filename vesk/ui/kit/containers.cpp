@@ -60,21 +60,21 @@ RoundedRectContainer::RoundedRectContainer(QBoxLayout *layout, const QString &co
                                            std::optional<int> border_thickness,
                                            std::optional<QString> enter_color,
                                            std::optional<QString> enter_border_color)
-    : _color(color)
-    , _enter_color(std::move(enter_color))
-    , _current_color(color)
-    , _radius(radius)
-    , _border_color(border_color)
-    , _enter_border_color(std::move(enter_border_color))
-    , _current_border_color(std::move(border_color))
-    , _border_thickness(border_thickness)
+    : color_(color)
+    , enter_color_(std::move(enter_color))
+    , current_color_(color)
+    , radius_(radius)
+    , border_color_(border_color)
+    , enter_border_color_(std::move(enter_border_color))
+    , current_border_color_(std::move(border_color))
+    , border_thickness_(border_thickness)
     , box_layout(install_layout(this, layout, margins, spacing))
 { }
 
 void RoundedRectContainer::set_color(const QString &color)
 {
-    _color = color;
-    _current_color = color;
+    color_ = color;
+    current_color_ = color;
     update();
 }
 
@@ -83,25 +83,25 @@ void RoundedRectContainer::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(_current_color));
-    if (_current_border_color && _border_thickness && *_border_thickness != 0) {
-        QPen pen {QColor(*_current_border_color)};
-        pen.setWidth(*_border_thickness);
+    painter.setBrush(QColor(current_color_));
+    if (current_border_color_ && border_thickness_ && *border_thickness_ != 0) {
+        QPen pen {QColor(*current_border_color_)};
+        pen.setWidth(*border_thickness_);
         painter.setPen(pen);
         const int w = pen.width();
-        painter.drawRoundedRect(rect().adjusted(w, w, -w, -w), _radius, _radius);
+        painter.drawRoundedRect(rect().adjusted(w, w, -w, -w), radius_, radius_);
     } else {
         painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRect(0, 0, width(), height()), _radius, _radius);
+        painter.drawRoundedRect(QRect(0, 0, width(), height()), radius_, radius_);
     }
 }
 
 void RoundedRectContainer::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
-    if (_enter_color || _enter_border_color) {
-        _current_color = _enter_color.value_or(_color);
-        _current_border_color = _enter_border_color ? _enter_border_color : _border_color;
+    if (enter_color_ || enter_border_color_) {
+        current_color_ = enter_color_.value_or(color_);
+        current_border_color_ = enter_border_color_ ? enter_border_color_ : border_color_;
         update();
     }
 }
@@ -109,9 +109,9 @@ void RoundedRectContainer::enterEvent(QEnterEvent *event)
 void RoundedRectContainer::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    if (_enter_color || _enter_border_color) {
-        _current_color = _color;
-        _current_border_color = _border_color;
+    if (enter_color_ || enter_border_color_) {
+        current_color_ = color_;
+        current_border_color_ = border_color_;
         update();
     }
 }

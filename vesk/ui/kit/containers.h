@@ -64,8 +64,8 @@ public:
     void set_color(const QString &color);
 
     // What is painted now (hover changes them).
-    QString current_color() const { return _current_color; }
-    std::optional<QString> current_border_color() const { return _current_border_color; }
+    QString current_color() const { return current_color_; }
+    std::optional<QString> current_border_color() const { return current_border_color_; }
 
 protected:
     RoundedRectContainer(QBoxLayout *layout, const QString &color, int radius, QMargins margins,
@@ -77,14 +77,14 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
-    QString _color;
-    std::optional<QString> _enter_color;
-    QString _current_color;
-    int _radius;
-    std::optional<QString> _border_color;
-    std::optional<QString> _enter_border_color;
-    std::optional<QString> _current_border_color;
-    std::optional<int> _border_thickness;
+    QString color_;
+    std::optional<QString> enter_color_;
+    QString current_color_;
+    int radius_;
+    std::optional<QString> border_color_;
+    std::optional<QString> enter_border_color_;
+    std::optional<QString> current_border_color_;
+    std::optional<int> border_thickness_;
     QBoxLayout *box_layout;
 };
 

@@ -23,35 +23,35 @@ VeskHProgressBar::VeskHProgressBar(const QString &background_color, const QStrin
                                    const QString &text_color, const QString &text_50_color,
                                    int radius, int animation_duration,
                                    QEasingCurve::Type animation_type)
-    : _radius(radius < 0 ? VeskSizes::BORDER_RADIUS_1 : radius)
-    , _text_color(color_or(text_color, VeskColor::SHADE_3))
-    , _text_50_color(color_or(text_50_color, VeskColor::SHADE_0))
-    , _background_color(color_or(background_color, VeskColor::SHADE_1))
-    , _progress_color(color_or(progress_color, VeskColor::SHADE_3))
-    , _animation_enabled(animation_duration > 0)
+    : radius_(radius < 0 ? VeskSizes::BORDER_RADIUS_1 : radius)
+    , text_color_(color_or(text_color, VeskColor::SHADE_3))
+    , text_50_color_(color_or(text_50_color, VeskColor::SHADE_0))
+    , background_color_(color_or(background_color, VeskColor::SHADE_1))
+    , progress_color_(color_or(progress_color, VeskColor::SHADE_3))
+    , animation_enabled_(animation_duration > 0)
 {
-    if (_animation_enabled) {
-        _animation = new QPropertyAnimation(this, "animatedValue", this);
-        _animation->setDuration(animation_duration);
-        _animation->setEasingCurve(animation_type);
+    if (animation_enabled_) {
+        animation_ = new QPropertyAnimation(this, "animatedValue", this);
+        animation_->setDuration(animation_duration);
+        animation_->setEasingCurve(animation_type);
     }
 }
 
 void VeskHProgressBar::update_bar(int value)
 {
-    const int clamped = std::max(_minimum, std::min(value, _maximum));
-    if (_animation_enabled) {
+    const int clamped = std::max(minimum_, std::min(value, maximum_));
+    if (animation_enabled_) {
         // Restart from what is drawn now, so rapid updates never jump back.
-        if (_animation->state() == QAbstractAnimation::Running)
-            _animation->stop();
-        _animation->setStartValue(_animated_value);
-        _animation->setEndValue(static_cast<double>(clamped));
-        _animation->start();
+        if (animation_->state() == QAbstractAnimation::Running)
+            animation_->stop();
+        animation_->setStartValue(animated_value_);
+        animation_->setEndValue(static_cast<double>(clamped));
+        animation_->start();
     } else {
-        _animated_value = clamped;
+        animated_value_ = clamped;
         update();
     }
-    _value = clamped;
+    value_ = clamped;
 }
 
 void VeskHProgressBar::clear_bar()
@@ -66,13 +66,13 @@ void VeskHProgressBar::setValue(int value)
 
 void VeskHProgressBar::setTextVisible(bool visible)
 {
-    _text_visible = visible;
+    text_visible_ = visible;
     update();
 }
 
 void VeskHProgressBar::setAnimatedValue(double value)
 {
-    _animated_value = value;
+    animated_value_ = value;
     update();
 }
 
@@ -82,23 +82,23 @@ void VeskHProgressBar::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const double ratio = (_animated_value - _minimum) / (_maximum - _minimum);
+    const double ratio = (animated_value_ - minimum_) / (maximum_ - minimum_);
     const int fill_width = static_cast<int>(width() * ratio);
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(_background_color);
-    painter.drawRoundedRect(QRect(0, 0, width(), height()), _radius, _radius);
-    painter.setBrush(_progress_color);
-    painter.drawRoundedRect(QRect(0, 0, fill_width, height()), _radius, _radius);
+    painter.setBrush(background_color_);
+    painter.drawRoundedRect(QRect(0, 0, width(), height()), radius_, radius_);
+    painter.setBrush(progress_color_);
+    painter.drawRoundedRect(QRect(0, 0, fill_width, height()), radius_, radius_);
 
-    if (_text_visible) {
+    if (text_visible_) {
         painter.setRenderHint(QPainter::TextAntialiasing);
         QFont text_font = font();
         text_font.setPixelSize(VeskFont::LABEL_SIZE_0);
         painter.setFont(text_font);
         // From 50 on the light fill reaches the middle, under the text.
-        painter.setPen(_value >= 50 ? _text_50_color : _text_color);
-        painter.drawText(rect(), Qt::AlignCenter, QString::number(_value) + QLatin1Char('%'));
+        painter.setPen(value_ >= 50 ? text_50_color_ : text_color_);
+        painter.drawText(rect(), Qt::AlignCenter, QString::number(value_) + QLatin1Char('%'));
     }
 }
 

@@ -28,31 +28,31 @@ public:
     void update_bar(int value);
     void clear_bar();
     void setValue(int value);
-    int value() const { return _value; }
-    int minimum() const { return _minimum; }
-    int maximum() const { return _maximum; }
+    int value() const { return value_; }
+    int minimum() const { return minimum_; }
+    int maximum() const { return maximum_; }
     void setTextVisible(bool visible);
-    double getAnimatedValue() const { return _animated_value; }
+    double getAnimatedValue() const { return animated_value_; }
     void setAnimatedValue(double value);
     // Null when the bar was built without animation.
-    QPropertyAnimation *animation() const { return _animation; }
+    QPropertyAnimation *animation() const { return animation_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int _radius;
-    int _value = 0;
-    double _animated_value = 0.0;
-    int _minimum = 0;
-    int _maximum = 100;
-    QColor _text_color;
-    QColor _text_50_color;
-    QColor _background_color;
-    QColor _progress_color;
-    bool _text_visible = true;
-    bool _animation_enabled;
-    QPropertyAnimation *_animation = nullptr;
+    int radius_;
+    int value_ = 0;
+    double animated_value_ = 0.0;
+    int minimum_ = 0;
+    int maximum_ = 100;
+    QColor text_color_;
+    QColor text_50_color_;
+    QColor background_color_;
+    QColor progress_color_;
+    bool text_visible_ = true;
+    bool animation_enabled_;
+    QPropertyAnimation *animation_ = nullptr;
 };
 
 } // namespace vesk
