@@ -331,6 +331,7 @@ TEST(StopGate, NothingIsCreatedOnceTheStopReturns)
         std::atomic<int> created {0};
         std::atomic<bool> in_section {false};
         std::atomic<bool> turned_away {false};
+        std::atomic<unsigned> spun {0};
         std::thread main_thread([&] {
             for (;;) {
                 if (!gate.enter()) {
@@ -339,8 +340,12 @@ TEST(StopGate, NothingIsCreatedOnceTheStopReturns)
                 }
                 in_section = true;
                 ++created;
+                // A long write, checked between chunks. The chunks spin rather than yield: on a
+                // machine busy with other work every yield hands the core away, and the rounds
+                // would take minutes.
                 for (int chunk = 0; chunk < 64 && !gate.stop_requested(); ++chunk)
-                    std::this_thread::yield(); // a long write, checked between chunks
+                    for (int work = 0; work < 2000; ++work)
+                        spun.fetch_add(1, std::memory_order_relaxed);
                 in_section = false;
                 gate.leave();
             }
