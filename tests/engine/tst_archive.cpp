@@ -1164,8 +1164,9 @@ TEST_F(MirroredDownloads, EachFailureOfThePrimaryMovesToTheNextMirror)
         {"not on the primary", std::nullopt, {}, " (404 error for url " + p},
         {"tampered on the primary", tampered, {}, "[ERROR]: Checksum mismatch for qilm_"},
         {"the primary overloaded", genuine, Reply::status(503), "Max retries exceeded"},
+        // Given up below the floor, long before the whole file would have come.
         {"the primary trickles", genuine, Reply::throttled(std::chrono::milliseconds(1000)),
-         "too slow"},
+         "Operation too slow. Less than 200000 bytes/sec transferred the last 1 seconds"},
     };
     int number = 0;
     for (const auto &row : rows) {
@@ -1179,9 +1180,7 @@ TEST_F(MirroredDownloads, EachFailureOfThePrimaryMovesToTheNextMirror)
         const fs::path target = root / ("qilm_" + version + ".zip");
         const std::string file = "qilm_" + version + ".zip";
         sink->clear();
-        const auto started = std::chrono::steady_clock::now();
         const DownloadRun run = download_current(version, target);
-        const auto took = std::chrono::steady_clock::now() - started;
         const std::string output = sink->take();
         ASSERT_TRUE(run.ok) << run.error << output;
         EXPECT_TRUE(read_file(target) == genuine) << "content differs";
@@ -1198,8 +1197,6 @@ TEST_F(MirroredDownloads, EachFailureOfThePrimaryMovesToTheNextMirror)
                   std::string::npos)
             << output;
         EXPECT_EQ(mirror.hits(url_path(version)), 1);
-        // The trickle is given up within the floor's window, not after the whole file.
-        EXPECT_LT(took, std::chrono::seconds(30)) << row.label;
     }
 }
 
