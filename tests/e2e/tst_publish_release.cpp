@@ -6,6 +6,7 @@
 
 #include "release_tree.h"
 #include "support/files.h"
+#include "vesk/engine/release/release_integrity.h"
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -490,6 +492,83 @@ TEST_F(SignedPublication, ASignedTreeIsOnlyExtendedWithTheKeyThatSignedIt)
         EXPECT_EQ(read_file(www / "versions.yaml.sig"), signature_before);
         EXPECT_FALSE(fs::exists(www / "application/1.1.0"));
     }
+}
+
+// The time in versions.yaml's INTEGRITY/EXPIRES, in seconds since 1970.
+std::int64_t expiry_of(const fs::path &versions_file)
+{
+    const YAML::Node versions = YAML::LoadFile(versions_file.string());
+    return vesk::release::parse_utc_time(versions["INTEGRITY"]["EXPIRES"].as<std::string>())
+        .value_or(-1);
+}
+
+TEST_F(SignedPublication, RecordsExpireAndResigningRenewsThemWithoutANewVersion)
+{
+    const fs::path www = base / "www";
+    PublishRequest first = signed_request("1.0.0");
+    first.now = 1700000000;
+    first.valid_days = 10;
+    ASSERT_TRUE(publish(first));
+    EXPECT_NE(read_file(www / "versions.yaml").find("EXPIRES: \"2023-11-24T22:13:20Z\""),
+              std::string::npos)
+        << read_file(www / "versions.yaml");
+
+    // 90 days unless told otherwise.
+    const std::int64_t before = std::time(nullptr);
+    ASSERT_TRUE(publish(signed_request("1.1.0")));
+    EXPECT_GE(expiry_of(www / "versions.yaml"), before + 90 * 86400);
+    EXPECT_LE(expiry_of(www / "versions.yaml"), std::time(nullptr) + 90 * 86400);
+
+    // Signed again from the command line: the next serial, a fresh expiry, the same release.
+    const YAML::Node published = YAML::LoadFile((www / "versions.yaml").string());
+    const std::set<std::string> files_before = files_below(www);
+    const std::int64_t resigned_at = std::time(nullptr);
+    ASSERT_EQ(run_shell(std::string(PUBLISH_RELEASE) + " --resign --root '" + www.string()
+                        + "' --signing-key '" + key.string() + "' --valid-days 30 >/dev/null"),
+              0);
+    const YAML::Node resigned = YAML::LoadFile((www / "versions.yaml").string());
+    EXPECT_EQ(resigned["INTEGRITY"]["SERIAL"].as<int>(), 3);
+    EXPECT_GE(expiry_of(www / "versions.yaml"), resigned_at + 30 * 86400);
+    EXPECT_LE(expiry_of(www / "versions.yaml"), std::time(nullptr) + 30 * 86400);
+    EXPECT_EQ(YAML::Dump(resigned["LINUX"]), YAML::Dump(published["LINUX"]));
+    EXPECT_EQ(YAML::Dump(resigned["INTEGRITY"]["ARCHIVES"]),
+              YAML::Dump(published["INTEGRITY"]["ARCHIVES"]));
+    EXPECT_EQ(files_below(www), files_before);
+    EXPECT_TRUE(openssl_verifies(public_key, www / "versions.yaml", www / "versions.yaml.sig"));
+
+    // Refused, the tree unchanged: another key, a changed file, an unsigned tree, no validity.
+    const fs::path other_key = base / "other.pem";
+    ASSERT_EQ(run_shell("openssl genpkey -algorithm ed25519 -out '" + other_key.string() + "'"), 0);
+    const fs::path unsigned_tree = base / "unsigned";
+    PublishRequest plain_request = request("1.0.0");
+    plain_request.root = unsigned_tree;
+    ASSERT_TRUE(publish(plain_request));
+    const struct
+    {
+        const char *label;
+        fs::path root;
+        fs::path key;
+        int valid_days;
+        const char *error_part;
+    } rows[] = {
+        {"another publisher's key", www, other_key, 90, "does not match its signature"},
+        {"an unsigned tree", unsigned_tree, key, 90, "the tree is not signed"},
+        {"no validity", www, key, 0, "the validity must be 1 to 3650 days"},
+        {"no tree", base / "none", key, 90, "nothing to sign again"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string versions_before = read_file(www / "versions.yaml");
+        ResignRequest again;
+        again.root = row.root;
+        again.signing_key = row.key;
+        again.valid_days = row.valid_days;
+        const PublishResult result = resign(again);
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.error.find(row.error_part), std::string::npos) << result.error;
+        EXPECT_EQ(read_file(www / "versions.yaml"), versions_before);
+    }
+    EXPECT_FALSE(fs::exists(unsigned_tree / "versions.yaml.sig"));
 }
 
 TEST(ReleasePaths, MatchTheDownloadUrlsOfEachOs)

@@ -634,8 +634,8 @@ protected:
             run.statistics << line;
         };
         const DownloadRequest request {
-            archive_url(configuration->server.base_url, Component::application, version,
-                        TargetOs::Linux),
+            archive_urls(configuration->server.mirrors, Component::application, version,
+                         TargetOs::Linux),
             QString::fromStdString(target.string()),
             archive_record(runner.integrity, Component::application, version, TargetOs::Linux)};
         try {
@@ -1111,6 +1111,126 @@ TEST_F(VerifiedDownloads, AKeptPartThatIsNotTheArchivesStartIsCaughtAndFetchedAn
     run = download_current("v", planted);
     ASSERT_TRUE(run.ok) << run.error;
     EXPECT_EQ(server.ranges(url_path("v")).back(), "");
+}
+
+// Two mirrors of the release: an archive comes from the first one that delivers it whole and
+// matching its record.
+class MirroredDownloads : public VerifiedDownloads
+{
+protected:
+    void SetUp() override
+    {
+        VerifiedDownloads::SetUp();
+        auto inputs = test::configuration_inputs(
+            "Linux", {{"XDG_CONFIG_HOME", temp.path() + "/config"}}, temp.path(),
+            temp.path() + "/vesk",
+            QString::fromStdString(server.base_url() + " " + mirror.base_url()),
+            QString::fromStdString(TestCertificates::get().ca_file));
+        // A floor the test's trickle stays below: 200 kB/s for a second.
+        inputs.build.low_speed_bytes_per_second = 200000;
+        inputs.build.low_speed_seconds = 1;
+        configuration = std::make_shared<const Configuration>(make_configuration(inputs));
+    }
+
+    // The version on both mirrors; the primary then serves `primary_content` instead.
+    void publish_on_both(const std::string &version, const std::string &genuine,
+                         const std::optional<std::string> &primary_content)
+    {
+        publish(version, genuine, genuine);
+        write_file(mirror.root() / url_path(version).substr(1), genuine);
+        if (primary_content)
+            serve(url_path(version), *primary_content);
+        else
+            fs::remove(server.root() / url_path(version).substr(1));
+    }
+
+    QTemporaryDir mirror_root;
+    HttpsTestServer mirror {mirror_root.path().toStdString()};
+};
+
+TEST_F(MirroredDownloads, EachFailureOfThePrimaryMovesToTheNextMirror)
+{
+    const std::string genuine = archive_bytes('m');
+    std::string tampered = genuine;
+    tampered[tampered.size() / 3] ^= 0x40;
+    const std::string p = server.base_url(), m = mirror.base_url();
+    const struct
+    {
+        const char *label;
+        std::optional<std::string> primary_content; // none: not on the primary
+        std::optional<Reply> primary_reply;
+        std::string reason; // in the line of the fail-over, or before it
+    } rows[] = {
+        {"not on the primary", std::nullopt, {}, " (404 error for url " + p},
+        {"tampered on the primary", tampered, {}, "[ERROR]: Checksum mismatch for qilm_"},
+        {"the primary overloaded", genuine, Reply::status(503), "Max retries exceeded"},
+        // Given up below the floor, long before the whole file would have come.
+        {"the primary trickles", genuine, Reply::throttled(std::chrono::milliseconds(1000)),
+         "Operation too slow. Less than 200000 bytes/sec transferred the last 1 seconds"},
+    };
+    int number = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string version = "f" + std::to_string(++number);
+        publish_on_both(version, genuine, row.primary_content);
+        if (row.primary_reply) {
+            std::vector<Reply> replies(4, *row.primary_reply);
+            server.script(url_path(version), replies);
+        }
+        const fs::path target = root / ("qilm_" + version + ".zip");
+        const std::string file = "qilm_" + version + ".zip";
+        sink->clear();
+        const DownloadRun run = download_current(version, target);
+        const std::string output = sink->take();
+        ASSERT_TRUE(run.ok) << run.error << output;
+        EXPECT_TRUE(read_file(target) == genuine) << "content differs";
+        EXPECT_NE(output.find("[INFO]: Fetching " + file + " from " + p + url_path(version)),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(
+            output.find("[WARNING]: Mirror failed for " + file + ": " + p + url_path(version)),
+            std::string::npos)
+            << output;
+        EXPECT_NE(output.find("; trying " + m + url_path(version)), std::string::npos) << output;
+        EXPECT_NE(output.find(row.reason), std::string::npos) << output;
+        EXPECT_NE(output.find("[INFO]: File " + file + " downloaded successfully."),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(mirror.hits(url_path(version)), 1);
+    }
+}
+
+TEST_F(MirroredDownloads, WhenEveryMirrorFailsTheLastOnesReasonEndsTheDownload)
+{
+    const std::string genuine = archive_bytes('e');
+    std::string tampered = genuine;
+    tampered[10] ^= 0x01;
+    publish_on_both("e", genuine, tampered);
+    write_file(mirror.root() / url_path("e").substr(1), tampered);
+    sink->clear();
+    DownloadRun run = download_current("e", root / "qilm_e.zip");
+    std::string output = sink->take();
+    EXPECT_FALSE(run.ok);
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(output.find("; trying " + mirror.base_url()) != std::string::npos, true) << output;
+    EXPECT_FALSE(fs::exists(root / "qilm_e.zip"));
+
+    fs::remove(mirror.root() / url_path("e").substr(1));
+    run = download_current("e", root / "qilm_e.zip");
+    EXPECT_FALSE(run.ok);
+    EXPECT_NE(run.error.find("404 error for url " + mirror.base_url()), std::string::npos)
+        << run.error;
+
+    // A cancel ends the download at once: no other mirror is asked.
+    publish_on_both("c", genuine, genuine);
+    server.script(url_path("c"), {Reply::throttled(std::chrono::milliseconds(10))});
+    Parts &cancelled = *current;
+    run = download_current("c", root / "qilm_c.zip", [&](int chunk) {
+        if (chunk == 2)
+            cancelled.control.cancel();
+    });
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(mirror.hits(url_path("c")), 0);
 }
 
 } // namespace

@@ -7,10 +7,13 @@
 #include "engine_fixture.h"
 #include "vesk/engine/installed/compact_json.h"
 #include "vesk/engine/installed/configuration_file.h"
+#include "vesk/engine/release/catalog.h"
+#include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/release_signature.h"
 #include "vesk/engine/release/versions_file.h"
 
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
 
 #include <sys/resource.h>
 
@@ -458,6 +461,323 @@ TEST_F(VersionsFile, WithoutAReleaseKeyNothingIsVerifiedAndTheInstallerSaysSoOnc
         testing::ExitedWithCode(0),
         "^\\[WARNING\\]: This installer was built without a release public key: the signature of "
         "versions.yaml is not verified.\n$");
+}
+
+// The expiry of the signed records: the one text form the publisher writes, read back exactly,
+// and the time it is compared with.
+TEST(ReleaseExpiry, TimesAreReadOnlyInTheFormThePublisherWrites)
+{
+    const struct
+    {
+        const char *text;
+        std::optional<std::int64_t> seconds;
+    } rows[] = {
+        {"1970-01-01T00:00:00Z", 0},
+        {"2023-11-14T22:13:20Z", 1700000000},
+        {"2024-02-29T23:59:59Z", 1709251199}, // a leap day
+        {"9999-12-31T23:59:59Z", 253402300799},
+        {"2023-02-29T00:00:00Z", std::nullopt}, // no such day
+        {"2023-11-14T24:00:00Z", std::nullopt},
+        {"2023-11-14T22:60:00Z", std::nullopt},
+        {"2023-13-01T00:00:00Z", std::nullopt},
+        {"1969-12-31T23:59:59Z", std::nullopt},
+        {"2023-11-14T22:13:20+01:00", std::nullopt},
+        {"2023-11-14T22:13:20.5Z", std::nullopt},
+        {"2023-11-14 22:13:20Z", std::nullopt},
+        {"2023-11-14T22:13:20z", std::nullopt},
+        {"1700000000", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(release::parse_utc_time(row.text), row.seconds);
+        if (row.seconds) {
+            EXPECT_EQ(release::format_utc_time(*row.seconds), row.text);
+        }
+    }
+
+    // In the integrity section: read back as written; a malformed time refuses the whole file.
+    release::ReleaseIntegrity integrity;
+    integrity.serial = 4;
+    integrity.expires = 1700000000;
+    YAML::Emitter out;
+    out << YAML::BeginMap;
+    release::emit_release_integrity(out, integrity);
+    out << YAML::EndMap;
+    EXPECT_NE(std::string(out.c_str()).find("EXPIRES: \"2023-11-14T22:13:20Z\""), std::string::npos)
+        << out.c_str();
+    EXPECT_EQ(release::read_release_integrity(YAML::Load(out.c_str())).expires, 1700000000);
+    EXPECT_EQ(release::read_release_integrity(YAML::Load("INTEGRITY: {SERIAL: 1}")).expires,
+              std::nullopt);
+    for (const char *bad : {"INTEGRITY: {EXPIRES: \"2023-11-14\"}", "INTEGRITY: {EXPIRES: [1]}",
+                            "INTEGRITY: {EXPIRES: 1700000000}"})
+        EXPECT_THROW(release::read_release_integrity(YAML::Load(bad)), std::runtime_error) << bad;
+}
+
+TEST(ReleaseExpiry, AClockBeforeTheBuildCountsAsTheBuildTime)
+{
+    const std::int64_t day = 86400;
+    const std::int64_t built = 1700000000;
+    const struct
+    {
+        const char *label;
+        std::int64_t expires, clock;
+        std::optional<std::string> reason;
+    } rows[] = {
+        {"current", built + 10 * day, built + day, std::nullopt},
+        {"one second left", built + 10 * day, built + 10 * day - 1, std::nullopt},
+        {"expired at this very second", built + 10 * day, built + 10 * day,
+         "expired at 2023-11-24T22:13:20Z (now 2023-11-24T22:13:20Z)"},
+        {"expired before the build, clock set back to a time it was current", built - day,
+         built - 2 * day,
+         "expired at 2023-11-13T22:13:20Z (now 2023-11-14T22:13:20Z, the time this installer "
+         "was built: the clock says 2023-11-12T22:13:20Z)"},
+        {"clock at zero", built + day, 0, std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(release::expiry_refusal(row.expires, row.clock, built), row.reason);
+    }
+}
+
+TEST(Mirrors, TheBuildSettingListsThemInOrderAndTheFirstIsThePrimary)
+{
+    const struct
+    {
+        const char *setting;
+        QStringList mirrors;
+    } rows[] = {
+        {"https://a.example/p", {"https://a.example/p"}},
+        {"https://a.example/p https://b.example", {"https://a.example/p", "https://b.example"}},
+        {" https://a.example;https://b.example ;\n\thttps://c.example ",
+         {"https://a.example", "https://b.example", "https://c.example"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.setting);
+        auto inputs
+            = test::configuration_inputs("Linux", {}, "/home/u", "/home/u/vesk", row.setting);
+        const Configuration configuration = make_configuration(inputs);
+        EXPECT_EQ(configuration.server.mirrors, row.mirrors);
+        EXPECT_EQ(configuration.server.base_url, row.mirrors.front());
+        EXPECT_EQ(configuration.server.version_file_url, row.mirrors.front() + "/versions.yaml");
+        EXPECT_EQ(configuration.server.license_file_url,
+                  row.mirrors.front() + "/assets/qilm_license_agreement.md");
+    }
+}
+
+// Two mirrors of a signed release: which release the catalog takes, and the lines it writes.
+class MirroredRelease : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
+
+    // The configuration of an installer built with these mirrors, at `built`.
+    std::shared_ptr<const Configuration> configuration(const QString &mirrors,
+                                                       std::int64_t built = 0)
+    {
+        auto inputs
+            = test::configuration_inputs("Linux", {{"XDG_CONFIG_HOME", home.path() + "/config"}},
+                                         home.path(), home.path() + "/vesk", mirrors,
+                                         QString::fromStdString(TestCertificates::get().ca_file));
+        inputs.build.release_public_key = QString::fromStdString(keys.public_key_pem);
+        inputs.build.build_time = built;
+        return std::make_shared<const Configuration>(make_configuration(inputs));
+    }
+
+    // Serves a signed versions file whose application version is `version`.
+    void publish(HttpsTestServer &server, const std::string &version, int serial,
+                 std::optional<std::int64_t> expires,
+                 const std::string &private_key = std::string())
+    {
+        std::string text = "LINUX: {APPLICATION: [\"" + version
+            + "\"], MODEL: [\"m\"], BINARIES: [\"b\"]}\nINTEGRITY:\n  SERIAL: "
+            + std::to_string(serial) + "\n";
+        if (expires)
+            text += "  EXPIRES: \"" + release::format_utc_time(*expires) + "\"\n";
+        write_file(server.root() / "versions.yaml", text);
+        write_file(server.root() / "versions.yaml.sig",
+                   release::encode_signature_file(release::sign_ed25519(
+                       private_key.empty() ? keys.private_key_pem : private_key, text)));
+    }
+
+    struct Fetched
+    {
+        std::optional<QString> application; // the version of the release taken
+        std::string output;
+    };
+
+    Fetched fetch(const Configuration &configuration, std::int64_t clock)
+    {
+        RecordingSink sink;
+        const std::optional<Release> release
+            = ReleaseCatalog(configuration, sink, [clock] { return clock; }).fetch(TargetOs::Linux);
+        Fetched fetched;
+        if (release)
+            fetched.application = release->section.versions("APPLICATION")->back();
+        fetched.output = sink.take();
+        return fetched;
+    }
+
+    static QString url(const HttpsTestServer &server)
+    {
+        return QString::fromStdString(server.base_url());
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir primary_root, secondary_root;
+    HttpsTestServer primary {primary_root.path().toStdString()};
+    HttpsTestServer secondary {secondary_root.path().toStdString()};
+    const release::KeyPair keys = release::generate_ed25519_key_pair();
+    const std::int64_t now = 1800000000;
+    const std::int64_t week = 7 * 86400;
+};
+
+TEST_F(MirroredRelease, TheHighestValidSerialOfTheReachableMirrorsWins)
+{
+    const release::KeyPair other = release::generate_ed25519_key_pair();
+    const std::string p = primary.base_url(), s = secondary.base_url();
+    const struct
+    {
+        const char *label;
+        std::function<void()> prepare;
+        std::optional<QString> taken;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"both current, the primary newer",
+         [&] {
+             publish(primary, "p", 6, now + week);
+             publish(secondary, "s", 5, now + week);
+         },
+         "p",
+         {"[WARNING]: Mirror " + s + " offers release serial 5, older than serial 6 from " + p,
+          "[INFO]: Release serial 6 from " + p}},
+        {"the primary frozen on an older release",
+         [&] {
+             publish(primary, "p", 3, now + week);
+             publish(secondary, "s", 5, now + week);
+         },
+         "s",
+         {"[WARNING]: Mirror " + p + " offers release serial 3, older than serial 5 from " + s,
+          "[INFO]: Release serial 5 from " + s}},
+        {"equal serials: the primary's",
+         [&] {
+             publish(primary, "p", 5, now + week);
+             publish(secondary, "s", 5, now + week);
+         },
+         "p",
+         {"[INFO]: Release serial 5 from " + p}},
+        {"the primary signed by another key",
+         [&] {
+             publish(primary, "p", 9, now + week, other.private_key_pem);
+             publish(secondary, "s", 5, now + week);
+         },
+         "s",
+         {"[WARNING]: Mirror " + p
+              + " skipped: Release signature invalid: versions.yaml is not "
+                "signed by this installer's release key",
+          "[INFO]: Release serial 5 from " + s}},
+        {"the primary's newer file expired",
+         [&] {
+             publish(primary, "p", 9, now - 1);
+             publish(secondary, "s", 5, now + week);
+         },
+         "s",
+         {"[WARNING]: Mirror " + p + " skipped: Release expired: " + p
+              + "/versions.yaml expired at " + release::format_utc_time(now - 1),
+          "[INFO]: Release serial 5 from " + s}},
+        {"the primary without the file",
+         [&] {
+             std::filesystem::remove(primary.root() / "versions.yaml");
+             publish(secondary, "s", 5, now + week);
+         },
+         "s",
+         {"[WARNING]: Mirror " + p + " skipped: 404 error for url " + p + "/versions.yaml",
+          "[INFO]: Release serial 5 from " + s}},
+        {"expired on every mirror",
+         [&] {
+             publish(primary, "p", 5, now - week);
+             publish(secondary, "s", 5, now - 1);
+         },
+         std::nullopt,
+         {"[WARNING]: Mirror " + s + " skipped: Release expired: " + s
+              + "/versions.yaml expired at " + release::format_utc_time(now - 1) + " (now "
+              + release::format_utc_time(now) + ")",
+          "[ERROR]: Error getting the latest version: Release expired: " + p
+              + "/versions.yaml expired at " + release::format_utc_time(now - week) + " (now "
+              + release::format_utc_time(now) + "); the publisher has to sign it again"}},
+    };
+    const auto both = configuration(url(primary) + " " + url(secondary));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        std::filesystem::remove_all(home.path().toStdString() + "/config");
+        row.prepare();
+        const Fetched fetched = fetch(*both, now);
+        EXPECT_EQ(fetched.application, row.taken) << fetched.output;
+        for (const std::string &line : row.lines)
+            EXPECT_NE(fetched.output.find(line), std::string::npos) << line << "\n"
+                                                                    << fetched.output;
+    }
+}
+
+TEST_F(MirroredRelease, APrimaryThatIsDownIsSkippedAndTheSerialCheckStillHolds)
+{
+    publish(secondary, "s", 5, now + week);
+    const QString down = url(primary);
+    primary.stop();
+    const auto mirrors = configuration(down + ";" + url(secondary));
+    Fetched fetched = fetch(*mirrors, now);
+    EXPECT_EQ(fetched.application, "s") << fetched.output;
+    EXPECT_NE(fetched.output.find("[WARNING]: Mirror " + down.toStdString() + " skipped: "),
+              std::string::npos)
+        << fetched.output;
+    EXPECT_EQ(read_file(home.path().toStdString() + "/config/Quorvantis/Pictoriva/release_serial"),
+              "5\n");
+
+    // Every mirror's file older than the one accepted here: refused as with one server.
+    publish(secondary, "s", 4, now + week);
+    fetched = fetch(*mirrors, now);
+    EXPECT_EQ(fetched.application, std::nullopt);
+    EXPECT_NE(fetched.output.find("[ERROR]: Error getting the latest version: Release serial too "
+                                  "old: versions.yaml has serial 4, this machine has accepted "
+                                  "serial 5"),
+              std::string::npos)
+        << fetched.output;
+}
+
+// One server: the expiry against the clock and the build time, and files from before expiry
+// times existed.
+TEST_F(MirroredRelease, AnExpiredFileIsRefusedEvenWithTheClockSetBack)
+{
+    const std::int64_t built = now;
+    const struct
+    {
+        const char *label;
+        std::optional<std::int64_t> expires;
+        std::int64_t clock;
+        bool taken;
+    } rows[] = {
+        {"current", now + week, now, true},
+        {"expired", now - 1, now + week, false},
+        {"expired before the build, the clock set back to when it was current", now - 1, now - week,
+         false},
+        {"no expiry: a release published before expiry times existed", std::nullopt, now, true},
+    };
+    const auto single = configuration(url(primary), built);
+    int serial = 1;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        publish(primary, "p", serial++, row.expires);
+        const Fetched fetched = fetch(*single, row.clock);
+        EXPECT_EQ(fetched.application.has_value(), row.taken) << fetched.output;
+        if (!row.taken) {
+            EXPECT_NE(fetched.output.find("[ERROR]: Error getting the latest version: Release "
+                                          "expired: "
+                                          + primary.base_url() + "/versions.yaml expired at "
+                                          + release::format_utc_time(*row.expires)),
+                      std::string::npos)
+                << fetched.output;
+        }
+    }
 }
 
 } // namespace

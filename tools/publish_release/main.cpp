@@ -6,7 +6,8 @@
 //
 //   publish_release --root <tree> --os Linux --version 1.0.0 --application <Pictoriva folder>
 //                   --models <models folder> --installer <installer> [--license <md>]
-//                   [--signing-key <private key PEM>]
+//                   [--signing-key <private key PEM>] [--valid-days <days>]
+//   publish_release --resign --root <tree> --signing-key <private key PEM> [--valid-days <days>]
 //   publish_release --generate-key <private key PEM> --public-key <public key PEM>
 
 #include "release_tree.h"
@@ -25,6 +26,9 @@ void print_usage()
                "                       [--application <folder>] [--models <folder>]\n"
                "                       [--installer <file>] [--license <markdown file>]\n"
                "                       [--signing-key <ed25519 private key, PEM>]\n"
+               "                       [--valid-days <days the signed records stay valid, 90>]\n"
+               "       publish_release --resign --root <tree> --signing-key <private key>\n"
+               "                       [--valid-days <days>]\n"
                "       publish_release --generate-key <private key file> --public-key <file>\n",
                stderr);
 }
@@ -44,6 +48,36 @@ int generate_key(const std::string &private_key_file, const std::string &public_
     return 0;
 }
 
+// A positive decimal number of days; the publisher checks the range.
+std::optional<int> parse_days(const std::string &text)
+{
+    if (text.empty() || text.size() > 6
+        || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(text);
+}
+
+int sign_again(const vesk::release::PublishRequest &publish)
+{
+    vesk::release::ResignRequest request;
+    request.root = publish.root;
+    request.signing_key = *publish.signing_key;
+    request.valid_days = publish.valid_days;
+    request.on_waiting = [&request] {
+        std::fprintf(stderr,
+                     "publish_release: another publication into %s is running; waiting for it "
+                     "to end\n",
+                     request.root.c_str());
+    };
+    const vesk::release::PublishResult result = vesk::release::resign(request);
+    if (!result) {
+        std::fprintf(stderr, "publish_release: %s\n", result.error.c_str());
+        return 1;
+    }
+    std::printf("signed %s again, valid for %d days\n", request.root.c_str(), request.valid_days);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -53,11 +87,16 @@ int main(int argc, char **argv)
     std::string os_name;
     std::optional<std::string> key_to_generate;
     std::optional<std::string> public_key_file;
+    bool resign = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             print_usage();
             return 0;
+        }
+        if (option == "--resign") {
+            resign = true;
+            continue;
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "publish_release: %s needs a value\n", option.c_str());
@@ -81,7 +120,14 @@ int main(int argc, char **argv)
             request.license_file = value;
         else if (option == "--signing-key")
             request.signing_key = value;
-        else if (option == "--generate-key")
+        else if (option == "--valid-days") {
+            const std::optional<int> days = parse_days(value);
+            if (!days) {
+                std::fprintf(stderr, "publish_release: --valid-days needs a number of days\n");
+                return 2;
+            }
+            request.valid_days = *days;
+        } else if (option == "--generate-key")
             key_to_generate = value;
         else if (option == "--public-key")
             public_key_file = value;
@@ -97,6 +143,15 @@ int main(int argc, char **argv)
             return 2;
         }
         return generate_key(*key_to_generate, *public_key_file);
+    }
+    if (resign) {
+        if (request.root.empty() || !request.signing_key || !os_name.empty()
+            || !request.version.empty() || request.application_folder || request.models_folder
+            || request.installer || request.license_file) {
+            print_usage();
+            return 2;
+        }
+        return sign_again(request);
     }
     if (request.root.empty() || os_name.empty() || request.version.empty()) {
         print_usage();

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -51,6 +52,9 @@ const char *list_key(ArchiveKind kind)
     }
     return "";
 }
+
+// Ten years: metadata that is never re-signed should not stay current for ever.
+constexpr int kMaxValidDays = 3650;
 
 [[noreturn]] void fail_with_errno(const std::string &what)
 {
@@ -426,6 +430,48 @@ bool list_contains(const YAML::Node &section, const char *key, const std::string
                        [&](const YAML::Node &item) { return item.Scalar() == version; });
 }
 
+// Both files are complete before either is published; the signature goes first, and the
+// previous one is put back if the versions file cannot follow it.
+void write_versions(const fs::path &root, const std::string &text,
+                    const std::optional<std::string> &signing_key,
+                    const std::optional<std::string> &present_signature,
+                    std::vector<fs::path> &written)
+{
+    const fs::path versions_path = root / VERSIONS_FILE_NAME;
+    const fs::path signature_path = root / SIGNATURE_FILE_NAME;
+    auto versions_file = write_temporary(versions_path, text);
+    if (signing_key) {
+        auto signature_file = write_temporary(
+            signature_path, encode_signature_file(sign_ed25519(*signing_key, text)));
+        signature_file->publish_as(signature_path, true);
+        try {
+            versions_file->publish_as(versions_path, true);
+        } catch (...) {
+            std::error_code ignored;
+            if (present_signature)
+                write_file_atomically(signature_path, *present_signature);
+            else
+                fs::remove(signature_path, ignored);
+            throw;
+        }
+        written.push_back(SIGNATURE_FILE_NAME);
+        written.push_back(VERSIONS_FILE_NAME);
+    } else {
+        versions_file->publish_as(versions_path, true);
+        written.push_back(VERSIONS_FILE_NAME);
+    }
+}
+
+// The end of the records' validity, valid_days from now (the system clock unless given).
+std::int64_t expiry_after(int valid_days, std::optional<std::int64_t> now)
+{
+    if (valid_days < 1 || valid_days > kMaxValidDays)
+        throw std::runtime_error("the validity must be 1 to " + std::to_string(kMaxValidDays)
+                                 + " days, not " + std::to_string(valid_days));
+    const std::int64_t start = now ? *now : static_cast<std::int64_t>(std::time(nullptr));
+    return start + std::int64_t {valid_days} * 86400;
+}
+
 struct Part
 {
     ArchiveKind kind;
@@ -569,35 +615,57 @@ PublishResult publish(const PublishRequest &request)
         for (const Part &part : parts)
             section[list_key(part.kind)].push_back(request.version);
 
-        // Both files are complete before either is published; the signature goes first, and
-        // the previous one is put back if the versions file cannot follow it.
-        const std::string text = versions_text(versions, integrity);
-        auto versions_file = write_temporary(versions_path, text);
-        if (signing_key) {
-            auto signature_file = write_temporary(
-                signature_path, encode_signature_file(sign_ed25519(*signing_key, text)));
-            signature_file->publish_as(signature_path, true);
-            try {
-                versions_file->publish_as(versions_path, true);
-            } catch (...) {
-                std::error_code ignored;
-                if (present_signature)
-                    write_file_atomically(signature_path, *present_signature);
-                else
-                    fs::remove(signature_path, ignored);
-                throw;
-            }
-            result.written.push_back(SIGNATURE_FILE_NAME);
-            result.written.push_back(VERSIONS_FILE_NAME);
-        } else {
-            versions_file->publish_as(versions_path, true);
-            result.written.push_back(VERSIONS_FILE_NAME);
-        }
+        integrity.expires = expiry_after(request.valid_days, request.now);
+        write_versions(request.root, versions_text(versions, integrity), signing_key,
+                       present_signature, result.written);
         result.ok = true;
     } catch (const std::exception &error) {
         std::error_code ignored;
         for (const fs::path &path : created)
             fs::remove(path, ignored);
+        result.ok = false;
+        result.error = error.what();
+        result.written.clear();
+    }
+    return result;
+}
+
+PublishResult resign(const ResignRequest &request)
+{
+    PublishResult result;
+    try {
+        const std::string signing_key = read_file(request.signing_key);
+        std::string public_key;
+        try {
+            public_key = public_key_of(signing_key);
+        } catch (const CryptoError &error) {
+            throw std::runtime_error(request.signing_key.string() + ": " + error.what());
+        }
+        const std::int64_t expires = expiry_after(request.valid_days, request.now);
+        const TreeLock lock(request.root, request.on_waiting);
+        const fs::path versions_path = request.root / VERSIONS_FILE_NAME;
+        const std::optional<std::string> present_versions = read_file_if_present(versions_path);
+        const std::optional<std::string> present_signature
+            = read_file_if_present(request.root / SIGNATURE_FILE_NAME);
+        if (!present_versions)
+            throw std::runtime_error("nothing to sign again: " + versions_path.string()
+                                     + " does not exist");
+        // What is signed again must be what was signed before: the key vouches for no change.
+        if (!present_signature)
+            throw std::runtime_error(std::string("the tree is not signed (no ")
+                                     + SIGNATURE_FILE_NAME
+                                     + "); publish a version with --signing-key first");
+        check_present_signature(present_versions, present_signature, public_key);
+        const YAML::Node versions = load_versions(present_versions, versions_path);
+        ReleaseIntegrity integrity = read_release_integrity(versions);
+        // A higher serial, so that installers which have accepted the previous file take this
+        // one, and the previous one can never again be offered in its place.
+        integrity.serial = integrity.serial.value_or(0) + 1;
+        integrity.expires = expires;
+        write_versions(request.root, versions_text(versions, integrity), signing_key,
+                       present_signature, result.written);
+        result.ok = true;
+    } catch (const std::exception &error) {
         result.ok = false;
         result.error = error.what();
         result.written.clear();

@@ -11,8 +11,9 @@
 // lock on a file in the tree's root from its first read of versions.yaml to its last write, and
 // every file is written under a temporary name of its own before it gets its final name.
 //
-// Every publication records the size and SHA-256 of the archives it writes and a serial one
-// higher than the tree's last (the INTEGRITY section, vesk/engine/release_integrity.h). With a
+// Every publication records the size and SHA-256 of the archives it writes, a serial one
+// higher than the tree's last and the time until which the records are valid (the INTEGRITY
+// section, vesk/engine/release/release_integrity.h). With a
 // signing key it also writes "versions.yaml.sig", the detached ed25519 signature of the exact
 // bytes of versions.yaml. A tree that is signed stays signed: a publication without the key is
 // refused, and one with a key whose public half does not verify the present file is refused
@@ -20,6 +21,7 @@
 
 #include "vesk/engine/release/release_naming.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -71,6 +73,23 @@ struct PublishRequest
     std::optional<std::filesystem::path> signing_key;
     // Called when another publication holds the tree, before this one waits for it to end.
     std::function<void()> on_waiting;
+    // The signed records expire this many days after the publication (1 to 3650); the
+    // publisher signs the tree again before then (resign).
+    int valid_days = 90;
+    // The time of the publication in seconds since 1970 (UTC); the system clock when not set.
+    std::optional<std::int64_t> now;
+};
+
+// Signs the current release again with a fresh expiry and the next serial, without publishing
+// a version: what a publisher runs regularly, so that installers never find the records
+// expired while the release is current.
+struct ResignRequest
+{
+    std::filesystem::path root;
+    std::filesystem::path signing_key; // the key the tree is signed with now
+    int valid_days = 90;
+    std::optional<std::int64_t> now;
+    std::function<void()> on_waiting;
 };
 
 struct PublishResult
@@ -85,6 +104,10 @@ struct PublishResult
 // Publishes one version. On failure versions.yaml is unchanged and the archives written by the
 // failed call are removed again.
 PublishResult publish(const PublishRequest &request);
+
+// Signs the tree's versions.yaml again (ResignRequest). Refused for a tree that is not signed,
+// or signed with another key or changed since; the tree is then unchanged.
+PublishResult resign(const ResignRequest &request);
 
 // The licence text that a tree gets when no other is given.
 std::string default_license_text();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -177,6 +178,9 @@ BuildSettings BuildSettings::compiled_in()
     settings.base_url = QStringLiteral(PICTORIVA_BUILD_BASE_URL);
     settings.about_url = QStringLiteral(PICTORIVA_BUILD_ABOUT_URL);
     settings.release_public_key = QStringLiteral(PICTORIVA_BUILD_RELEASE_PUBLIC_KEY);
+    settings.build_time = PICTORIVA_BUILD_TIME;
+    settings.low_speed_bytes_per_second = PICTORIVA_BUILD_LOW_SPEED_LIMIT;
+    settings.low_speed_seconds = PICTORIVA_BUILD_LOW_SPEED_TIME;
     return settings;
 }
 
@@ -206,6 +210,12 @@ QString VeskPath::curated_path_for_stylesheet(const QString &path)
     return result.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
+QStringList split_mirror_list(const QString &setting)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s;]+"));
+    return setting.split(separators, Qt::SkipEmptyParts);
+}
+
 Configuration make_configuration(const ConfigurationInputs &inputs)
 {
     Configuration c;
@@ -216,13 +226,17 @@ Configuration make_configuration(const ConfigurationInputs &inputs)
         return join_path(os, parts);
     };
 
-    c.server.base_url = inputs.build.base_url;
+    c.server.mirrors = split_mirror_list(inputs.build.base_url);
+    c.server.base_url = c.server.mirrors.isEmpty() ? QString() : c.server.mirrors.front();
     c.server.version_file_url = c.server.base_url + QStringLiteral("/versions.yaml");
     c.server.version_signature_url = c.server.version_file_url + QStringLiteral(".sig");
     c.server.license_file_url
         = c.server.base_url + QStringLiteral("/assets/qilm_license_agreement.md");
     c.server.about_url = inputs.build.about_url;
     c.server.release_public_key = inputs.build.release_public_key;
+    c.server.build_time = inputs.build.build_time;
+    c.server.low_speed_bytes_per_second = std::max(0, inputs.build.low_speed_bytes_per_second);
+    c.server.low_speed_seconds = std::max(1, inputs.build.low_speed_seconds);
 
     const QString home = inputs.vesk_home;
     c.paths.home = home;

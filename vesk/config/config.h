@@ -16,6 +16,7 @@
 #include "vesk/config/target_os.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -26,13 +27,23 @@ namespace vesk {
 // Settings of the build (CMake cache variables PICTORIVA_*), compiled in.
 struct BuildSettings
 {
-    QString base_url; // HTTPS, no trailing slash
+    // The distribution server: one HTTPS base URL with no trailing slash, or an ordered list of
+    // mirrors separated by white space or ';' (neither can stand unescaped in a URL), the
+    // primary first.
+    QString base_url;
     QString about_url; // product web page for the uninstall entry
     // Beside the application library (HOME/..); an absolute path (a test's own CA) is used as is.
     QString ca_bundle_file_name = QStringLiteral("ca-bundle.pem");
     // The ed25519 public key (PEM text) that the versions file must be signed with; empty: the
     // versions file and its signature are not verified (developer builds).
     QString release_public_key;
+    // When the build was configured (seconds since 1970, UTC): the earliest time this installer
+    // can run at, so a clock set before it does not make old signed metadata look current.
+    qint64 build_time = 0;
+    // A transfer slower than this many bytes a second for low_speed_seconds is abandoned and
+    // tried again or elsewhere; 0 turns the floor off.
+    int low_speed_bytes_per_second = 1024;
+    int low_speed_seconds = 30;
 
     static BuildSettings compiled_in();
 };
@@ -59,7 +70,8 @@ struct Configuration
     // The distribution server and how it is trusted.
     struct Server
     {
-        QString base_url;
+        QString base_url; // the primary mirror: what the window and the licence fetch use
+        QStringList mirrors; // every base URL in the order they are tried, the primary first
         QString version_file_url;
         QString version_signature_url; // the versions file's detached signature
         QString license_file_url;
@@ -68,6 +80,9 @@ struct Configuration
         QString release_public_key; // PEM text; empty: nothing is verified
         int timeout_seconds = 3;
         int retries = 3;
+        qint64 build_time = 0; // seconds since 1970, UTC
+        int low_speed_bytes_per_second = 1024; // 0: no throughput floor
+        int low_speed_seconds = 30;
     } server;
 
     // The folders and files of an installation that do not depend on the install directory.
@@ -88,6 +103,9 @@ struct Configuration
 
     QString font_file;
 };
+
+// The base URLs of a build setting that lists mirrors, in order; empty entries are dropped.
+QStringList split_mirror_list(const QString &setting);
 
 // Computes the configuration from the inputs. Throws std::runtime_error with a clear message
 // for an unsupported OS.

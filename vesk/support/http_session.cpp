@@ -364,6 +364,12 @@ void VeskRequestSession::Private::configure(Attempt &attempt, const std::string 
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options.connect_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, receive_buffer_bytes);
+    if (options.low_speed_bytes_per_second > 0) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes_per_second);
+        curl_easy_setopt(
+            curl, CURLOPT_LOW_SPEED_TIME,
+            static_cast<long>(std::max<std::int64_t>(1, options.low_speed_time.count())));
+    }
 
     if (iequals(options.method, "HEAD")) {
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);

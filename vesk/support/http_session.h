@@ -42,6 +42,11 @@ struct RequestOptions
 {
     std::chrono::milliseconds connect_timeout {std::chrono::seconds(3)};
     std::chrono::milliseconds read_timeout {std::chrono::seconds(3)}; // longest wait for data
+    // The throughput floor: a transfer that averages fewer than low_speed_bytes_per_second
+    // over low_speed_time fails with a Timeout error (a link that trickles a few bytes never
+    // trips the read timeout). 0: no floor.
+    long low_speed_bytes_per_second = 0;
+    std::chrono::seconds low_speed_time {30};
     std::string method = "GET";
     // Extra request header lines ("Range: bytes=100-"), sent with every attempt.
     std::vector<std::string> headers;

@@ -92,7 +92,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
     if (!component)
         throw std::invalid_argument("Invalid archive_type: " + archive_type.toStdString());
     const DownloadRequest request {
-        archive_url(configuration_->server.base_url, *component, version, target_os_),
+        archive_urls(configuration_->server.mirrors, *component, version, target_os_),
         download_archive_path, archive_record(integrity_, *component, version, target_os_),
         packet_size};
     return Downloader(*configuration_, control_, *diagnostics_, archives_)

@@ -13,6 +13,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -74,12 +75,12 @@ void store_accepted_serial(const Configuration &configuration, DiagnosticSink &d
 std::optional<Failure> verify_release_signature(const Configuration &configuration,
                                                 VeskRequestSession &session,
                                                 const RequestOptions &options,
+                                                const std::string &signature_url,
                                                 const std::string &versions_text)
 {
-    const std::string url = configuration.server.version_signature_url.toStdString();
-    const HttpResponse response = session.get(url, options);
+    const HttpResponse response = session.get(signature_url, options);
     if (response.is_error_status())
-        return refusal("Release signature missing: " + url + " answered "
+        return refusal("Release signature missing: " + signature_url + " answered "
                        + std::to_string(response.status));
     std::string signature;
     try {
@@ -104,25 +105,29 @@ void say_once_that_nothing_is_verified(DiagnosticSink &diagnostics)
     });
 }
 
-// The release, or why it is refused. Throws what the session and the readers throw.
-Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSink &diagnostics,
-                               TargetOs os, std::stop_token stop)
+std::int64_t system_clock_seconds()
 {
-    auto session
-        = create_request_session(configuration.server.ca_bundle, configuration.server.retries);
-    RequestOptions options;
-    options.connect_timeout = std::chrono::seconds(configuration.server.timeout_seconds);
-    options.read_timeout = std::chrono::seconds(configuration.server.timeout_seconds);
-    options.stop = std::move(stop);
-    const HttpResponse response
-        = session->get(configuration.server.version_file_url.toStdString(), options);
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// One mirror's release, verified (signature, serial present, expiry) but not yet compared with
+// the serial this machine has accepted. Throws what the session and the readers throw.
+Outcome<Release> fetch_from_mirror(const Configuration &configuration, DiagnosticSink &diagnostics,
+                                   VeskRequestSession &session, const RequestOptions &options,
+                                   const QString &mirror, TargetOs os,
+                                   const ReleaseCatalog::Clock &clock)
+{
+    const std::string versions_url = (mirror + QStringLiteral("/versions.yaml")).toStdString();
+    const HttpResponse response = session.get(versions_url, options);
     if (response.is_error_status())
         return refusal(std::to_string(response.status) + " error for url " + response.url);
 
     const bool verifying = !configuration.server.release_public_key.isEmpty();
     if (verifying) {
-        if (std::optional<Failure> refused
-            = verify_release_signature(configuration, *session, options, response.body))
+        if (std::optional<Failure> refused = verify_release_signature(
+                configuration, session, options, versions_url + ".sig", response.body))
             return *refused;
     } else {
         say_once_that_nothing_is_verified(diagnostics);
@@ -137,29 +142,119 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
     if (!release.integrity.serial)
         return refusal("Release serial missing: the signed versions.yaml has no "
                        + std::string(release::INTEGRITY_KEY) + "/" + release::SERIAL_KEY);
+    // A file from before expiry times existed is still taken: its serial is below that of
+    // every file published since, so once this machine has accepted one of those, the serial
+    // check refuses it.
+    if (release.integrity.expires) {
+        if (const auto expired = release::expiry_refusal(*release.integrity.expires,
+                                                         clock ? clock() : system_clock_seconds(),
+                                                         configuration.server.build_time))
+            return refusal("Release expired: " + versions_url + " " + *expired
+                           + "; the publisher has to sign it again");
+    }
+    return release;
+}
+
+// The release, or why it is refused. Throws what the session and the readers throw when there
+// is only one mirror.
+Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSink &diagnostics,
+                               TargetOs os, std::stop_token stop,
+                               const ReleaseCatalog::Clock &clock)
+{
+    auto session
+        = create_request_session(configuration.server.ca_bundle, configuration.server.retries);
+    RequestOptions options;
+    options.connect_timeout = std::chrono::seconds(configuration.server.timeout_seconds);
+    options.read_timeout = std::chrono::seconds(configuration.server.timeout_seconds);
+    options.low_speed_bytes_per_second = configuration.server.low_speed_bytes_per_second;
+    options.low_speed_time = std::chrono::seconds(configuration.server.low_speed_seconds);
+    options.stop = stop;
+
+    QStringList mirrors = configuration.server.mirrors;
+    if (mirrors.isEmpty())
+        mirrors.append(configuration.server.base_url);
+    if (mirrors.size() == 1)
+        return fetch_from_mirror(configuration, diagnostics, *session, options, mirrors.front(), os,
+                                 clock);
+
+    std::optional<Release> best;
+    QString best_mirror;
+    std::optional<Failure> first_refusal;
+    for (const QString &mirror : mirrors) {
+        Outcome<Release> fetched = refusal("not asked");
+        try {
+            fetched = fetch_from_mirror(configuration, diagnostics, *session, options, mirror, os,
+                                        clock);
+        } catch (const std::exception &error) {
+            if (stop.stop_requested())
+                throw;
+            fetched = refusal(error.what());
+        }
+        if (!fetched) {
+            diagnostics.line("[WARNING]: Mirror " + mirror
+                             + " skipped: " + fetched.failure().message);
+            if (!first_refusal)
+                first_refusal = fetched.failure();
+            continue;
+        }
+        const std::uint64_t serial = fetched.value().integrity.serial.value_or(0);
+        if (best && serial <= best->integrity.serial.value_or(0)) {
+            if (serial < best->integrity.serial.value_or(0))
+                diagnostics.line("[WARNING]: Mirror " + mirror + " offers release serial "
+                                 + QString::number(serial) + ", older than serial "
+                                 + QString::number(best->integrity.serial.value_or(0)) + " from "
+                                 + best_mirror);
+            continue;
+        }
+        if (best)
+            diagnostics.line("[WARNING]: Mirror " + best_mirror + " offers release serial "
+                             + QString::number(best->integrity.serial.value_or(0))
+                             + ", older than serial " + QString::number(serial) + " from "
+                             + mirror);
+        best = std::move(fetched.value());
+        best_mirror = mirror;
+    }
+    if (!best)
+        return *first_refusal;
+    diagnostics.line("[INFO]: Release serial " + QString::number(best->integrity.serial.value_or(0))
+                     + " from " + best_mirror);
+    return std::move(*best);
+}
+
+// The release of the mirrors, checked against the serial this machine has accepted, which
+// grows with it.
+Outcome<Release> accept_release(const Configuration &configuration, DiagnosticSink &diagnostics,
+                                TargetOs os, std::stop_token stop,
+                                const ReleaseCatalog::Clock &clock)
+{
+    Outcome<Release> fetched = fetch_release(configuration, diagnostics, os, stop, clock);
+    if (!fetched || configuration.server.release_public_key.isEmpty())
+        return fetched;
+    const std::uint64_t serial = *fetched.value().integrity.serial;
     const Outcome<std::uint64_t> accepted = read_accepted_serial(configuration);
     if (!accepted)
         return accepted.failure();
-    if (*release.integrity.serial < accepted.value())
-        return refusal("Release serial too old: versions.yaml has serial "
-                       + std::to_string(*release.integrity.serial)
+    if (serial < accepted.value())
+        return refusal("Release serial too old: versions.yaml has serial " + std::to_string(serial)
                        + ", this machine has accepted serial " + std::to_string(accepted.value()));
-    if (*release.integrity.serial > accepted.value())
-        store_accepted_serial(configuration, diagnostics, *release.integrity.serial);
-    return release;
+    if (serial > accepted.value())
+        store_accepted_serial(configuration, diagnostics, serial);
+    return fetched;
 }
 
 } // namespace
 
-ReleaseCatalog::ReleaseCatalog(const Configuration &configuration, DiagnosticSink &diagnostics)
-    : configuration_(configuration), diagnostics_(diagnostics)
+ReleaseCatalog::ReleaseCatalog(const Configuration &configuration, DiagnosticSink &diagnostics,
+                               Clock clock)
+    : configuration_(configuration), diagnostics_(diagnostics), clock_(std::move(clock))
 { }
 
 std::optional<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop) const
 {
     QString reason;
     try {
-        Outcome<Release> fetched = fetch_release(configuration_, diagnostics_, os, std::move(stop));
+        Outcome<Release> fetched
+            = accept_release(configuration_, diagnostics_, os, std::move(stop), clock_);
         if (fetched)
             return std::move(fetched.value());
         reason = fetched.failure().message;

@@ -4,14 +4,23 @@
 
 // What the distribution server publishes: the versions file, read only once it is known to be
 // the publisher's (with a release key in the build: its detached signature verifies before a
-// byte of it is parsed, and its serial is not below the highest this machine has accepted), with
-// the section of one system and the integrity records of the archives.
+// byte of it is parsed, it has not expired, and its serial is not below the highest this
+// machine has accepted), with the section of one system and the integrity records of the
+// archives.
+//
+// Mirrors: every mirror of the configuration is asked, in order. One that is down, answers
+// with an error or offers a file that does not verify (or has expired) is skipped with a line
+// naming it; of the files that verify, the one with the highest serial wins (the first of
+// equal ones), so a mirror that lags behind, or keeps offering an old release on purpose,
+// cannot hold back the others.
 
 #include "vesk/config/config.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/versions_file.h"
 #include "vesk/support/diagnostics.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -26,7 +35,12 @@ struct Release
 class ReleaseCatalog
 {
 public:
-    ReleaseCatalog(const Configuration &configuration, DiagnosticSink &diagnostics);
+    // Seconds since 1970, UTC.
+    using Clock = std::function<std::int64_t()>;
+
+    // clock: the system's unless a test gives its own.
+    ReleaseCatalog(const Configuration &configuration, DiagnosticSink &diagnostics,
+                   Clock clock = {});
 
     // The release for a system; nullopt after "[ERROR]: Error getting the latest version: "
     // followed by the reason. A stop request ends the fetch wherever it waits.
@@ -35,6 +49,7 @@ public:
 private:
     const Configuration &configuration_;
     DiagnosticSink &diagnostics_;
+    Clock clock_;
 };
 
 } // namespace vesk

@@ -90,6 +90,15 @@ QString archive_url(const QString &base_url, Component component, const QString 
     return base_url + QLatin1Char('/') + archive_relative_path(component, version, os);
 }
 
+QStringList archive_urls(const QStringList &mirrors, Component component, const QString &version,
+                         TargetOs os)
+{
+    QStringList urls;
+    for (const QString &mirror : mirrors)
+        urls.append(archive_url(mirror, component, version, os));
+    return urls;
+}
+
 std::optional<release::ArchiveRecord> archive_record(const release::ReleaseIntegrity &integrity,
                                                      Component component, const QString &version,
                                                      TargetOs os)

@@ -10,6 +10,7 @@
 #include "vesk/engine/release/release_integrity.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -54,6 +55,9 @@ QString archive_relative_path(Component component, const QString &version, Targe
 // The server's base URL + "/" + archive_relative_path.
 QString archive_url(const QString &base_url, Component component, const QString &version,
                     TargetOs os);
+// The archive's URL on each mirror, in the mirrors' order.
+QStringList archive_urls(const QStringList &mirrors, Component component, const QString &version,
+                         TargetOs os);
 
 // What the release's integrity records say about a component's archive; nullopt when nothing.
 std::optional<release::ArchiveRecord> archive_record(const release::ReleaseIntegrity &integrity,

@@ -7,6 +7,8 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 namespace vesk::release {
@@ -26,7 +28,65 @@ std::uint64_t read_number(const YAML::Node &node, const std::string &what)
     return std::stoull(text);
 }
 
+constexpr std::int64_t kSecondsPerDay = 86400;
+// Year 10000 starts here: beyond the four-digit years of the format.
+constexpr std::int64_t kEndOfYear9999 = 253402300800;
+
 } // namespace
+
+std::string format_utc_time(std::int64_t seconds)
+{
+    using namespace std::chrono;
+    seconds = std::clamp<std::int64_t>(seconds, 0, kEndOfYear9999 - 1);
+    const sys_days day {days {seconds / kSecondsPerDay}};
+    const year_month_day date {day};
+    const std::int64_t in_day = seconds % kSecondsPerDay;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), int(in_day / 3600),
+                  int(in_day / 60 % 60), int(in_day % 60));
+    return text;
+}
+
+std::optional<std::int64_t> parse_utc_time(std::string_view text)
+{
+    // Exactly "YYYY-MM-DDTHH:MM:SSZ".
+    static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != shape.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == 'd' ? !digit : text[i] != shape[i])
+            return std::nullopt;
+    }
+    auto number = [&text](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = at; i < at + length; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    using namespace std::chrono;
+    const year_month_day date {year {number(0, 4)}, month {unsigned(number(5, 2))},
+                               day {unsigned(number(8, 2))}};
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!date.ok() || int(date.year()) < 1970 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return std::int64_t {sys_days {date}.time_since_epoch().count()} * kSecondsPerDay + hour * 3600
+        + minute * 60 + second;
+}
+
+std::optional<std::string> expiry_refusal(std::int64_t expires, std::int64_t system_now,
+                                          std::int64_t build_time)
+{
+    const std::int64_t now = std::max(system_now, build_time);
+    if (now < expires)
+        return std::nullopt;
+    std::string reason = "expired at " + format_utc_time(expires) + " (now " + format_utc_time(now);
+    if (system_now < build_time)
+        reason
+            += ", the time this installer was built: the clock says " + format_utc_time(system_now);
+    return reason + ")";
+}
 
 const ArchiveRecord *ReleaseIntegrity::find(const std::string &relative_path) const
 {
@@ -47,6 +107,16 @@ ReleaseIntegrity read_release_integrity(const YAML::Node &document)
 
     if (const YAML::Node serial = section[SERIAL_KEY]; serial.IsDefined() && !serial.IsNull())
         integrity.serial = read_number(serial, SERIAL_KEY);
+    if (const YAML::Node expires = section[EXPIRES_KEY]; expires.IsDefined() && !expires.IsNull()) {
+        if (!expires.IsScalar())
+            throw std::runtime_error(std::string(EXPIRES_KEY) + " is not a time");
+        integrity.expires = parse_utc_time(expires.Scalar());
+        if (!integrity.expires)
+            throw std::runtime_error(std::string(EXPIRES_KEY)
+                                     + " is not a UTC time of the form "
+                                       "2027-03-17T08:00:00Z: \""
+                                     + expires.Scalar() + "\"");
+    }
 
     const YAML::Node archives = section[ARCHIVES_KEY];
     if (!archives.IsDefined() || archives.IsNull())
@@ -76,6 +146,9 @@ void emit_release_integrity(YAML::Emitter &out, const ReleaseIntegrity &integrit
     out << YAML::Key << INTEGRITY_KEY << YAML::Value << YAML::BeginMap;
     if (integrity.serial)
         out << YAML::Key << SERIAL_KEY << YAML::Value << *integrity.serial;
+    if (integrity.expires)
+        out << YAML::Key << EXPIRES_KEY << YAML::Value << YAML::DoubleQuoted
+            << format_utc_time(*integrity.expires);
     out << YAML::Key << ARCHIVES_KEY << YAML::Value << YAML::BeginMap;
     for (const auto &[path, record] : integrity.archives) {
         out << YAML::Key << YAML::DoubleQuoted << path << YAML::Value << YAML::BeginMap;

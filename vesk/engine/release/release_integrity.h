@@ -7,6 +7,7 @@
 //
 //   INTEGRITY:
 //     SERIAL: 7                     # grows by one with every publication into the tree
+//     EXPIRES: "2027-03-17T08:00:00Z"  # UTC; after it the file is no longer current
 //     ARCHIVES:
 //       "application/1.1.0/Linux/qilm_1.1.0.zip":
 //         SIZE: 73519               # bytes
@@ -16,11 +17,16 @@
 // the server's base URL. The file's detached signature is "versions.yaml.sig" beside it (see
 // release_signature.h). The release tool writes this section and the installer reads it with
 // the same code. No Qt.
+//
+// EXPIRES answers a server that keeps offering an old, properly signed file (a freeze): a
+// publisher re-signs the current release before it expires, and an installer with a release
+// key refuses the file once it has. Installers that know only SERIAL and ARCHIVES ignore it.
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace YAML {
 class Node;
@@ -31,6 +37,7 @@ namespace vesk::release {
 
 inline constexpr const char *INTEGRITY_KEY = "INTEGRITY";
 inline constexpr const char *SERIAL_KEY = "SERIAL";
+inline constexpr const char *EXPIRES_KEY = "EXPIRES";
 inline constexpr const char *ARCHIVES_KEY = "ARCHIVES";
 inline constexpr const char *SIZE_KEY = "SIZE";
 inline constexpr const char *SHA256_KEY = "SHA256";
@@ -46,6 +53,8 @@ struct ArchiveRecord
 struct ReleaseIntegrity
 {
     std::optional<std::uint64_t> serial; // none in a file published before serials existed
+    // Seconds since 1970, UTC; none in a file published before expiry times existed.
+    std::optional<std::int64_t> expires;
     std::map<std::string, ArchiveRecord> archives; // by path relative to the tree root
 
     // The record of an archive; null when the file has none.
@@ -56,6 +65,18 @@ struct ReleaseIntegrity
 // std::runtime_error when the section is there but malformed (a serial or size that is not a
 // plain decimal number, a digest that is not 64 hex digits, a record that is not a mapping).
 ReleaseIntegrity read_release_integrity(const YAML::Node &document);
+
+// "2027-03-17T08:00:00Z" for a time in seconds since 1970 (UTC), years 1970 to 9999.
+std::string format_utc_time(std::int64_t seconds);
+// The time that format_utc_time wrote; nullopt for any other text (other forms of ISO 8601,
+// offsets other than Z, fractions, impossible dates like February 30).
+std::optional<std::int64_t> parse_utc_time(std::string_view text);
+
+// Why a release whose records expire at `expires` is not current at system_now, or nullopt
+// when it is. A clock before build_time (the installer cannot run before it was built) counts
+// as build_time, so a clock set far back does not make expired metadata current again.
+std::optional<std::string> expiry_refusal(std::int64_t expires, std::int64_t system_now,
+                                          std::int64_t build_time);
 
 // Writes the section as the next key and value of a mapping being emitted; plain numbers,
 // double-quoted strings, no anchors or aliases.

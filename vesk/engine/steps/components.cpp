@@ -163,7 +163,7 @@ Outcome<> download_component(const RunContext &run, Component component)
     } else {
         try {
             const DownloadRequest request {
-                archive_url(run.configuration.server.base_url, component, *version, run.os),
+                archive_urls(run.configuration.server.mirrors, component, *version, run.os),
                 run.archive_path(component),
                 archive_record(run.integrity, component, *version, run.os)};
             if (run.downloader.download(request, run.events))

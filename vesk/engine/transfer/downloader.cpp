@@ -93,15 +93,17 @@ void write_resume_file(const QString &path, const QString &url, const std::strin
         diagnostics.line("[WARNING]: Could not keep " + path + ": " + file.errorString());
 }
 
-// The validator kept for this URL, if it is one this run may send.
-std::optional<std::string> read_resume_file(const QString &path, const QString &url,
+// The validator kept for this archive, if it is one this run may send. It may come from
+// another mirror of the same archive: If-Range lets the server answer with the rest only when
+// its file has that very validator (a mirror synchronised with times kept), else whole.
+std::optional<std::string> read_resume_file(const QString &path, const QStringList &urls,
                                             bool digest_published)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QList<QByteArray> lines = file.read(4096).split('\n');
-    if (lines.size() < 2 || QString::fromUtf8(lines[0]) != url)
+    if (lines.size() < 2 || !urls.contains(QString::fromUtf8(lines[0])))
         return std::nullopt;
     const std::string validator = lines[1].toStdString();
     if (!is_header_safe(validator) || (!is_strong_etag(validator) && !digest_published))
@@ -178,21 +180,51 @@ Downloader::Downloader(const Configuration &configuration, RunControl &control,
 
 bool Downloader::download(const DownloadRequest &request, RunEvents &events) const
 {
-    const QString &url = request.url;
+    if (request.packet_size <= 0)
+        throw std::invalid_argument("packet_size must be positive");
+    if (request.urls.isEmpty())
+        throw std::invalid_argument("no URL to download from");
+    if (control_.is_cancelled())
+        return false;
+    const QString file_name = last_path_component(request.target);
+    if (!request.record && !configuration_.server.release_public_key.isEmpty()) {
+        diagnostics_.line("[ERROR]: No checksum published for " + file_name);
+        return false;
+    }
+    const bool several = request.urls.size() > 1;
+    for (qsizetype i = 0; i < request.urls.size(); ++i) {
+        const QString &url = request.urls[i];
+        const bool last = i + 1 == request.urls.size();
+        if (several)
+            diagnostics_.line("[INFO]: Fetching " + file_name + " from " + url);
+        QString reason; // a refusal that returns false has said why already
+        try {
+            if (download_from(url, request, events))
+                return true;
+        } catch (const std::exception &error) {
+            if (last || control_.is_cancelled())
+                throw;
+            reason = " (" + QString::fromUtf8(error.what()) + ")";
+        }
+        if (last || control_.is_cancelled())
+            return false;
+        diagnostics_.line("[WARNING]: Mirror failed for " + file_name + ": " + url + reason
+                          + "; trying " + request.urls[i + 1]);
+    }
+    return false;
+}
+
+bool Downloader::download_from(const QString &url, const DownloadRequest &request,
+                               RunEvents &events) const
+{
     const QString &download_archive_path = request.target;
     const qint64 packet_size = request.packet_size;
     const std::optional<release::ArchiveRecord> &record = request.record;
-    if (packet_size <= 0)
-        throw std::invalid_argument("packet_size must be positive");
     if (control_.is_cancelled())
         return false;
 
     const QString file_name = last_path_component(download_archive_path);
     const QString resume_path = resume_file_path(download_archive_path);
-    if (!record && !configuration_.server.release_public_key.isEmpty()) {
-        diagnostics_.line("[ERROR]: No checksum published for " + file_name);
-        return false;
-    }
 
     // A file held from an earlier download to the same path is replaced, not kept open.
     archives_.release(download_archive_path);
@@ -205,7 +237,7 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
     };
     start_hash();
     std::optional<std::string> validator
-        = read_resume_file(resume_path, url, static_cast<bool>(record));
+        = read_resume_file(resume_path, request.urls, static_cast<bool>(record));
     std::unique_ptr<platform::HeldFile> file;
     if (validator)
         file = open_kept_part(download_archive_path, record, hash, control_.cancel_token());
@@ -222,6 +254,8 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
     RequestOptions options;
     options.connect_timeout = std::chrono::seconds(configuration_.server.timeout_seconds);
     options.read_timeout = std::chrono::seconds(configuration_.server.timeout_seconds);
+    options.low_speed_bytes_per_second = configuration_.server.low_speed_bytes_per_second;
+    options.low_speed_time = std::chrono::seconds(configuration_.server.low_speed_seconds);
     if (validator)
         options.headers
             = {"Range: bytes=" + std::to_string(resume_offset) + "-", "If-Range: " + *validator};
@@ -450,7 +484,7 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
         file->remove();
         file.reset();
         QFile::remove(resume_path);
-        return download(request, events);
+        return download_from(url, request, events);
     }
     const long error_status = received.error_status;
     if (error_status != 0 || received.result.head.is_error_status())

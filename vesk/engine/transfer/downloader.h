@@ -15,6 +15,7 @@
 #include "vesk/support/diagnostics.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,7 +24,8 @@ namespace vesk {
 // What to fetch, where to, and how to check it.
 struct DownloadRequest
 {
-    QString url; // the archive on the server
+    // The archive on each mirror, in the order they are tried (the primary first).
+    QStringList urls;
     QString target; // the local file
     // The size and SHA-256 the versions file records; none: the download is not checked (a
     // build with a release key then downloads nothing).
@@ -37,14 +39,20 @@ public:
     Downloader(const Configuration &configuration, RunControl &control, DiagnosticSink &diagnostics,
                ArchiveStore &archives);
 
-    // True once the archive is complete, verified and held. False after its diagnostic line
-    // for a status other than 200 (or 206 when resuming), a body that does not match its record
-    // (the file is deleted) or a missing record in a build that verifies; false without one
-    // when cancelled (what arrived is kept for the next run). Throws std::runtime_error for a
-    // network failure or an error status after the session's retries.
+    // True once the archive is complete, verified and held. Each mirror is tried in turn: a
+    // network failure, an error status, a status other than 200 (or 206 when resuming), a body
+    // that does not match its record or a transfer below the throughput floor moves on to the
+    // next, with a diagnostic line naming both. When the last one fails too: false after its
+    // diagnostic line for a wrong status or a body that does not match its record (the file is
+    // deleted), or std::runtime_error for a network failure or an error status after the
+    // session's retries. False at once for a missing record in a build that verifies, and
+    // without a line when cancelled (what arrived is kept for the next run).
     bool download(const DownloadRequest &request, RunEvents &events) const;
 
 private:
+    // One attempt from one mirror; as download.
+    bool download_from(const QString &url, const DownloadRequest &request, RunEvents &events) const;
+
     const Configuration &configuration_;
     RunControl &control_;
     DiagnosticSink &diagnostics_;
