@@ -25,6 +25,8 @@ private slots:
     void a_language_without_translation_stays_english()
     {
         QCOMPARE(install_translations(*qApp, QLocale(QStringLiteral("fr_FR"))), QString());
+        QCOMPARE(install_translations(*qApp, QLocale(QStringLiteral("en_GB"))), QString());
+        QCOMPARE(install_translations(*qApp, QLocale::c()), QString());
         QCOMPARE(translate_engine_text(QStringLiteral("Downloading Pictoriva - 2.0.1")),
                  QStringLiteral("Downloading Pictoriva - 2.0.1"));
         MainWindow window(nullptr);

@@ -125,14 +125,21 @@ QStringList shipped_languages()
 
 QString install_translations(QCoreApplication &app, const QLocale &locale)
 {
-    auto *translator = new QTranslator(&app);
-    if (!translator->load(locale, QStringLiteral("pictoriva"), QStringLiteral("_"),
-                          QStringLiteral(":/translations"))) {
+    // The user's languages in their order of preference: English, which needs no translation,
+    // counts like any other, so "en_US:de" stays English.
+    for (const QString &language : locale.uiLanguages()) {
+        const QLocale preferred(language);
+        if (preferred.language() == QLocale::English || preferred.language() == QLocale::C)
+            return {};
+        auto *translator = new QTranslator(&app);
+        if (translator->load(preferred, QStringLiteral("pictoriva"), QStringLiteral("_"),
+                             QStringLiteral(":/translations"))) {
+            QCoreApplication::installTranslator(translator);
+            return translator->language();
+        }
         delete translator;
-        return {};
     }
-    QCoreApplication::installTranslator(translator);
-    return translator->language();
+    return {};
 }
 
 bool install_translation_file(QCoreApplication &app, const QString &qm_file)
