@@ -104,7 +104,9 @@ void mark_status_line(QLabel *label)
 
 void announce_status_line(QLabel *label)
 {
-    if (!QAccessible::isActive() || !label->property(status_line_property).toBool())
+    // A line set while its page is hidden (a panel's first text) is no news yet.
+    if (!QAccessible::isActive() || !label->property(status_line_property).toBool()
+        || !label->isVisible())
         return;
     // QLabel::setText has sent the name change; the alert makes readers speak it wherever the
     // focus is.
