@@ -1,16 +1,30 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
-// Renders every page of the window to PNG for review: home, licence (loaded and failed), install
-// before, during and after a download, finish, error, and the update pages. The licence comes
-// from a local HTTPS test server; the install page is driven with set texts and values, the
-// update pages by a real update of an earlier installation in the sandbox.
+// Shows every page of the window in turn: home, licence (loaded and failed), install before,
+// during and after a download, finish, error, the update pages and the uninstall page. The
+// licence comes from a local HTTPS test server; the install page is driven with set texts and
+// values as the linker drives it, the update pages by a real update of an earlier installation
+// in the sandbox. Texts follow the user's language (LANGUAGE, LC_ALL, ...) like the installer's.
 //
-//   render_pages <output directory>
+//   render_pages <output directory> [options]   a PNG of each page
+//     --step                 after each page, print "page <name>" and wait for a line on
+//                            standard input (the accessibility test reads the tree meanwhile)
+//     --check-clipping       fail when a text does not fit its widget or the window
+//     --translation <qm>     load this compiled translation (the pseudo-translation)
+//     --unnamed-control      put a button without a name on the home page (proves the
+//                            accessibility checks can fail)
+//     --squeezed-button      make the home page's Install button too narrow for its text
+//                            (proves the clipping check can fail)
+//   render_pages --keyboard-install
+//       the window on its home page, nothing else: a keyboard drives the install from outside;
+//       on exit prints "installed yes|no" and ends with the window's status
 
 #include "update_sandbox.h"
 #include "vesk/config/config.h"
 #include "vesk/engine/flows/updater.h"
+#include "vesk/ui/kit/buttons.h"
+#include "vesk/ui/pages/home/home_page.h"
 #include "vesk/ui/pages/install/error_page.h"
 #include "vesk/ui/pages/install/install_page.h"
 #include "vesk/ui/pages/install/license_page.h"
@@ -21,19 +35,43 @@
 #include "vesk/ui/pages/update/page_manager.h"
 #include "vesk/ui/pages/update/update_page.h"
 #include "vesk/ui/window/main_window.h"
+#include "vesk/ui/window/translations.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QStyle>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 using namespace vesk;
 using test::part_of;
 
 namespace {
+
+struct Options
+{
+    QString output;
+    bool step = false;
+    bool check_clipping = false;
+    bool unnamed_control = false;
+    bool squeezed_button = false;
+    bool keyboard_install = false;
+    QString translation;
+};
+
+Options options;
+int clipped_texts = 0;
 
 void settle(int ms = 300)
 {
@@ -43,12 +81,99 @@ void settle(int ms = 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-bool save(MainWindow &window, const QString &directory, const QString &name)
+// Waits for a line on standard input while the event loop goes on, so the window answers the
+// accessibility bus meanwhile.
+void wait_for_go_on()
+{
+    for (;;) {
+        pollfd input {STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, 0) > 0) {
+            std::string line;
+            std::getline(std::cin, line);
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+QString describe(const QWidget *widget)
+{
+    QString path;
+    for (const QWidget *part = widget; part && !part->isWindow(); part = part->parentWidget()) {
+        const QString name = part->objectName().isEmpty()
+            ? QString::fromLatin1(part->metaObject()->className())
+            : part->objectName();
+        path = path.isEmpty() ? name : name + QLatin1Char('/') + path;
+    }
+    return path;
+}
+
+// A text is clipped when the size its font needs for it is larger than the room its widget
+// has, or when the widget itself reaches beyond the window.
+void check_clipping(QWidget &window, const QString &page)
+{
+    const auto report = [&](const QWidget *widget, const QString &text, const QString &why) {
+        ++clipped_texts;
+        std::printf("clipped %s: %s \"%s\" (%s)\n", qPrintable(page), qPrintable(describe(widget)),
+                    qPrintable(text), qPrintable(why));
+    };
+    const QRect window_rect = window.rect();
+    for (QLabel *label : window.findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect room = label->contentsRect();
+        const QFontMetrics metrics(label->font());
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height())
+                report(
+                    label, label->text(),
+                    QStringLiteral("needs %1 px height, has %2").arg(needed).arg(label->height()));
+        } else {
+            const QSize needed = metrics.size(0, label->text());
+            if (needed.width() > room.width() || needed.height() > room.height())
+                report(label, label->text(),
+                       QStringLiteral("needs %1x%2, has %3x%4")
+                           .arg(needed.width())
+                           .arg(needed.height())
+                           .arg(room.width())
+                           .arg(room.height()));
+        }
+        const QRect in_window(label->mapTo(&window, QPoint(0, 0)), label->size());
+        if (!window_rect.contains(in_window))
+            report(label, label->text(), QStringLiteral("outside the window"));
+    }
+    for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || button->text().isEmpty())
+            continue;
+        const QSize needed = button->sizeHint();
+        if (needed.width() > button->width() || needed.height() > button->height())
+            report(button, button->text(),
+                   QStringLiteral("needs %1x%2, has %3x%4")
+                       .arg(needed.width())
+                       .arg(needed.height())
+                       .arg(button->width())
+                       .arg(button->height()));
+        const QRect in_window(button->mapTo(&window, QPoint(0, 0)), button->size());
+        if (!window_rect.contains(in_window))
+            report(button, button->text(), QStringLiteral("outside the window"));
+    }
+}
+
+bool save(MainWindow &window, const QString &name)
 {
     settle();
-    const QString file = directory + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QString file = options.output + QLatin1Char('/') + name + QStringLiteral(".png");
     const bool saved = window.grab().save(file);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
+    if (options.check_clipping)
+        check_clipping(window, name);
+    if (options.step) {
+        std::printf("page %s\n", qPrintable(name));
+        std::fflush(stdout);
+        wait_for_go_on();
+    }
+    std::fflush(stdout);
     return saved;
 }
 
@@ -72,16 +197,68 @@ bool wait_for_license(pages::install::LicensePage *page)
     return loaded.wait(15000);
 }
 
+// A line of the engine as the linker shows it.
+QString engine(const char *line)
+{
+    return translate_engine_text(QString::fromUtf8(line));
+}
+
+bool parse_options(int argc, char **argv)
+{
+    for (int index = 1; index < argc; ++index) {
+        const QString argument = QString::fromLocal8Bit(argv[index]);
+        if (argument == QLatin1String("--step"))
+            options.step = true;
+        else if (argument == QLatin1String("--check-clipping"))
+            options.check_clipping = true;
+        else if (argument == QLatin1String("--unnamed-control"))
+            options.unnamed_control = true;
+        else if (argument == QLatin1String("--squeezed-button"))
+            options.squeezed_button = true;
+        else if (argument == QLatin1String("--keyboard-install"))
+            options.keyboard_install = true;
+        else if (argument == QLatin1String("--translation") && index + 1 < argc)
+            options.translation = QString::fromLocal8Bit(argv[++index]);
+        else if (!argument.startsWith(QLatin1String("--")) && options.output.isEmpty())
+            options.output = argument;
+        else
+            return false;
+    }
+    return options.keyboard_install || !options.output.isEmpty();
+}
+
+// The window on its home page, brought to the front; the keyboard does the rest.
+int keyboard_install(QApplication &app)
+{
+    MainWindow window(nullptr);
+    window.show();
+    window.activateWindow();
+    std::printf("page home\n");
+    std::fflush(stdout);
+    const int status = app.exec();
+    // The sandbox's release puts the product's program there, and the configuration file
+    // records the installation.
+    const bool installed
+        = QFileInfo(VeskPath::APP_DEFAULT_INSTALL_DIR + QStringLiteral("/Pictoriva/qilm"))
+              .isExecutable()
+        && QFileInfo::exists(VeskPath::APP_USER_DATA_DIR + QLatin1Char('/')
+                             + VeskPath::APP_CONFIG_FILENAME);
+    std::printf("installed %s\n", installed ? "yes" : "no");
+    std::fflush(stdout);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: render_pages <output directory>\n");
+    if (!parse_options(argc, argv)) {
+        std::fprintf(stderr,
+                     "usage: render_pages <output directory> [--step] [--check-clipping] "
+                     "[--translation <qm>] [--unnamed-control] | --keyboard-install\n");
         return 2;
     }
-    const QString output = QString::fromLocal8Bit(argv[1]);
     test::InstallSandbox sandbox(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME));
 
     const int font_id = QFontDatabase::addApplicationFont(VeskFont::CUSTOM_FONT);
@@ -92,56 +269,73 @@ int main(int argc, char **argv)
     QFont font(QFontDatabase::applicationFontFamilies(font_id).value(0));
     font.setPointSize(11);
     QApplication::setFont(font);
+    install_translations(app);
+    if (!options.translation.isEmpty() && !install_translation_file(app, options.translation)) {
+        std::fprintf(stderr, "cannot load %s\n", qPrintable(options.translation));
+        return 1;
+    }
+    if (options.keyboard_install)
+        return keyboard_install(app);
 
     bool ok = true;
     {
         MainWindow window(nullptr);
+        if (options.unnamed_control) {
+            auto *home = part_of<pages::HomePage>(window);
+            auto *nameless = new ActionButton(QString());
+            nameless->set_icon(VeskIcons::SEARCH);
+            home->install_card->layout()->addWidget(nameless);
+        }
+        if (options.squeezed_button)
+            part_of<pages::HomePage>(window)->install_button->setFixedWidth(24);
         window.show();
-        ok &= save(window, output, QStringLiteral("01-home"));
+        window.activateWindow();
+        ok &= save(window, QStringLiteral("01-home"));
 
         window.navigate(WindowFlow::install);
         auto *manager = part_of<pages::install::InstallPageManager>(window);
         ok &= wait_for_license(manager->license_page);
-        ok &= save(window, output, QStringLiteral("02-license-loaded"));
+        ok &= save(window, QStringLiteral("02-license-loaded"));
 
         manager->license_page->accept_button->click();
-        ok &= save(window, output, QStringLiteral("04-install-before"));
+        ok &= save(window, QStringLiteral("04-install-before"));
 
         auto *page = manager->install_page;
         page->install_button->hide();
         page->browse_button->setEnabled(false);
-        page->update_task_status(QStringLiteral("Downloading Pictoriva - 2.0.1"));
+        page->update_task_status(engine("Downloading Pictoriva - 2.0.1"));
         page->update_statistics_status(QStringLiteral("21.4 / 48.0 MB - 8.3 MB/s"));
         page->show_spinner();
         page->update_task_progressbar(44);
         page->set_total_steps(6);
         page->increase_total_step_counter();
         page->update_total_progressbar(44);
-        ok &= save(window, output, QStringLiteral("05-install-during"));
+        ok &= save(window, QStringLiteral("05-install-during"));
 
         page->hide_spinner();
         page->update_statistics_status(QStringLiteral("48.0 / 48.0 MB - 8.1 MB/s"));
         page->update_task_progressbar(100);
         page->update_total_progressbar(100);
-        page->update_task_status(QStringLiteral("Installing Pictoriva - 2.0.1"));
-        ok &= save(window, output, QStringLiteral("06-install-after-download"));
+        page->update_task_status(engine("Installing Pictoriva - 2.0.1"));
+        ok &= save(window, QStringLiteral("06-install-after-download"));
 
         manager->show_finish_page();
-        ok &= save(window, output, QStringLiteral("07-finish"));
+        ok &= save(window, QStringLiteral("07-finish"));
 
         manager->show_error_page(
-            QStringLiteral("Unable to download the models, please check your internet "
-                           "connection. If the problem persists, please try again later, it may "
-                           "be a temporary issue on our end."));
-        ok &= save(window, output, QStringLiteral("08-error"));
+            engine("Unable to download the models, please check your internet connection. If the "
+                   "problem persists, please try again later, it may be a temporary issue on our "
+                   "end."));
+        ok &= save(window, QStringLiteral("08-error"));
     }
     {
         sandbox.server.script(test::InstallSandbox::LICENSE, {test::Reply::status(404)});
         MainWindow window(nullptr);
         window.show();
+        window.activateWindow();
         window.navigate(WindowFlow::install);
         ok &= wait_for_license(part_of<pages::install::InstallPageManager>(window)->license_page);
-        ok &= save(window, output, QStringLiteral("03-license-failed"));
+        ok &= save(window, QStringLiteral("03-license-failed"));
     }
     {
         // A real update of an earlier installation, its application download slowed so that the
@@ -155,28 +349,31 @@ int main(int argc, char **argv)
         manager->update_page->updater->set_platform(
             std::make_shared<test::RecordingHostPlatform>());
         window.show();
+        window.activateWindow();
         window.navigate(WindowFlow::update);
         ok &= wait_until([&] {
             return manager->update_page->statistics_label->text().endsWith(QStringLiteral("MB/s"));
         });
-        ok &= save(window, output, QStringLiteral("09-update-running"));
+        ok &= save(window, QStringLiteral("09-update-running"));
         ok &= wait_until([&] { return manager->current_widget() == manager->finish_page; });
-        ok &= save(window, output, QStringLiteral("10-update-finish"));
-        manager->show_finish_page(QStringLiteral("Pictoriva is already up-to-date!"));
-        ok &= save(window, output, QStringLiteral("11-update-up-to-date"));
+        ok &= save(window, QStringLiteral("10-update-finish"));
+        manager->show_finish_page(engine("Pictoriva is already up-to-date!"));
+        ok &= save(window, QStringLiteral("11-update-up-to-date"));
         manager->show_error_page(
-            QStringLiteral("Unable to download Pictoriva Models, please check your internet "
-                           "connection. If the problem persists, please try again later, it may "
-                           "be a temporary issue on our end."));
-        ok &= save(window, output, QStringLiteral("12-update-error"));
+            engine("Unable to download Pictoriva Models, please check your internet connection. "
+                   "If the problem persists, please try again later, it may be a temporary issue "
+                   "on our end."));
+        ok &= save(window, QStringLiteral("12-update-error"));
         window.navigate(WindowFlow::uninstall);
         auto *uninstall = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page;
-        ok &= save(window, output, QStringLiteral("13-uninstall-ready"));
-        uninstall->set_status(QStringLiteral("Removing application components"));
-        ok &= save(window, output, QStringLiteral("14-uninstall-running"));
-        uninstall->set_status(QStringLiteral("Pictoriva uninstalled successfully."));
+        ok &= save(window, QStringLiteral("13-uninstall-ready"));
+        uninstall->set_status(engine("Removing application components"));
+        ok &= save(window, QStringLiteral("14-uninstall-running"));
+        uninstall->set_status(engine("Pictoriva uninstalled successfully."));
         uninstall->show_finish_button();
-        ok &= save(window, output, QStringLiteral("15-uninstall-finished"));
+        ok &= save(window, QStringLiteral("15-uninstall-finished"));
     }
-    return ok ? 0 : 1;
+    if (clipped_texts > 0)
+        std::printf("%d clipped texts\n", clipped_texts);
+    return ok && clipped_texts == 0 ? 0 : 1;
 }

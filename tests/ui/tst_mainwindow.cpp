@@ -4,6 +4,7 @@
 #include "vesk/config/config.h"
 #include "vesk/ui/kit/separators.h"
 #include "vesk/ui/pages/home/home_page.h"
+#include "vesk/ui/pages/install/install_page.h"
 #include "vesk/ui/pages/install/license_page.h"
 #include "vesk/ui/pages/install/page_manager.h"
 #include "vesk/ui/pages/uninstall/page_manager.h"
@@ -140,6 +141,37 @@ private slots:
         QVERIFY(page->uninstall_button->isVisible() && page->cancel_button->isVisible());
         QVERIFY(!page->finished_button->isVisible());
         QCOMPARE(test::exec_until_exit([page] { page->cancel_button->click(); }), 0);
+    }
+
+    // The keyboard on the install page: the focus starts on Install, Tab goes Browse, Cancel,
+    // Install in reading order, and when Install goes with the start of the run the focus goes
+    // to Cancel, not to nothing; Escape is Cancel.
+    void install_page_keyboard_order_and_focus()
+    {
+        MainWindow window(nullptr);
+        window.navigate(WindowFlow::home); // not the update flow of this process's arguments
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *home = part_of<pages::HomePage>(window);
+        QTRY_COMPARE(QApplication::focusWidget(), home->install_button);
+        auto *manager = part_of<pages::install::InstallPageManager>(window);
+        window.navigate(WindowFlow::install);
+        manager->show_install_page();
+        auto *page = manager->install_page;
+        QTRY_COMPARE(QApplication::focusWidget(), page->install_button);
+        QWidget *expected[] = {page->browse_button, page->cancel_button, page->install_button};
+        for (QWidget *next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), next);
+        }
+        QTest::keyClick(page->install_button, Qt::Key_Return);
+        QTRY_VERIFY(page->install_button->isHidden());
+        QCOMPARE(QApplication::focusWidget(), page->cancel_button);
+        // Escape cancels the run and ends the application.
+        QCOMPARE(
+            test::exec_until_exit([page] { QTest::keyClick(page->cancel_button, Qt::Key_Escape); }),
+            0);
     }
 
 private:

@@ -3,11 +3,13 @@
 #include "support/https_server.h"
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
+#include "vesk/ui/kit/accessibility.h"
 #include "vesk/ui/kit/buttons.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/icons.h"
 #include "vesk/ui/kit/labels.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QPainter>
@@ -124,20 +126,118 @@ private slots:
         QCOMPARE(ActionButton(text, {}, false).text(), text);
     }
 
-    void button_icon_adds_a_space_and_is_one_text_line_tall()
+    // The gap before the text is part of the icon: the text, which screen readers read as the
+    // button's name, stays the bare label.
+    void button_icon_keeps_the_text_bare_and_is_one_text_line_tall()
     {
         ActionButton button(QStringLiteral("accept"));
         QVERIFY(!button.has_icon);
         button.set_icon(glyph());
         QVERIFY(button.has_icon);
-        QCOMPARE(button.text(), QStringLiteral(" Accept"));
+        button.set_icon(glyph());
+        QCOMPARE(button.text(), QStringLiteral("Accept"));
         button.resize(200, 60);
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
-        const int line = QFontMetrics(button.font()).height();
-        QCOMPARE(button.iconSize(), QSize(line, line));
-        button.set_icon(glyph());
-        QCOMPARE(button.text(), QStringLiteral("  Accept"));
+        const QFontMetrics metrics(button.font());
+        const int line = metrics.height();
+        QCOMPARE(button.iconSize(),
+                 QSize(line + metrics.horizontalAdvance(QLatin1Char(' ')), line));
+        // The glyph at the left of the icon, the gap after it empty.
+        const QImage icon = button.icon().pixmap(button.iconSize()).toImage();
+        QVERIFY(icon.pixelColor(line / 2, line / 2).alpha() > 0);
+        QCOMPARE(icon.pixelColor(icon.width() - 1, line / 2).alpha(), 0);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&button);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Accept"));
+    }
+
+    // Return and Enter press the focused button as Space does; a modifier or a repeat does not.
+    void button_answers_return_enter_and_space_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << 0;
+    }
+    void button_answers_return_enter_and_space()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, clicks);
+        ActionButton button(QStringLiteral("go"));
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QSignalSpy clicked(&button, &QPushButton::clicked);
+        QTest::keyClick(&button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (clicks > 0)
+            QTRY_COMPARE(clicked.count(), clicks);
+        QTest::qWait(300); // longer than animateClick's press
+        QCOMPARE(clicked.count(), clicks);
+    }
+
+    // Escape presses the first of the page's buttons that is visible, from any widget inside.
+    void escape_presses_the_first_visible_button()
+    {
+        VContainer page;
+        auto *cancel = new ActionButton(QStringLiteral("cancel"));
+        auto *decline = new ActionButton(QStringLiteral("decline"));
+        auto *other = new ActionButton(QStringLiteral("other"));
+        for (auto *button : {cancel, decline, other})
+            page.layout()->addWidget(button);
+        set_escape_buttons(&page, {cancel, decline});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy cancelled(cancel, &QPushButton::clicked);
+        QSignalSpy declined(decline, &QPushButton::clicked);
+        other->setFocus();
+        QTest::keyClick(other, Qt::Key_Escape);
+        QTRY_COMPARE(cancelled.count(), 1);
+        cancel->hide();
+        QTest::keyClick(other, Qt::Key_Escape);
+        QTRY_COMPARE(declined.count(), 1);
+        QCOMPARE(cancelled.count(), 1);
+    }
+
+    // The licence viewer is read with the keyboard and shows where the focus is.
+    void text_viewer_takes_the_focus_visibly_and_lets_it_go()
+    {
+        VContainer page;
+        auto *viewer
+            = new VeskMDTextViewer(QMargins(), 10, VeskColor::SHADE_0, VeskColor::SHADE_2, 1);
+        auto *after = new ActionButton(QStringLiteral("after"));
+        page.layout()->addWidget(viewer);
+        page.layout()->addWidget(after);
+        page.resize(300, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        after->setFocus();
+        QTRY_VERIFY(after->hasFocus());
+        QCOMPARE(viewer->current_border_color(), std::optional<QString>(VeskColor::SHADE_2));
+        viewer->text_viewer->setFocus();
+        QTRY_VERIFY(viewer->text_viewer->hasFocus());
+        QCOMPARE(viewer->current_border_color(), std::optional<QString>(VeskColor::SHADE_3));
+        QTest::keyClick(viewer->text_viewer, Qt::Key_Tab);
+        QTRY_VERIFY(after->hasFocus());
+        QCOMPARE(viewer->current_border_color(), std::optional<QString>(VeskColor::SHADE_2));
+    }
+
+    // A status line is a status bar to assistive technology, named by its text.
+    void status_line_is_a_status_bar_named_by_its_text()
+    {
+        VeskLabel label(QStringLiteral("Current:"));
+        mark_status_line(label.label);
+        label.setText(QStringLiteral("Downloading"));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label.label);
+        QCOMPARE(accessible->role(), QAccessible::StatusBar);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Downloading"));
+        VeskLabel plain(QStringLiteral("Total:"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(plain.label)->role(),
+                 QAccessible::StaticText);
     }
 
     void icon_tint_keeps_alpha()

@@ -3,6 +3,7 @@
 #include "vesk/ui/kit/progress_bar.h"
 #include "vesk/ui/kit/spinner.h"
 
+#include <QAccessible>
 #include <QtTest>
 
 using namespace vesk;
@@ -119,6 +120,29 @@ private slots:
             previous = bar.getAnimatedValue();
         }
         QCOMPARE(bar.getAnimatedValue(), 0.0);
+    }
+
+    // Screen readers read the bar as a progress bar with its value, and learn of each change.
+    void bar_is_a_progress_bar_with_a_value()
+    {
+        VeskHProgressBar bar;
+        bar.setAccessibleName(QStringLiteral("Current step"));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&bar);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::ProgressBar);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Current step"));
+        QAccessibleValueInterface *value = accessible->valueInterface();
+        QVERIFY(value);
+        bar.update_bar(42);
+        QCOMPARE(value->currentValue().toInt(), 42);
+        QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("42%"));
+        bar.update_bar(150);
+        QCOMPARE(value->currentValue().toInt(), 100);
+        QCOMPARE(value->minimumValue().toInt(), 0);
+        QCOMPARE(value->maximumValue().toInt(), 100);
+
+        VeskSpinner spinner;
+        QCOMPARE(QAccessible::queryAccessibleInterface(&spinner)->role(), QAccessible::Animation);
     }
 
     void spinner_span_is_clamped_data()

@@ -9,6 +9,7 @@
 #include "vesk/config/config.h"
 #include "vesk/support/run_log.h"
 #include "vesk/ui/window/main_window.h"
+#include "vesk/ui/window/translations.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -105,6 +106,8 @@ void install_test_hooks(VeskApplication &app)
 VeskApplication::VeskApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setWindowIcon(QIcon(window_icon_path()));
+    // Before any widget exists: every text is translated as it is made.
+    install_translations(*this);
     set_custom_font(QStringLiteral("custom"));
     main_window = std::make_unique<MainWindow>(this);
 }

@@ -36,6 +36,8 @@ QString label_style(int size, int weight)
         + QStringLiteral("; font-weight: ") + number(weight) + QStringLiteral(";");
 }
 
+// Both buttons keep a 2-px border at all times, transparent at rest, so that the focus mark
+// (a border in a colour at least 3:1 against the face and the page) does not move the label.
 QString action_button()
 {
     return QStringLiteral("QPushButton {\n"
@@ -45,23 +47,28 @@ QString action_button()
                           "    background-color: %3;\n"
                           "    color: %4;\n"
                           "    border-radius: %5;\n"
-                          "    border: none;\n"
+                          "    border: 2px solid transparent;\n"
                           "}\n"
                           "QPushButton:hover {\n"
                           "    background-color: %6;\n"
                           "    color: %4;\n"
                           "}\n"
+                          "QPushButton:focus {\n"
+                          "    border: 2px solid %4;\n"
+                          "}\n"
                           "QPushButton:pressed {\n"
                           "    background-color: %7;\n"
                           "    color: %4;\n"
                           "    border-radius: %5;\n"
-                          "    border: 1px solid %6;\n"
+                          "    border: 2px solid %6;\n"
                           "}\n")
         .arg(font_size(VeskFont::LABEL_SIZE_0), number(VeskFont::REGULAR), VeskColor::SHADE_1,
              VeskColor::SHADE_3, px(VeskSizes::BORDER_RADIUS_0), VeskColor::SHADE_2,
              VeskColor::SHADE_0);
 }
 
+// White on the lighter blues of hover and press would fall below 4.5:1; the dark window colour
+// reads on them.
 QString action_button_blue()
 {
     return QStringLiteral("QPushButton {\n"
@@ -71,20 +78,23 @@ QString action_button_blue()
                           "    background-color: %4;\n"
                           "    color: %5;\n"
                           "    border-radius: %6;\n"
-                          "    border: none;\n"
+                          "    border: 2px solid transparent;\n"
                           "}\n"
                           "QPushButton:hover {\n"
                           "    background-color: %7;\n"
-                          "    color: %5;\n"
+                          "    color: %9;\n"
+                          "}\n"
+                          "QPushButton:focus {\n"
+                          "    border: 2px solid %5;\n"
                           "}\n"
                           "QPushButton:pressed {\n"
                           "    background-color: %8;\n"
-                          "    color: %5;\n"
+                          "    color: %9;\n"
                           "}\n")
         .arg(font_size(VeskFont::LABEL_SIZE_0), number(VeskFont::SEMIBOLD),
              number(VeskFont::LABEL_SPACING_2) + VeskFont::LABEL_SPACING_UNIT, VeskColor::BLUE_1,
-             VeskColor::WHITE, px(VeskSizes::BORDER_RADIUS_0), VeskColor::BLUE_2,
-             VeskColor::BLUE_3);
+             VeskColor::WHITE, px(VeskSizes::BORDER_RADIUS_0), VeskColor::BLUE_2, VeskColor::BLUE_3,
+             VeskColor::SHADE_0);
 }
 
 QString textpanel()

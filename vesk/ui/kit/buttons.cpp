@@ -7,6 +7,8 @@
 #include "vesk/ui/kit/pixmaps.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
 
 namespace vesk {
 
@@ -43,8 +45,7 @@ void ActionButton::set_icon(const std::variant<QString, QPixmap> &icon, const QS
         pixmap = std::get<QPixmap>(icon);
     }
     has_icon = true;
-    setText(QStringLiteral(" ") + text());
-    setIcon(QIcon(pixmap));
+    icon_pixmap_ = pixmap;
     fit_icon_to_text_line();
 }
 
@@ -54,12 +55,48 @@ void ActionButton::resizeEvent(QResizeEvent *event)
     fit_icon_to_text_line();
 }
 
+void ActionButton::keyPressEvent(QKeyEvent *event)
+{
+    // QPushButton answers Return only as a dialog's default button; a keyboard user expects
+    // it on the focused button everywhere.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !event->isAutoRepeat()
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        animateClick();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void ActionButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fit_icon_to_text_line();
+}
+
+// The gap between icon and text is part of the icon, a blank of the button's font wide, so the
+// text stays the bare label that screen readers read out.
 void ActionButton::fit_icon_to_text_line()
 {
     if (!has_icon)
         return;
-    const int line_height = QFontMetrics(font()).height();
-    setIconSize(QSize(line_height, line_height));
+    const QFontMetrics metrics(font());
+    const int line_height = metrics.height();
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    const QSize size(line_height + gap, line_height);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap padded(size * ratio);
+    padded.setDevicePixelRatio(ratio);
+    padded.fill(Qt::transparent);
+    if (!icon_pixmap_.isNull()) {
+        QPainter painter(&padded);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(0, 0, line_height, line_height), icon_pixmap_);
+    }
+    setIcon(QIcon(padded));
+    setIconSize(size);
 }
 
 } // namespace vesk

@@ -10,7 +10,8 @@
 
 namespace vesk {
 
-// A push button whose text is title-cased and whose icon is as tall as a line of its text.
+// A push button whose text is title-cased and whose icon is as tall as a line of its text, a
+// blank's width before the text. Return and Enter press it as Space does, wherever it is.
 class ActionButton : public QPushButton
 {
     Q_OBJECT
@@ -29,9 +30,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void fit_icon_to_text_line();
+
+    QPixmap icon_pixmap_; // as given; drawn into a text line's height with the gap after it
 };
 
 } // namespace vesk

@@ -5,6 +5,10 @@
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
 #include "vesk/support/http_session.h"
+#include "vesk/ui/kit/accessibility.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +18,7 @@ namespace vesk {
 
 VeskLabel::VeskLabel(const QString &text, const QString &stylesheet, const QString &color,
                      QMargins margins)
-    : HContainer(margins, 0), label(new QLabel(text))
+    : HContainer(margins, 0), label(new VeskTextLabel(text))
 {
     label->setStyleSheet(stylesheet.isEmpty() ? VeskStyles::LABEL_SIZE_0 : stylesheet);
     update_color(color.isEmpty() ? VeskColor::SHADE_3 : color);
@@ -24,6 +28,7 @@ VeskLabel::VeskLabel(const QString &text, const QString &stylesheet, const QStri
 void VeskLabel::setText(const QString &text)
 {
     label->setText(text);
+    announce_status_line(label);
 }
 
 void VeskLabel::update_color(const QString &hex_color)
@@ -42,8 +47,17 @@ void VeskLabel::clear()
     label->clear();
 }
 
-const QString VeskMDTextViewer::FETCH_FAILED_TEXT
-    = QStringLiteral("Unable to Fetch Data, Please check your internet connection.");
+namespace {
+const char *const fetch_failed_source = QT_TRANSLATE_NOOP(
+    "vesk::VeskMDTextViewer", "Unable to Fetch Data, Please check your internet connection.");
+}
+
+const QString VeskMDTextViewer::FETCH_FAILED_TEXT = QString::fromUtf8(fetch_failed_source);
+
+QString VeskMDTextViewer::fetch_failed_text()
+{
+    return QCoreApplication::translate("vesk::VeskMDTextViewer", fetch_failed_source);
+}
 
 VeskMDTextViewer::VeskMDTextViewer(QMargins margins, int box_radius, const QString &box_color,
                                    std::optional<QString> box_border_color,
@@ -51,10 +65,30 @@ VeskMDTextViewer::VeskMDTextViewer(QMargins margins, int box_radius, const QStri
     : VRoundedRectContainer(box_color, box_radius, margins, 0, std::move(box_border_color),
                             box_border_thickness)
     , text_viewer(new QTextEdit)
+    , resting_border_thickness_(box_border_thickness)
 {
     text_viewer->setReadOnly(true);
+    // Read with the keyboard: arrows and Page Up/Down scroll, Tab leaves.
+    text_viewer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_viewer->setTabChangesFocus(true);
     text_viewer->setStyleSheet(VeskStyles::MD_TEXT_VIEWER);
+    text_viewer->installEventFilter(this);
     layout()->addWidget(text_viewer);
+}
+
+// The box's border is the viewer's focus mark: wider and in the text colour while it has the
+// focus.
+bool VeskMDTextViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == text_viewer
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        current_border_color_
+            = focused ? std::optional<QString>(VeskColor::SHADE_3) : border_color_;
+        border_thickness_ = focused ? std::optional<int>(2) : resting_border_thickness_;
+        update();
+    }
+    return VRoundedRectContainer::eventFilter(watched, event);
 }
 
 void VeskMDTextViewer::update_box_color(const QString &hex_color)
@@ -143,7 +177,7 @@ void VeskMDTextViewer::show_fetch_result(std::uint64_t number, bool success, con
     } else {
         std::printf("[ERROR]: Error loading MD file from URL: %s\n", qUtf8Printable(text));
         std::fflush(stdout);
-        text_viewer->setMarkdown(FETCH_FAILED_TEXT);
+        text_viewer->setMarkdown(fetch_failed_text());
     }
     emit load_finished_signal(success);
 }
@@ -160,7 +194,7 @@ VeskTextPanel::VeskTextPanel(const QString &color, int radius, QMargins margins,
                              std::optional<QString> enter_border_color)
     : VRoundedRectContainer(color, radius, margins, 0, std::move(border_color), border_thickness,
                             std::move(enter_color), std::move(enter_border_color))
-    , text_panel(new QLabel)
+    , text_panel(new VeskTextLabel)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     text_panel->setStyleSheet(VeskStyles::TEXTPANEL);
@@ -172,6 +206,7 @@ VeskTextPanel::VeskTextPanel(const QString &color, int radius, QMargins margins,
 void VeskTextPanel::setText(const QString &text)
 {
     text_panel->setText(text);
+    announce_status_line(text_panel);
 }
 
 void VeskTextPanel::clear()

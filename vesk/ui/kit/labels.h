@@ -15,6 +15,17 @@
 
 namespace vesk {
 
+// The QLabel inside the kit's text widgets: its own class, so that the kit's accessibility
+// factory can describe the ones that are status lines (Qt's own factory answers for QLabel).
+class VeskTextLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
+
+// A label in a transparent box. When its label is marked as a status line
+// (mark_status_line), setText announces each new text to assistive technology.
 class VeskLabel : public HContainer
 {
     Q_OBJECT
@@ -53,12 +64,17 @@ public:
     bool is_loading() const { return loading; }
     void setText(const QString &text);
 
+    // The English text, and what the viewer shows in the user's language.
     static const QString FETCH_FAILED_TEXT;
+    static QString fetch_failed_text();
 
     QTextEdit *text_viewer;
 
 signals:
     void load_finished_signal(bool success);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void abandon_fetch();
@@ -69,6 +85,7 @@ private:
     std::jthread fetch_thread;
     std::uint64_t fetch_number = 0; // the fetch whose result may still be shown
     bool loading = false;
+    std::optional<int> resting_border_thickness_;
 };
 
 class VeskTextPanel : public VRoundedRectContainer

@@ -3,7 +3,9 @@
 #include "vesk/ui/kit/progress_bar.h"
 
 #include "vesk/config/config.h"
+#include "vesk/ui/kit/accessibility.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include <algorithm>
@@ -30,6 +32,10 @@ VeskHProgressBar::VeskHProgressBar(const QString &background_color, const QStrin
     , progress_color_(color_or(progress_color, VeskColor::SHADE_3))
     , animation_enabled_(animation_duration > 0)
 {
+    install_kit_accessibility();
+    // Pages that give the bar the focus (the update page, which has nothing to press) need it
+    // to take it; by default it stays out of the Tab chain.
+    setFocusPolicy(Qt::NoFocus);
     if (animation_enabled_) {
         animation_ = new QPropertyAnimation(this, "animatedValue", this);
         animation_->setDuration(animation_duration);
@@ -51,7 +57,12 @@ void VeskHProgressBar::update_bar(int value)
         animated_value_ = clamped;
         update();
     }
+    const bool changed = value_ != clamped;
     value_ = clamped;
+    if (changed && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, clamped);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void VeskHProgressBar::clear_bar()
@@ -99,6 +110,16 @@ void VeskHProgressBar::paintEvent(QPaintEvent *event)
         // From 50 on the light fill reaches the middle, under the text.
         painter.setPen(value_ >= 50 ? text_50_color_ : text_color_);
         painter.drawText(rect(), Qt::AlignCenter, QString::number(value_) + QLatin1Char('%'));
+    }
+
+    if (hasFocus()) {
+        // The focus mark: two rings, light outside and dark inside, so that one of them stands
+        // out from the track and the other from the fill.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(text_color_, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius_, radius_);
+        painter.setPen(QPen(text_50_color_, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), radius_, radius_);
     }
 }
 

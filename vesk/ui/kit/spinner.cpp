@@ -3,6 +3,7 @@
 #include "vesk/ui/kit/spinner.h"
 
 #include "vesk/config/config.h"
+#include "vesk/ui/kit/accessibility.h"
 
 #include <QPainter>
 #include <QPen>
@@ -33,6 +34,7 @@ VeskSpinner::VeskSpinner(int size, int line_width_, int track_width_, int span_a
     , spinner_color(color_or(spinner_color_, VeskColor::SHADE_3))
     , timer(new QTimer(this))
 {
+    install_kit_accessibility();
     timer->setInterval(16);
     connect(timer, &QTimer::timeout, this, &VeskSpinner::rotate);
     setFixedSize(size, size);

@@ -4,7 +4,11 @@
 
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
+#include "vesk/ui/kit/accessibility.h"
 #include "vesk/ui/pages/exit.h"
+
+#include <QCoreApplication>
+#include <QShowEvent>
 
 namespace vesk::pages {
 
@@ -30,7 +34,8 @@ HContainer *button_row(ActionButton *decline, ActionButton *accept)
 
 ActionButton *exit_button()
 {
-    auto *button = new ActionButton(QStringLiteral("Exit"), VeskStyles::ACTION_BUTTON);
+    auto *button = new ActionButton(QCoreApplication::translate("vesk::pages::EndPages", "Exit"),
+                                    VeskStyles::ACTION_BUTTON);
     button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
     return button;
 }
@@ -48,10 +53,14 @@ FlowFinishPage::FlowFinishPage(const QString &text, std::function<void()> launch
     : VContainer(page_margins, VeskSizes::PADDING_2), launch_product_(std::move(launch_product))
 {
     status_panel = text_panel();
+    mark_status_line(status_panel->text_panel);
     status_panel->setText(text);
     success_icon = new Icon(VeskIcons::APPLY, VeskColor::BLUE_1);
     success_icon->setFixedSize(140, 140);
-    accept_button = blue_button(QStringLiteral("Launch"));
+    success_icon->setAccessibleName(tr("Success"));
+    accept_button = blue_button(tr("Launch"));
+    accept_button->setAccessibleDescription(
+        tr("Start %1 and close this window.").arg(VeskText::APP_NAME));
     decline_button = exit_button();
     button_container = button_row(decline_button, accept_button);
 
@@ -61,6 +70,13 @@ FlowFinishPage::FlowFinishPage(const QString &text, std::function<void()> launch
 
     connect(accept_button, &QPushButton::clicked, this, &FlowFinishPage::launch_button_clicked);
     connect(decline_button, &QPushButton::clicked, this, &FlowFinishPage::exit_button_clicked);
+    set_escape_buttons(this, {decline_button});
+}
+
+void FlowFinishPage::showEvent(QShowEvent *event)
+{
+    VContainer::showEvent(event);
+    focus_first_available({accept_button});
 }
 
 void FlowFinishPage::launch_button_clicked()
@@ -80,8 +96,10 @@ FlowErrorPage::FlowErrorPage(const QString &title) : VContainer(page_margins, Ve
     title_label = new VeskLabel(title, VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);
     error_icon = new Icon(VeskIcons::ERROR, VeskColor::RED_1);
     error_icon->setFixedSize(140, 140);
+    error_icon->setAccessibleName(tr("Error"));
     status_panel = text_panel();
-    accept_button = blue_button(QStringLiteral("Apply"));
+    mark_status_line(status_panel->text_panel);
+    accept_button = blue_button(tr("Apply"));
     decline_button = exit_button();
     button_container = button_row(decline_button, accept_button);
 
@@ -92,6 +110,13 @@ FlowErrorPage::FlowErrorPage(const QString &title) : VContainer(page_margins, Ve
 
     connect(accept_button, &QPushButton::clicked, this, &FlowErrorPage::exit_button_clicked);
     connect(decline_button, &QPushButton::clicked, this, &FlowErrorPage::exit_button_clicked);
+    set_escape_buttons(this, {decline_button});
+}
+
+void FlowErrorPage::showEvent(QShowEvent *event)
+{
+    VContainer::showEvent(event);
+    focus_first_available({decline_button});
 }
 
 void FlowErrorPage::exit_button_clicked()

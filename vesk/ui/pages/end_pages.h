@@ -33,6 +33,10 @@ public:
     ActionButton *decline_button;
     HContainer *button_container;
 
+protected:
+    // Launch has the focus; Escape is Exit.
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::function<void()> launch_product_;
 };
@@ -53,6 +57,10 @@ public:
     ActionButton *accept_button;
     ActionButton *decline_button;
     HContainer *button_container;
+
+protected:
+    // Exit has the focus and Escape presses it.
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace vesk::pages

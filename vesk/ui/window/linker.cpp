@@ -11,6 +11,7 @@
 #include "vesk/ui/pages/uninstall/uninstall_page.h"
 #include "vesk/ui/pages/update/page_manager.h"
 #include "vesk/ui/pages/update/update_page.h"
+#include "vesk/ui/window/translations.h"
 
 namespace vesk {
 
@@ -34,13 +35,13 @@ void VeskLinker::status(EngineFlow flow, const QString &message)
 {
     switch (flow) {
     case EngineFlow::install:
-        install_->install_page->update_task_status(message);
+        install_->install_page->update_task_status(translate_engine_text(message));
         break;
     case EngineFlow::update:
-        update_->update_page->set_update_status(message);
+        update_->update_page->set_update_status(translate_engine_text(message));
         break;
     case EngineFlow::uninstall:
-        uninstall_->uninstall_page->set_status(message);
+        uninstall_->uninstall_page->set_status(translate_engine_text(message));
         break;
     }
 }
@@ -132,13 +133,13 @@ void VeskLinker::run_ended(EngineFlow flow, const RunResult &result)
         if (result.succeeded())
             install_->show_finish_page();
         else
-            install_->show_error_page(result.message);
+            install_->show_error_page(translate_engine_text(result.message));
         break;
     case EngineFlow::update:
         if (result.succeeded())
-            update_->show_finish_page(result.message);
+            update_->show_finish_page(translate_engine_text(result.message));
         else
-            update_->show_error_page(result.message);
+            update_->show_error_page(translate_engine_text(result.message));
         break;
     case EngineFlow::uninstall:
         uninstall_->uninstall_page->show_finish_button();

@@ -42,7 +42,7 @@ MainWindow::MainWindow(VeskApplication *app) : app_(app)
     setWindowOpacity(1.0);
     setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
     setStyleSheet(VeskStyles::MAINWINDOW);
-    setWindowTitle(VeskText::APP_NAME + QStringLiteral(" - Application Manager"));
+    setWindowTitle(tr("%1 - Application Manager").arg(VeskText::APP_NAME));
     setAcceptDrops(false);
 
     main_container_ = new HContainer;
@@ -91,8 +91,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::initialize()
 {
     title_bar_->set_title(VeskText::APP_NAME);
-    title_bar_->set_subtitle(QStringLiteral("Application Manager - ")
-                             + VeskText::INSTALLER_VERSION);
+    title_bar_->set_subtitle(tr("Application Manager - %1").arg(VeskText::INSTALLER_VERSION));
     navigate(start_flow_for_arguments(QCoreApplication::arguments()));
 }
 

@@ -25,6 +25,7 @@ SideBar::SideBar(int window_height) : VContainer(QMargins(0, 0, 0, 0), 0)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout()->setAlignment(Qt::AlignTop);
     image = new sidebar::Icon(VeskIcons::SIDE_BANNER);
+    image->setAccessibleName(tr("%1 banner").arg(VeskText::APP_NAME));
     layout()->addWidget(image, 0);
     const QSize banner_size(window_height / 2, window_height);
     setFixedSize(banner_size);

@@ -4,6 +4,9 @@
 
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
+#include "vesk/ui/kit/accessibility.h"
+
+#include <QShowEvent>
 
 namespace vesk::pages {
 
@@ -25,8 +28,14 @@ Icon *make_icon(const QString &path)
     return icon;
 }
 
-void fill_card(VRoundedRectContainer *card, Icon *icon, ActionButton *button)
+// The card is a group named like its button; its picture only repeats the button's word, so it
+// carries the same name, and the button says what the flow does.
+void fill_card(VRoundedRectContainer *card, Icon *icon, ActionButton *button,
+               const QString &description)
 {
+    card->setAccessibleName(button->text());
+    icon->setAccessibleName(button->text());
+    button->setAccessibleDescription(description);
     card->layout()->addWidget(icon, 0, Qt::AlignCenter);
     card->layout()->addWidget(button, 1);
 }
@@ -37,17 +46,20 @@ HomePage::HomePage() : HContainer(page_margins, VeskSizes::PADDING_2)
 {
     install_card = make_card();
     install_icon = make_icon(VeskIcons::INSTALL);
-    install_button = new ActionButton(QStringLiteral("Install"), VeskStyles::ACTION_BUTTON);
+    install_button = new ActionButton(tr("Install"), VeskStyles::ACTION_BUTTON);
     update_card = make_card();
     update_icon = make_icon(VeskIcons::UPDATE);
-    update_button = new ActionButton(QStringLiteral("Update"), VeskStyles::ACTION_BUTTON);
+    update_button = new ActionButton(tr("Update"), VeskStyles::ACTION_BUTTON);
     uninstall_card = make_card();
     uninstall_icon = make_icon(VeskIcons::TRASH);
-    uninstall_button = new ActionButton(QStringLiteral("Uninstall"), VeskStyles::ACTION_BUTTON);
+    uninstall_button = new ActionButton(tr("Uninstall"), VeskStyles::ACTION_BUTTON);
 
-    fill_card(install_card, install_icon, install_button);
-    fill_card(update_card, update_icon, update_button);
-    fill_card(uninstall_card, uninstall_icon, uninstall_button);
+    fill_card(install_card, install_icon, install_button,
+              tr("Install %1 on this computer.").arg(VeskText::APP_NAME));
+    fill_card(update_card, update_icon, update_button,
+              tr("Bring the installed %1 up to date.").arg(VeskText::APP_NAME));
+    fill_card(uninstall_card, uninstall_icon, uninstall_button,
+              tr("Remove %1 from this computer.").arg(VeskText::APP_NAME));
     for (auto *card : {install_card, update_card, uninstall_card})
         layout()->addWidget(card, 1, Qt::AlignVCenter);
 
@@ -57,6 +69,14 @@ HomePage::HomePage() : HContainer(page_margins, VeskSizes::PADDING_2)
             [this] { emit flow_chosen(WindowFlow::update); });
     connect(uninstall_button, &QPushButton::clicked, this,
             [this] { emit flow_chosen(WindowFlow::uninstall); });
+    setTabOrder(install_button, update_button);
+    setTabOrder(update_button, uninstall_button);
+}
+
+void HomePage::showEvent(QShowEvent *event)
+{
+    HContainer::showEvent(event);
+    focus_first_available({install_button});
 }
 
 } // namespace vesk::pages

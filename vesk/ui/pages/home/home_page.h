@@ -29,6 +29,10 @@ public:
 
 signals:
     void flow_chosen(WindowFlow flow);
+
+protected:
+    // Install has the focus whenever the page is shown.
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace vesk::pages

@@ -4,6 +4,6 @@
 
 namespace vesk::pages::install {
 
-ErrorPage::ErrorPage() : FlowErrorPage(QStringLiteral("Installation Failed")) { }
+ErrorPage::ErrorPage() : FlowErrorPage(tr("Installation Failed")) { }
 
 } // namespace vesk::pages::install

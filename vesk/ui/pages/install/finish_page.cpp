@@ -2,10 +2,13 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/ui/pages/install/finish_page.h"
 
+#include "vesk/config/config.h"
+
 namespace vesk::pages::install {
 
 FinishPage::FinishPage(std::function<void()> launch_product)
-    : FlowFinishPage(QStringLiteral("Pictoriva Installed Successfully!"), std::move(launch_product))
+    : FlowFinishPage(tr("%1 Installed Successfully!").arg(VeskText::APP_NAME),
+                     std::move(launch_product))
 { }
 
 } // namespace vesk::pages::install

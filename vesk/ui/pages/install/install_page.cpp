@@ -5,6 +5,7 @@
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
 #include "vesk/engine/flows/installer.h"
+#include "vesk/ui/kit/accessibility.h"
 #include "vesk/ui/pages/exit.h"
 
 namespace vesk::pages::install {
@@ -48,24 +49,32 @@ InstallPage::InstallPage(VeskReporter *reporter)
                                              VeskSizes::PADDING_0, VeskSizes::PADDING_0),
                                     0, VeskColor::SHADE_2, 1);
     status_container = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_0);
-    path_label = body_label(QStringLiteral("Installation Path:"));
+    path_label = body_label(tr("Installation Path:"));
     install_location_label = body_label(VeskPath::APP_DEFAULT_INSTALL_DIR);
     install_location_label->setMinimumHeight(30);
-    task_progress_label = body_label(QStringLiteral("Current:"));
+    install_location_label->label->setAccessibleDescription(path_label->text());
+    task_progress_label = body_label(tr("Current:"));
+    mark_status_line(task_progress_label->label);
     statistics_label = body_label(QString());
     task_progressbar = new VeskHProgressBar;
     task_progressbar->setFixedHeight(40);
-    total_progress_label = body_label(QStringLiteral("Total:"));
+    task_progressbar->setAccessibleName(tr("Current step"));
+    total_progress_label = body_label(tr("Total:"));
     total_progressbar = new VeskHProgressBar;
     total_progressbar->setFixedHeight(40);
-    install_button = new ActionButton(QStringLiteral("Install"), VeskStyles::ACTION_BUTTON_BLUE);
+    total_progressbar->setAccessibleName(tr("Whole installation"));
+    install_button = new ActionButton(tr("Install"), VeskStyles::ACTION_BUTTON_BLUE);
     install_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
-    cancel_button = new ActionButton(QStringLiteral("Cancel"), VeskStyles::ACTION_BUTTON);
+    install_button->setAccessibleDescription(
+        tr("Install %1 into the installation path.").arg(VeskText::APP_NAME));
+    cancel_button = new ActionButton(tr("Cancel"), VeskStyles::ACTION_BUTTON);
     cancel_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
-    browse_button = new ActionButton(QStringLiteral("Browse"), VeskStyles::ACTION_BUTTON);
+    browse_button = new ActionButton(tr("Browse"), VeskStyles::ACTION_BUTTON);
     browse_button->set_icon(VeskIcons::SEARCH, VeskColor::SHADE_3);
+    browse_button->setAccessibleDescription(tr("Choose the installation path."));
     animation = new VeskSpinner(22, 4, 2, 270, 8, VeskColor::SHADE_0, VeskColor::SHADE_2,
                                 VeskColor::SHADE_3);
+    animation->setAccessibleName(tr("Working"));
     animation->hide();
 
     path_label_container->layout()->addWidget(install_location_label, 0, Qt::AlignCenter);
@@ -89,6 +98,10 @@ InstallPage::InstallPage(VeskReporter *reporter)
     connect(install_button, &QPushButton::clicked, this, &InstallPage::install);
     connect(cancel_button, &QPushButton::clicked, this, &InstallPage::cancel);
     connect(browse_button, &QPushButton::clicked, this, &InstallPage::browse);
+    // Top to bottom, then left to right in the button row.
+    setTabOrder(browse_button, cancel_button);
+    setTabOrder(cancel_button, install_button);
+    set_escape_buttons(this, {cancel_button});
 }
 
 InstallPage::~InstallPage()
@@ -103,13 +116,18 @@ void InstallPage::showEvent(QShowEvent *event)
     VContainer::showEvent(event);
     task_progressbar->clear_bar();
     total_progressbar->clear_bar();
+    focus_first_available({install_button, cancel_button});
 }
 
 void InstallPage::install()
 {
     installer->start_install_worker();
+    const bool had_focus = install_button->hasFocus();
     install_button->hide();
     browse_button->setEnabled(false);
+    // The focus does not fall to nothing with the button: Cancel is what is left to press.
+    if (had_focus || !focusWidget() || !focusWidget()->isVisible())
+        focus_first_available({cancel_button});
 }
 
 void InstallPage::cancel()
@@ -122,7 +140,7 @@ void InstallPage::cancel()
 
 void InstallPage::browse()
 {
-    const QString folder = folder_dialog(this, QStringLiteral("Select Folder"), QString(),
+    const QString folder = folder_dialog(this, tr("Select Folder"), QString(),
                                          QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
     if (folder.isEmpty())
         return;

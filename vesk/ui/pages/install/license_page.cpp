@@ -4,6 +4,7 @@
 
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
+#include "vesk/ui/kit/accessibility.h"
 #include "vesk/ui/pages/exit.h"
 
 #include <QTimer>
@@ -12,6 +13,11 @@ namespace vesk::pages::install {
 
 const QString LicensePage::FETCHING_TEXT = QStringLiteral("Fetching License Agreement...");
 
+QString LicensePage::fetching_text()
+{
+    return tr("Fetching License Agreement...");
+}
+
 namespace {
 const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
                             VeskSizes::PADDING_2);
@@ -19,17 +25,20 @@ const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSize
 
 LicensePage::LicensePage() : VContainer(page_margins, VeskSizes::PADDING_2)
 {
-    title_label = new VeskLabel(QStringLiteral("License Agreement"), VeskStyles::LABEL_SIZE_2,
-                                VeskColor::SHADE_3);
+    title_label
+        = new VeskLabel(tr("License Agreement"), VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);
     text_viewer = new VeskMDTextViewer(QMargins(), VeskSizes::BORDER_RADIUS_1, VeskColor::SHADE_0,
                                        VeskColor::SHADE_2, 1);
-    accept_button = new ActionButton(QStringLiteral("Accept"), VeskStyles::ACTION_BUTTON_BLUE);
+    text_viewer->text_viewer->setAccessibleName(title_label->text());
+    accept_button = new ActionButton(tr("Accept"), VeskStyles::ACTION_BUTTON_BLUE);
+    accept_button->setAccessibleDescription(tr("Accept the license agreement and go on."));
     accept_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
     accept_button->hide();
-    decline_button = new ActionButton(QStringLiteral("Decline"), VeskStyles::ACTION_BUTTON);
+    decline_button = new ActionButton(tr("Decline"), VeskStyles::ACTION_BUTTON);
+    decline_button->setAccessibleDescription(tr("Decline the license agreement and close."));
     decline_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
     decline_button->hide();
-    cancel_button = new ActionButton(QStringLiteral("Cancel"), VeskStyles::ACTION_BUTTON);
+    cancel_button = new ActionButton(tr("Cancel"), VeskStyles::ACTION_BUTTON);
     cancel_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
     button_container = new HContainer(QMargins(), VeskSizes::PADDING_0);
     button_container->layout()->addWidget(decline_button, 0);
@@ -45,12 +54,18 @@ LicensePage::LicensePage() : VContainer(page_margins, VeskSizes::PADDING_2)
     connect(cancel_button, &QPushButton::clicked, this, [] { exit_application(); });
     connect(text_viewer, &VeskMDTextViewer::load_finished_signal, this,
             &LicensePage::license_fetched);
+    // Reading order: the text, then the buttons as they stand, left to right.
+    setTabOrder(text_viewer->text_viewer, decline_button);
+    setTabOrder(decline_button, accept_button);
+    setTabOrder(accept_button, cancel_button);
+    set_escape_buttons(this, {cancel_button, decline_button});
 }
 
 void LicensePage::showEvent(QShowEvent *event)
 {
     VContainer::showEvent(event);
-    text_viewer->setText(FETCHING_TEXT);
+    text_viewer->setText(fetching_text());
+    focus_first_available({cancel_button, text_viewer->text_viewer});
     // One fetch per showing, even when the page is shown again before the timer fires or while
     // the fetch runs (the window restored from the task bar).
     if (fetch_scheduled || text_viewer->is_loading())
@@ -72,6 +87,10 @@ void LicensePage::load_license()
 void LicensePage::license_fetched(bool loaded)
 {
     show_buttons(loaded);
+    // The text to read once it is there; Cancel, the only way on, when it is not.
+    if (isVisible())
+        focus_first_available({loaded ? static_cast<QWidget *>(text_viewer->text_viewer)
+                                      : static_cast<QWidget *>(cancel_button)});
     emit license_loaded_signal(loaded);
 }
 

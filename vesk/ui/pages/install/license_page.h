@@ -22,7 +22,9 @@ public:
     void accept_button_clicked();
     void decline_button_clicked();
 
+    // The English text, and what the page shows in the user's language.
     static const QString FETCHING_TEXT;
+    static QString fetching_text();
 
     VeskLabel *title_label;
     VeskMDTextViewer *text_viewer;

@@ -39,6 +39,10 @@ public:
     ActionButton *cancel_button;
     ActionButton *finished_button;
     HContainer *button_container;
+
+protected:
+    // Uninstall (or, once the run has ended, Finish) has the focus; Escape is Cancel.
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace vesk::pages::uninstall

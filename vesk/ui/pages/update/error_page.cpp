@@ -4,6 +4,6 @@
 
 namespace vesk::pages::update {
 
-ErrorPage::ErrorPage() : FlowErrorPage(QStringLiteral("Update Failed")) { }
+ErrorPage::ErrorPage() : FlowErrorPage(tr("Update Failed")) { }
 
 } // namespace vesk::pages::update

@@ -2,10 +2,13 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/ui/pages/update/finish_page.h"
 
+#include "vesk/config/config.h"
+
 namespace vesk::pages::update {
 
 FinishPage::FinishPage(std::function<void()> launch_product)
-    : FlowFinishPage(QStringLiteral("Pictoriva Updated Successfully!"), std::move(launch_product))
+    : FlowFinishPage(tr("%1 Updated Successfully!").arg(VeskText::APP_NAME),
+                     std::move(launch_product))
 { }
 
 void FinishPage::set_success_text(const QString &message)

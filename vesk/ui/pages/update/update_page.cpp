@@ -5,6 +5,7 @@
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
 #include "vesk/engine/flows/updater.h"
+#include "vesk/ui/kit/accessibility.h"
 
 namespace vesk::pages::update {
 
@@ -25,18 +26,25 @@ UpdatePage::UpdatePage(VeskReporter *reporter)
 {
     update_icon = new Icon(VeskIcons::UPDATE, VeskColor::SHADE_2);
     update_icon->setFixedSize(140, 140);
+    update_icon->setAccessibleName(tr("Update"));
     status_container = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_1);
-    progress_label = body_label(QStringLiteral("Status:"));
+    progress_label = body_label(tr("Status:"));
+    mark_status_line(progress_label->label);
     statistics_label = body_label(QString());
     animation = new VeskSpinner(22, 4, 2, 270, 8, VeskColor::SHADE_0, VeskColor::SHADE_2,
                                 VeskColor::SHADE_3);
+    animation->setAccessibleName(tr("Working"));
     animation->hide();
     warning_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1, page_margins,
                                       VeskColor::SHADE_2, 1);
-    warning_panel->setText(QStringLiteral(
-        "Updating Application, do not close this window until the update is complete."));
+    warning_panel->setText(
+        tr("Updating Application, do not close this window until the update is complete."));
     progressbar = new VeskHProgressBar;
     progressbar->setFixedHeight(40);
+    progressbar->setAccessibleName(tr("Update progress"));
+    // Nothing on this page can be pressed: the bar takes the focus, so that a screen reader
+    // starts at what matters and the keyboard has a place on the page.
+    progressbar->setFocusPolicy(Qt::TabFocus);
 
     status_container->layout()->addWidget(progress_label, 0, Qt::AlignVCenter);
     status_container->layout()->addWidget(animation, 0, Qt::AlignVCenter);
@@ -52,6 +60,7 @@ void UpdatePage::showEvent(QShowEvent *event)
 {
     VContainer::showEvent(event);
     progressbar->clear_bar();
+    focus_first_available({progressbar});
     launch_update();
 }
 
