@@ -354,6 +354,43 @@ private slots:
         }
     }
 
+    // Copies on mirrors: one that answers with an error or is not there at all passes to the
+    // next; the failure text shows only when none has the file.
+    void markdown_viewer_fetch_from_mirrors()
+    {
+        QTemporaryDir root;
+        {
+            std::ofstream file(root.filePath(QStringLiteral("licence.md")).toStdString());
+            file << "Terms";
+        }
+        test::HttpsTestServer primary(root.path().toStdString());
+        test::HttpsTestServer mirror(root.path().toStdString());
+        VeskServer::CA_BUNDLE = QString::fromStdString(test::TestCertificates::get().ca_file);
+        const QString primary_url = QString::fromStdString(primary.base_url()) + "/licence.md";
+        const QString mirror_url = QString::fromStdString(mirror.base_url()) + "/licence.md";
+        QString nowhere; // a server that has gone: nothing listens on its port
+        {
+            test::HttpsTestServer gone(root.path().toStdString());
+            nowhere = QString::fromStdString(gone.base_url()) + "/licence.md";
+        }
+
+        VeskMDTextViewer viewer;
+        QSignalSpy finished(&viewer, &VeskMDTextViewer::load_finished_signal);
+        primary.script("/licence.md", {test::Reply::status(404)});
+        viewer.load_md_urls({primary_url, nowhere, mirror_url});
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        QCOMPARE(viewer.text_viewer->toPlainText(), QStringLiteral("Terms"));
+        QCOMPARE(primary.hits("/licence.md"), 1);
+        QCOMPARE(mirror.hits("/licence.md"), 1);
+
+        mirror.script("/licence.md", {test::Reply::status(404)});
+        viewer.load_md_urls({nowhere, mirror_url});
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+        QCOMPARE(viewer.text_viewer->toPlainText(), VeskMDTextViewer::FETCH_FAILED_TEXT);
+    }
+
     // The fetch waits on a thread of its own: against a server that accepted the request and
     // says nothing, the GUI thread's timers keep firing and the text shown before stays; a new
     // fetch abandons the waiting one, whose result never appears; a viewer destroyed while its

@@ -24,6 +24,9 @@ namespace vesk {
 
 namespace {
 
+// Where the licence stands below every base URL.
+const QString kLicensePath = QStringLiteral("/assets/qilm_license_agreement.md");
+
 std::mutex g_current_mutex;
 std::shared_ptr<const Configuration> g_current;
 
@@ -230,8 +233,7 @@ Configuration make_configuration(const ConfigurationInputs &inputs)
     c.server.base_url = c.server.mirrors.isEmpty() ? QString() : c.server.mirrors.front();
     c.server.version_file_url = c.server.base_url + QStringLiteral("/versions.yaml");
     c.server.version_signature_url = c.server.version_file_url + QStringLiteral(".sig");
-    c.server.license_file_url
-        = c.server.base_url + QStringLiteral("/assets/qilm_license_agreement.md");
+    c.server.license_file_url = c.server.base_url + kLicensePath;
     c.server.about_url = inputs.build.about_url;
     c.server.release_public_key = inputs.build.release_public_key;
     c.server.build_time = inputs.build.build_time;
@@ -289,6 +291,9 @@ void load_configuration(const ConfigurationInputs &inputs)
     VeskServer::BASE_URL = c.server.base_url;
     VeskServer::VERSION_FILE_URL = c.server.version_file_url;
     VeskServer::LICENSE_FILE_URL = c.server.license_file_url;
+    VeskServer::LICENSE_FILE_URLS.clear();
+    for (const QString &mirror : c.server.mirrors)
+        VeskServer::LICENSE_FILE_URLS << mirror + kLicensePath;
     VeskServer::TIMEOUT_SECONDS = c.server.timeout_seconds;
     VeskServer::RETRIES = c.server.retries;
     VeskServer::ABOUT_URL = c.server.about_url;

@@ -125,6 +125,8 @@ public:
     static inline QString BASE_URL;
     static inline QString VERSION_FILE_URL;
     static inline QString LICENSE_FILE_URL;
+    // The licence on every mirror, the primary's (LICENSE_FILE_URL) first.
+    static inline QStringList LICENSE_FILE_URLS;
     static inline int TIMEOUT_SECONDS = 3;
     static inline int RETRIES = 3;
     // Not a member of the original table: the product web page and the CA bundle that the

@@ -103,7 +103,9 @@ VeskMDTextViewer::~VeskMDTextViewer()
 
 void VeskMDTextViewer::load_md_url()
 {
-    load_md_url(VeskServer::LICENSE_FILE_URL);
+    load_md_urls(VeskServer::LICENSE_FILE_URLS.isEmpty()
+                     ? QStringList {VeskServer::LICENSE_FILE_URL}
+                     : VeskServer::LICENSE_FILE_URLS);
 }
 
 namespace {
@@ -134,16 +136,35 @@ FetchOutcome fetch_markdown(const QString &url, const QString &ca_bundle,
     return {false, error};
 }
 
+// The first copy that arrives; the failures of the others, one a line, when none does.
+FetchOutcome fetch_first_markdown(const QStringList &urls, const QString &ca_bundle,
+                                  const std::stop_token &stop)
+{
+    QStringList errors;
+    for (const QString &url : urls) {
+        FetchOutcome outcome = fetch_markdown(url, ca_bundle, stop);
+        if (outcome.success || stop.stop_requested())
+            return outcome;
+        errors << outcome.text;
+    }
+    return {false, errors.join(QLatin1Char('\n'))};
+}
+
 } // namespace
 
 void VeskMDTextViewer::load_md_url(const QString &url)
 {
+    load_md_urls({url});
+}
+
+void VeskMDTextViewer::load_md_urls(const QStringList &urls)
+{
     abandon_fetch();
     loading = true;
     const std::uint64_t number = ++fetch_number;
-    fetch_thread = std::jthread([this, url, number,
+    fetch_thread = std::jthread([this, urls, number,
                                  ca_bundle = VeskServer::CA_BUNDLE](const std::stop_token &stop) {
-        const FetchOutcome outcome = fetch_markdown(url, ca_bundle, stop);
+        const FetchOutcome outcome = fetch_first_markdown(urls, ca_bundle, stop);
         if (stop.stop_requested())
             return;
         // Queued to the GUI thread. The viewer is alive here: its destructor joins this thread

@@ -60,6 +60,10 @@ public:
     // load_finished_signal tells which. The text shown until then stays. A fetch still running
     // is abandoned first: it is stopped, and what it would have shown never appears.
     void load_md_url(const QString &url);
+    // The same over copies of one file on several servers: each is asked in order until one
+    // answers with the file; the failure text shows only when none does.
+    void load_md_urls(const QStringList &urls);
+    // The licence of the build setting, from the primary server or else its mirrors.
     void load_md_url();
     bool is_loading() const { return loading; }
     void setText(const QString &text);

@@ -81,7 +81,7 @@ void LicensePage::load_license()
 {
     // The window keeps answering while the fetch runs; until it ends only Cancel is offered.
     show_buttons(false);
-    text_viewer->load_md_url(VeskServer::LICENSE_FILE_URL);
+    text_viewer->load_md_url();
 }
 
 void LicensePage::license_fetched(bool loaded)
