@@ -160,9 +160,15 @@ void check_libzip()
         && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9)
             == 0
         && zip_close(archive) == 0;
-    check(written, "libzip writes a deflated member", archive ? zip_strerror(archive) : "");
-    if (!written)
+    if (!written) {
+        // zip_close frees the archive only when it succeeds.
+        check(false, "libzip writes a deflated member",
+              archive ? zip_strerror(archive) : "cannot create the archive");
+        if (archive)
+            zip_discard(archive);
         return;
+    }
+    check(true, "libzip writes a deflated member");
 
     archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
     zip_stat_t stat;
