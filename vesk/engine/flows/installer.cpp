@@ -127,19 +127,6 @@ QString success_message(const RunContext &run)
     return kName + " - " + *run.versions.application + " installed successfully.";
 }
 
-Step download(Component component)
-{
-    return [component](RunContext &run) {
-        return steps::download_component(run, component);
-    };
-}
-Step extract(Component component, steps::ExtractRule rule)
-{
-    return [component, rule](RunContext &run) {
-        return steps::extract_component(run, component, rule);
-    };
-}
-
 // Nothing is written below the shared folders before they belong to administrators.
 Outcome<> prepare_folders(RunContext &run)
 {
@@ -169,28 +156,28 @@ std::vector<Row> standard_rows(const Step &initialize)
         {{}, prepare_folders, ends_with(kFoldersFailure)},
         {{hide_spinner}},
         {{status(application_version_after("Downloading " + kName + " - ")), clear_bar},
-         download(Component::application),
+         steps::download_step(Component::application),
          ends_with(kApplicationDownloadFailure),
          1},
         {{status(application_version_after("Installing " + kName + " - ")), clear_bar},
-         extract(Component::application, kApplicationExtraction),
+         steps::extract_step(Component::application, kApplicationExtraction),
          ends_with(kApplicationExtractionFailure),
          1},
         {{status(bracketed_version("Downloading AI Models ", Component::models)), clear_bar},
-         download(Component::models),
+         steps::download_step(Component::models),
          ends_with(kModelsDownloadFailure),
          1},
         {{status(bracketed_version("Installing AI Models ", Component::models)), clear_bar},
-         extract(Component::models, kModelsExtraction),
+         steps::extract_step(Component::models, kModelsExtraction),
          ends_with(kModelsExtractionFailure),
          1},
         {{status(bracketed_version("Downloading Application Binaries ", Component::binaries)),
           clear_bar},
-         download(Component::binaries),
+         steps::download_step(Component::binaries),
          ends_with(kBinariesDownloadFailure),
          1},
         {{status(QStringLiteral("Installing Application Binaries")), clear_bar},
-         extract(Component::binaries, kBinariesExtraction),
+         steps::extract_step(Component::binaries, kBinariesExtraction),
          ends_with(kBinariesExtractionFailure),
          1},
         {{status(QStringLiteral("Writing Application Configuration"))},
@@ -255,16 +242,16 @@ std::vector<Row> darwin_rows(const Step &initialize)
         {{}, prepare_folders, ends_with(kFoldersFailure)},
         {{pause(flows::kSpinnerPause), hide_spinner}},
         {{status(application_version_after("Downloading " + kName + " - ")), clear_bar},
-         download(Component::application),
+         steps::download_step(Component::application),
          ends_with(kApplicationDownloadFailure),
          1},
         {{status(bracketed_version("Downloading AI Models ", Component::models)), clear_bar},
-         download(Component::models),
+         steps::download_step(Component::models),
          ends_with(kModelsDownloadFailure),
          1},
         {{status(bracketed_version("Downloading Application Binaries ", Component::binaries)),
           clear_bar},
-         download(Component::binaries),
+         steps::download_step(Component::binaries),
          ends_with(kBinariesDownloadFailure),
          1},
         {{},

@@ -194,18 +194,6 @@ Outcome<QString> configuration_text(const nlohmann::ordered_json &config, const 
     return QString::fromStdString(found->get<std::string>());
 }
 
-Step download(Component component)
-{
-    return [component](RunContext &run) {
-        return steps::download_component(run, component);
-    };
-}
-Step extract(Component component, steps::ExtractRule rule)
-{
-    return [component, rule](RunContext &run) {
-        return steps::extract_component(run, component, rule);
-    };
-}
 // A step whose failure only warns: the update is complete without it.
 Step warning_only(Outcome<> (*step)(const RunContext &), QString warning)
 {
@@ -434,12 +422,12 @@ RunResult Updater::update(RunContext &run)
     // after a new application.
     const std::vector<Row> standard {
         {{clear_bar, status(downloading(Component::application))},
-         download(Component::application),
+         steps::download_step(Component::application),
          ends_with(download_failure(Component::application)),
          1,
          when(&Plan::application)},
         {{clear_bar, status(updating(Component::application))},
-         extract(Component::application, extraction_rule(Component::application)),
+         steps::extract_step(Component::application, extraction_rule(Component::application)),
          ends_with(extraction_failure(Component::application)),
          1,
          when(&Plan::application)},
@@ -485,22 +473,22 @@ RunResult Updater::update(RunContext &run)
              return plan_.application && on_linux(context);
          }},
         {{clear_bar, status(downloading(Component::models))},
-         download(Component::models),
+         steps::download_step(Component::models),
          ends_with(download_failure(Component::models)),
          1,
          when(&Plan::models)},
         {{clear_bar, status(updating(Component::models))},
-         extract(Component::models, extraction_rule(Component::models)),
+         steps::extract_step(Component::models, extraction_rule(Component::models)),
          ends_with(extraction_failure(Component::models)),
          1,
          when(&Plan::models)},
         {{clear_bar, status(downloading(Component::binaries))},
-         download(Component::binaries),
+         steps::download_step(Component::binaries),
          ends_with(download_failure(Component::binaries)),
          1,
          when(&Plan::binaries)},
         {{clear_bar, status(updating(Component::binaries))},
-         extract(Component::binaries, extraction_rule(Component::binaries)),
+         steps::extract_step(Component::binaries, extraction_rule(Component::binaries)),
          ends_with(extraction_failure(Component::binaries)),
          1,
          when(&Plan::binaries)},
@@ -523,12 +511,12 @@ RunResult Updater::update(RunContext &run)
     // user's own.
     const std::vector<Row> darwin_rows {
         {{clear_bar, status(downloading(Component::application))},
-         download(Component::application),
+         steps::download_step(Component::application),
          ends_with(download_failure(Component::application)),
          1,
          when(&Plan::application)},
         {{clear_bar, status(darwin_models_download())},
-         download(Component::models),
+         steps::download_step(Component::models),
          ends_with(kDarwinModelsDownloadFailure),
          1,
          when(&Plan::models)},
@@ -559,7 +547,7 @@ RunResult Updater::update(RunContext &run)
          0,
          when(&Plan::binaries)},
         {{clear_bar, status(downloading(Component::binaries))},
-         download(Component::binaries),
+         steps::download_step(Component::binaries),
          ends_with(download_failure(Component::binaries)),
          1,
          when(&Plan::binaries)},

@@ -213,6 +213,20 @@ Outcome<> extract_component(const RunContext &run, Component component, const Ex
     return extracted ? done() : Outcome<>(Failure {});
 }
 
+sequence::Step download_step(Component component)
+{
+    return [component](RunContext &run) {
+        return download_component(run, component);
+    };
+}
+
+sequence::Step extract_step(Component component, ExtractRule rule)
+{
+    return [component, rule = std::move(rule)](RunContext &run) {
+        return extract_component(run, component, rule);
+    };
+}
+
 std::vector<std::filesystem::path> previous_copies(const RunContext &run)
 {
     std::vector<fs::path> found;

@@ -7,6 +7,7 @@
 
 #include "vesk/engine/run/outcome.h"
 #include "vesk/engine/run/run_context.h"
+#include "vesk/engine/run/sequence.h"
 #include "vesk/engine/steps/folders.h"
 
 #include <filesystem>
@@ -35,6 +36,10 @@ struct ExtractRule
 };
 // Extracts a component's downloaded archive (deleting it after success).
 Outcome<> extract_component(const RunContext &run, Component component, const ExtractRule &rule);
+
+// The two as steps of a flow's table.
+sequence::Step download_step(Component component);
+sequence::Step extract_step(Component component, ExtractRule rule);
 
 // The previous copies that replacements left beside the product's files because they could not
 // be removed yet (a file in use: the running installer copy, on Windows).
