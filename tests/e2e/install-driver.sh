@@ -291,3 +291,21 @@ driver_uninstall_flow() {
     driver_shot "$window" "$name-failed"
     return 1
 }
+
+# driver_home_card <window> <install|update|uninstall>: presses that card's button on the home
+# page (the three cards share the page area in thirds, in that order).
+driver_home_card() {
+    local window=$1 x0 x1 position
+    case $2 in
+    install) x0=$DRIVER_PAGE_LEFT x1=0.53 ;;
+    update) x0=0.53 x1=0.76 ;;
+    uninstall) x0=0.76 x1=1 ;;
+    *) driver_log "no home card $2"; return 1 ;;
+    esac
+    driver_wait_stable "$window" 20 || true
+    position=$(driver_wait_find 10 "$window" "$DRIVER_SECONDARY" "$x0" 0.3 "$x1" 1) \
+        || { driver_log "no $2 button on the home page"; driver_shot "$window" failed; return 1; }
+    driver_capture "$window" before-click
+    # shellcheck disable=SC2086
+    driver_click "$window" $position
+}

@@ -20,7 +20,11 @@ namespace {
 // ".<name>.previous-2", ... A rename there never crosses a file system.
 fs::path aside_path(const fs::path &path)
 {
-    const std::string stem = "." + utf8_path(path.filename()) + ".previous";
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict overlap for
+    // "." + std::string&& (its bug 105329), which the Windows release build turns into an error.
+    std::string stem = ".";
+    stem += utf8_path(path.filename());
+    stem += ".previous";
     for (int attempt = 1;; ++attempt) {
         fs::path candidate = path.parent_path()
             / host_path_from_utf8(attempt == 1 ? stem : stem + "-" + std::to_string(attempt));
