@@ -15,6 +15,7 @@
 
 #include "release_tree.h"
 #include "support/files.h"
+#include "support/nginx_server.h"
 #include "support/recording_sink.h"
 #include "support/test_configuration.h"
 #include "vesk/engine/flows/installer.h"
@@ -25,17 +26,12 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 
 using namespace vesk;
+using vesk::test::logged_responses;
 using vesk::test::read_file;
 using vesk::test::write_file;
 namespace fs = std::filesystem;
@@ -45,68 +41,8 @@ namespace {
 const fs::path nginx_helpers = fs::path(PICTORIVA_SOURCE_DIR) / "tests/support/nginx";
 const fs::path tls = E2E_TLS_DIRECTORY;
 
-int free_port()
-{
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(sock, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(sock);
-    return ntohs(address.sin_port);
-}
-
-// Statuses and body bytes of the GET requests for a path in nginx's access log, in order.
-std::vector<std::pair<int, std::uint64_t>> logged_responses(const fs::path &log,
-                                                            const std::string &path)
-{
-    std::vector<std::pair<int, std::uint64_t>> responses;
-    std::ifstream in(log);
-    std::string line;
-    const std::regex pattern("\"GET " + path + " HTTP/[0-9.]+\" ([0-9]+) ([0-9]+)");
-    while (std::getline(in, line)) {
-        std::smatch match;
-        if (std::regex_search(line, match, pattern))
-            responses.emplace_back(std::stoi(match[1]), std::stoull(match[2]));
-    }
-    return responses;
-}
-
 // One nginx serving one tree, on a port of its own.
-struct Mirror
-{
-    fs::path prefix;
-    fs::path root;
-    int port = free_port();
-    bool running = false;
-
-    std::string url() const { return "https://localhost:" + std::to_string(port); }
-    fs::path access_log() const { return prefix / "logs/access.log"; }
-
-    void start(const std::vector<std::string> &options = {})
-    {
-        stop();
-        fs::remove_all(prefix);
-        std::string command = (nginx_helpers / "start-nginx").string() + " --prefix "
-            + prefix.string() + " --root " + root.string() + " --port " + std::to_string(port)
-            + " --certificate " + (tls / "server.pem").string() + " --key "
-            + (tls / "server.key").string();
-        for (const std::string &option : options)
-            command += " " + option;
-        ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
-        running = true;
-    }
-
-    void stop()
-    {
-        if (!running)
-            return;
-        std::system(((nginx_helpers / "stop-nginx").string() + " " + prefix.string()).c_str());
-        running = false;
-    }
-};
+using Mirror = test::NginxServer;
 
 class ReleaseChannel : public testing::Test
 {
@@ -121,6 +57,8 @@ protected:
         write_file(base / "in/models/restoration.bin", std::string(3 * 1048576, 'r'));
         write_file(base / "in/installer", "#!/bin/sh\n");
         fs::permissions(base / "in/installer", fs::perms::owner_all);
+        primary.helpers = secondary.helpers = nginx_helpers;
+        primary.tls = secondary.tls = tls;
         primary.prefix = base / "nginx-primary";
         primary.root = base / "www-primary";
         secondary.prefix = base / "nginx-secondary";

@@ -9,6 +9,7 @@
 
 #include "release_tree.h"
 #include "support/files.h"
+#include "support/nginx_server.h"
 #include "support/recording_sink.h"
 #include "support/test_configuration.h"
 #include "vesk/engine/flows/installer.h"
@@ -18,20 +19,15 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <regex>
 #include <thread>
 
 using namespace vesk;
+using vesk::test::logged_responses;
 using vesk::test::read_file;
 using vesk::test::write_file;
 namespace fs = std::filesystem;
@@ -41,19 +37,6 @@ namespace {
 const fs::path nginx_helpers = fs::path(PICTORIVA_SOURCE_DIR) / "tests/support/nginx";
 const fs::path tls = E2E_TLS_DIRECTORY;
 
-int free_port()
-{
-    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(sock, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(sock);
-    return ntohs(address.sin_port);
-}
-
 std::string random_bytes(std::size_t size)
 {
     std::mt19937_64 generator(size);
@@ -61,22 +44,6 @@ std::string random_bytes(std::size_t size)
     for (char &byte : bytes)
         byte = static_cast<char>(generator());
     return bytes;
-}
-
-// "GET <path> ..." lines of nginx's access log: status and body bytes of each, in order.
-std::vector<std::pair<int, std::uint64_t>> logged_responses(const fs::path &log,
-                                                            const std::string &path)
-{
-    std::vector<std::pair<int, std::uint64_t>> responses;
-    std::ifstream in(log);
-    std::string line;
-    const std::regex pattern("\"GET " + path + " HTTP/[0-9.]+\" ([0-9]+) ([0-9]+)");
-    while (std::getline(in, line)) {
-        std::smatch match;
-        if (std::regex_search(line, match, pattern))
-            responses.emplace_back(std::stoi(match[1]), std::stoull(match[2]));
-    }
-    return responses;
 }
 
 class SignedRelease : public testing::Test
@@ -114,32 +81,17 @@ protected:
         ASSERT_TRUE(result) << result.error;
     }
 
-    // A fresh nginx (and access log) with these options of start-nginx.
+    // A fresh nginx (and access log) on a fresh port, with these options of start-nginx.
     void start_nginx(const std::vector<std::string> &options = {})
     {
-        stop_nginx();
-        fs::remove_all(base / "nginx");
-        port = free_port();
-        std::string command = (nginx_helpers / "start-nginx").string() + " --prefix "
-            + (base / "nginx").string() + " --root " + www.string() + " --port "
-            + std::to_string(port) + " --certificate " + (tls / "server.pem").string() + " --key "
-            + (tls / "server.key").string();
-        for (const std::string &option : options)
-            command += " " + option;
-        ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
-        nginx_running = true;
+        nginx.stop();
+        nginx.port = test::free_port();
+        nginx.start(options);
     }
 
-    void stop_nginx()
-    {
-        if (!nginx_running)
-            return;
-        std::system(
-            ((nginx_helpers / "stop-nginx").string() + " " + (base / "nginx").string()).c_str());
-        nginx_running = false;
-    }
+    void stop_nginx() { nginx.stop(); }
 
-    fs::path access_log() const { return base / "nginx/logs/access.log"; }
+    fs::path access_log() const { return nginx.access_log(); }
 
     // The configuration of an installer built for this server, its CA and the release key, with
     // its home in `home`.
@@ -152,7 +104,7 @@ protected:
                                           {"XDG_DATA_HOME", h + "/data"},
                                           {"XDG_CACHE_HOME", h + "/cache"},
                                           {"XDG_DESKTOP_DIR", h + "/Desktop"}},
-                                         h, h + "/vesk", QString("https://localhost:%1").arg(port),
+                                         h, h + "/vesk", QString::fromStdString(nginx.url()),
                                          QString::fromStdString((tls / "ca.pem").string()));
         inputs.build.release_public_key = QString::fromStdString(keys.public_key_pem);
         load_configuration(inputs);
@@ -204,8 +156,8 @@ protected:
     fs::path key_file = fs::path(temp.path().toStdString()) / "release.pem";
     const release::KeyPair keys = release::generate_ed25519_key_pair();
     const std::string models_content = random_bytes(8 * 1048576);
-    int port = 0;
-    bool nginx_running = false;
+    test::NginxServer nginx {nginx_helpers, tls, fs::path(temp.path().toStdString()) / "nginx",
+                             www};
 };
 
 TEST_F(SignedRelease, EveryRefusalStopsBeforeAnythingIsExtractedAndTheGoodReleaseInstalls)

@@ -6,6 +6,7 @@
 #include "vesk/config/styles.h"
 #include "vesk/ui/kit/accessibility.h"
 #include "vesk/ui/pages/exit.h"
+#include "vesk/ui/pages/page_parts.h"
 
 #include <QCoreApplication>
 #include <QShowEvent>
@@ -14,12 +15,9 @@ namespace vesk::pages {
 
 namespace {
 
-const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
-                            VeskSizes::PADDING_2);
-
 VeskTextPanel *text_panel()
 {
-    return new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1, page_margins,
+    return new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1, page_margins(),
                              VeskColor::SHADE_2, 1);
 }
 
@@ -50,7 +48,7 @@ ActionButton *blue_button(const QString &text)
 } // namespace
 
 FlowFinishPage::FlowFinishPage(const QString &text, std::function<void()> launch_product)
-    : VContainer(page_margins, VeskSizes::PADDING_2), launch_product_(std::move(launch_product))
+    : VContainer(page_margins(), VeskSizes::PADDING_2), launch_product_(std::move(launch_product))
 {
     status_panel = text_panel();
     mark_status_line(status_panel->text_panel);
@@ -91,7 +89,8 @@ void FlowFinishPage::exit_button_clicked()
     exit_application();
 }
 
-FlowErrorPage::FlowErrorPage(const QString &title) : VContainer(page_margins, VeskSizes::PADDING_2)
+FlowErrorPage::FlowErrorPage(const QString &title)
+    : VContainer(page_margins(), VeskSizes::PADDING_2)
 {
     title_label = new VeskLabel(title, VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);
     error_icon = new Icon(VeskIcons::ERROR, VeskColor::RED_1);

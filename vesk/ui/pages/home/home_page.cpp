@@ -5,6 +5,7 @@
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
 #include "vesk/ui/kit/accessibility.h"
+#include "vesk/ui/pages/page_parts.h"
 
 #include <QShowEvent>
 
@@ -12,12 +13,9 @@ namespace vesk::pages {
 
 namespace {
 
-const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
-                            VeskSizes::PADDING_2);
-
 VRoundedRectContainer *make_card()
 {
-    return new VRoundedRectContainer(VeskColor::SHADE_0, VeskSizes::BORDER_RADIUS_1, page_margins,
+    return new VRoundedRectContainer(VeskColor::SHADE_0, VeskSizes::BORDER_RADIUS_1, page_margins(),
                                      VeskSizes::PADDING_2, VeskColor::SHADE_2, 1);
 }
 
@@ -42,7 +40,7 @@ void fill_card(VRoundedRectContainer *card, Icon *icon, ActionButton *button,
 
 } // namespace
 
-HomePage::HomePage() : HContainer(page_margins, VeskSizes::PADDING_2)
+HomePage::HomePage() : HContainer(page_margins(), VeskSizes::PADDING_2)
 {
     install_card = make_card();
     install_icon = make_icon(VeskIcons::INSTALL);

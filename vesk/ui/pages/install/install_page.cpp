@@ -7,6 +7,7 @@
 #include "vesk/engine/flows/installer.h"
 #include "vesk/ui/kit/accessibility.h"
 #include "vesk/ui/pages/exit.h"
+#include "vesk/ui/pages/page_parts.h"
 
 namespace vesk::pages::install {
 
@@ -26,20 +27,8 @@ InstallPage::FolderDialog InstallPage::folder_dialog
           return QFileDialog::getExistingDirectory(parent, caption, directory, options);
       };
 
-namespace {
-
-const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
-                            VeskSizes::PADDING_2);
-
-VeskLabel *body_label(const QString &text)
-{
-    return new VeskLabel(text, VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
-}
-
-} // namespace
-
 InstallPage::InstallPage(VeskReporter *reporter)
-    : VContainer(page_margins, VeskSizes::PADDING_1), installer(new Installer(reporter, this))
+    : VContainer(page_margins(), VeskSizes::PADDING_1), installer(new Installer(reporter, this))
 {
     button_container = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_0);
     input_container = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_0);

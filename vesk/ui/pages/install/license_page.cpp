@@ -6,6 +6,7 @@
 #include "vesk/config/styles.h"
 #include "vesk/ui/kit/accessibility.h"
 #include "vesk/ui/pages/exit.h"
+#include "vesk/ui/pages/page_parts.h"
 
 #include <QTimer>
 
@@ -18,12 +19,7 @@ QString LicensePage::fetching_text()
     return tr("Fetching License Agreement...");
 }
 
-namespace {
-const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
-                            VeskSizes::PADDING_2);
-}
-
-LicensePage::LicensePage() : VContainer(page_margins, VeskSizes::PADDING_2)
+LicensePage::LicensePage() : VContainer(page_margins(), VeskSizes::PADDING_2)
 {
     title_label
         = new VeskLabel(tr("License Agreement"), VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);

@@ -8,23 +8,19 @@
 #include "vesk/ui/kit/accessibility.h"
 
 #include "vesk/ui/pages/exit.h"
+#include "vesk/ui/pages/page_parts.h"
 #include <QShowEvent>
 
 namespace vesk::pages::uninstall {
 
-namespace {
-const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
-                            VeskSizes::PADDING_2);
-}
-
 UninstallPage::UninstallPage(VeskReporter *reporter)
-    : VContainer(page_margins, VeskSizes::PADDING_1), uninstaller(new Uninstaller(reporter, this))
+    : VContainer(page_margins(), VeskSizes::PADDING_1), uninstaller(new Uninstaller(reporter, this))
 {
     uninstall_label = new VeskLabel(tr("The universe will bring us back together"),
                                     VeskStyles::LABEL_SIZE_1, VeskColor::SHADE_3);
     status_label = new VeskLabel(tr("Status:"), VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
-    progress_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1, page_margins,
-                                       VeskColor::SHADE_2, 1);
+    progress_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1,
+                                       page_margins(), VeskColor::SHADE_2, 1);
     mark_status_line(progress_panel->text_panel);
     progress_panel->setText(tr("Ready to uninstall %1.").arg(VeskText::APP_NAME));
     uninstall_button = new ActionButton(tr("Uninstall"), VeskStyles::ACTION_BUTTON_BLUE);

@@ -6,23 +6,12 @@
 #include "vesk/config/styles.h"
 #include "vesk/engine/flows/updater.h"
 #include "vesk/ui/kit/accessibility.h"
+#include "vesk/ui/pages/page_parts.h"
 
 namespace vesk::pages::update {
 
-namespace {
-
-const QMargins page_margins(VeskSizes::PADDING_2, VeskSizes::PADDING_2, VeskSizes::PADDING_2,
-                            VeskSizes::PADDING_2);
-
-VeskLabel *body_label(const QString &text)
-{
-    return new VeskLabel(text, VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
-}
-
-} // namespace
-
 UpdatePage::UpdatePage(VeskReporter *reporter)
-    : VContainer(page_margins, VeskSizes::PADDING_1), updater(new Updater(reporter, this))
+    : VContainer(page_margins(), VeskSizes::PADDING_1), updater(new Updater(reporter, this))
 {
     update_icon = new Icon(VeskIcons::UPDATE, VeskColor::SHADE_2);
     update_icon->setFixedSize(140, 140);
@@ -35,8 +24,8 @@ UpdatePage::UpdatePage(VeskReporter *reporter)
                                 VeskColor::SHADE_3);
     animation->setAccessibleName(tr("Working"));
     animation->hide();
-    warning_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1, page_margins,
-                                      VeskColor::SHADE_2, 1);
+    warning_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1,
+                                      page_margins(), VeskColor::SHADE_2, 1);
     warning_panel->setText(
         tr("Updating Application, do not close this window until the update is complete."));
     progressbar = new VeskHProgressBar;
