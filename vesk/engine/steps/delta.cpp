@@ -165,6 +165,7 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     QStringList manifest_urls;
     for (const QString &url : urls)
         manifest_urls << QString::fromStdString(release::manifest_path_of(url.toStdString()));
+    run.diagnostic("[INFO]: Fetching the member manifest of " + file_name + "...");
     QString reason;
     const std::optional<std::string> text
         = run.downloader.fetch_document(manifest_urls, *record->manifest, reason);
