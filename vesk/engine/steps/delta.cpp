@@ -187,8 +187,16 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     std::vector<QString> entries; // the new top-level entries, in order
     std::set<std::string> seen_entries;
     std::uint64_t fetched_bytes = manifest.central_directory.length;
+    // Where names equal ignoring case are one file, as the extraction folds them.
+    const bool fold_case = run.on(TargetOs::Windows) || run.on(TargetOs::Darwin);
+    std::set<std::string> files;
     for (const release::ManifestMember &member : manifest.members) {
         const std::string path = path_of(member);
+        const std::string key
+            = fold_case ? QString::fromStdString(path).toCaseFolded().toStdString() : path;
+        if (!member.is_folder() && !files.insert(key).second)
+            return fall_back(
+                QString::fromStdString("two members are the file " + path + " on this system"));
         const std::string top = path.substr(0, path.find('/'));
         if (seen_entries.insert(top).second)
             entries.push_back(QString::fromStdString(top));
@@ -279,6 +287,11 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
         return fall_back("its new files could not be built: " + QString::fromUtf8(error.what()));
     }
     remove_quietly(parts_file);
+    // A cancelled run replaces nothing, also when the new files are complete.
+    if (run.control.is_cancelled()) {
+        remove_quietly(staging);
+        return DeltaOutcome::cancelled;
+    }
 
     const bool swapped = replace_keeping_previous(
         run, run.layout.*rule.destination, replaced, rule.create_destination, entries, [&] {

@@ -600,16 +600,14 @@ RangeResult Downloader::fetch_ranges(const RangeRequest &request, RunEvents &eve
         throw std::invalid_argument("packet_size must be positive");
     if (control_.is_cancelled())
         return RangeResult::cancelled;
-    std::fstream file(host_path(request.target),
-                      std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
-    if (!file) {
-        reason = "cannot write " + request.target;
-        return RangeResult::failed;
-    }
+    // Made empty and extended to the archive's size before it is opened for the parts.
+    std::ofstream(host_path(request.target), std::ios::binary | std::ios::trunc).close();
     std::error_code resized;
     std::filesystem::resize_file(host_path(request.target), request.file_size, resized);
-    if (resized) {
-        reason = "cannot make " + request.target + ": " + QString::fromStdString(resized.message());
+    std::fstream file(host_path(request.target), std::ios::binary | std::ios::in | std::ios::out);
+    if (resized || !file) {
+        reason = "cannot make " + request.target
+            + (resized ? ": " + QString::fromStdString(resized.message()) : QString());
         return RangeResult::failed;
     }
 
