@@ -275,15 +275,16 @@ TEST_F(DeltaUpdate, FetchesOnlyChangedMembersAndInstallsWhatAFullInstallWould)
 }
 
 // A file changed on disk since it was recorded is fetched again, not linked into the update.
+// It lies next to a member the release changed: the two ranges go in one request.
 TEST_F(DeltaUpdate, AnInstalledFileChangedSinceItsRecordIsFetchedAgain)
 {
     serve(first_release);
     start_nginx();
     install_first_release();
-    const fs::path layer5 = models(home) / "layer5.bin";
-    std::string changed = read_file(layer5);
+    const fs::path layer4 = models(home) / "layer4.bin";
+    std::string changed = read_file(layer4);
     changed[10] ^= 0x01;
-    write_file(layer5, changed); // same size, new modification time
+    write_file(layer4, changed); // same size, new modification time
     serve_next();
 
     const Run updated = update(home);
@@ -291,6 +292,11 @@ TEST_F(DeltaUpdate, AnInstalledFileChangedSinceItsRecordIsFetchedAgain)
     EXPECT_NE(updated.output.find("[INFO]: models_1.1.0.zip applied from 4 changed members."),
               std::string::npos)
         << updated.output;
+    // The directory, extra/new.bin, layer3.bin with layer4.bin, layer7.bin.
+    EXPECT_NE(updated.output.find("[INFO]: Fetching 4 parts of models_1.1.0.zip"),
+              std::string::npos)
+        << updated.output;
+    EXPECT_EQ(logged_responses(nginx.access_log(), models_archive).size(), 4u);
     EXPECT_EQ(installed_tree(home), reference_tree());
 }
 
