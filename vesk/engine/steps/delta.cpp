@@ -236,10 +236,14 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     // The new component, built beside the one it replaces (same file system: links and
     // renames), never inside it.
     const QString replaced = replaced_folder(run, rule);
-    const fs::path staging = replaced.isEmpty() ? destination / ".delta-update"
-                                                : host_path(replaced).parent_path()
-            / host_path_from_utf8("." + utf8_path(host_path(replaced).filename())
-                                  + ".delta-update");
+    // Appended piece by piece, as in aside_path (steps/components.cpp): GCC 12 reports a false
+    // -Wrestrict overlap for "." + std::string&&.
+    std::string staging_name = ".";
+    if (!replaced.isEmpty())
+        staging_name += utf8_path(host_path(replaced).filename()) + ".";
+    staging_name += "delta-update";
+    const fs::path staging = (replaced.isEmpty() ? destination : host_path(replaced).parent_path())
+        / host_path_from_utf8(staging_name);
     remove_quietly(staging);
     run.diagnostic("[INFO]: Building " + file_name + " from " + QString::number(fetched.size())
                    + " fetched and " + QString::number(kept.size()) + " installed files...");
