@@ -6,7 +6,9 @@
 
 #include "release_tree.h"
 #include "support/files.h"
+#include "vesk/engine/release/member_manifest.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_signature.h"
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -193,6 +195,57 @@ TEST_F(PublishRelease, WritesTheTreeTheInstallerReads)
     EXPECT_EQ(read_file(out / "Pictoriva/lib/libcore.so"), "library");
 }
 
+// Each archive has its member manifest beside it, recorded with the archive in the signed file:
+// every member's range starts with its local header and name, the ranges and the central
+// directory tile the archive, and each digest is that of the file that went in.
+TEST_F(PublishRelease, EachArchiveHasAManifestOfItsMembersRecordedWithIt)
+{
+    const PublishResult result = publish(request("1.0.0"));
+    ASSERT_TRUE(result) << result.error;
+    const fs::path www = base / "www";
+    const ReleaseIntegrity integrity
+        = read_release_integrity(YAML::LoadFile((www / "versions.yaml").string()));
+    for (const char *relative :
+         {"application/1.0.0/Linux/qilm_1.0.0.zip", "models/1.0.0/Linux/models_1.0.0.zip",
+          "binaries/1.0.0/Linux/binaries_1.0.0.zip"}) {
+        SCOPED_TRACE(relative);
+        const ArchiveRecord *record = integrity.find(relative);
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(record->manifest);
+        const std::string text = read_file(www / manifest_path_of(relative));
+        EXPECT_EQ(record->manifest->size, text.size());
+        EXPECT_EQ(record->manifest->sha256,
+                  sha256_of_file((www / manifest_path_of(relative)).string()));
+        EXPECT_NE(std::find(result.written.begin(), result.written.end(),
+                            fs::path(manifest_path_of(relative))),
+                  result.written.end());
+
+        const std::string archive = read_file(www / relative);
+        const MemberManifest manifest = read_member_manifest(text, archive.size());
+        ASSERT_FALSE(manifest.members.empty());
+        std::uint64_t covered = manifest.central_directory.length;
+        for (const ManifestMember &member : manifest.members) {
+            SCOPED_TRACE(member.name);
+            const std::string bytes = archive.substr(member.range.offset, member.range.length);
+            EXPECT_EQ(bytes.substr(0, 4), std::string("PK\x03\x04"));
+            EXPECT_EQ(bytes.substr(30, member.name.size()), member.name);
+            covered += member.range.length;
+        }
+        EXPECT_EQ(covered, archive.size());
+        EXPECT_EQ(archive.substr(manifest.central_directory.offset, 4), std::string("PK\x01\x02"));
+    }
+
+    const MemberManifest models
+        = read_member_manifest(read_file(www / "models/1.0.0/Linux/models_1.0.0.zip.manifest.json"),
+                               fs::file_size(www / "models/1.0.0/Linux/models_1.0.0.zip"));
+    const auto denoise
+        = std::find_if(models.members.begin(), models.members.end(),
+                       [](const ManifestMember &m) { return m.name == "models/denoise.bin"; });
+    ASSERT_NE(denoise, models.members.end());
+    EXPECT_EQ(denoise->sha256, sha256_of_file((base / "in/models/denoise.bin").string()));
+    EXPECT_EQ(denoise->size, fs::file_size(base / "in/models/denoise.bin"));
+}
+
 TEST_F(PublishRelease, AnotherVersionIsAppendedAndEarlierArchivesStayAsTheyWere)
 {
     // Another OS already in the file keeps its lists.
@@ -307,8 +360,11 @@ TEST_F(PublishRelease, ConcurrentPublicationsListEveryVersionOnceAndLeaveNoTempo
         const TargetOs linux_os = *TargetOs::from_name("Linux");
         for (const std::string &version : versions)
             for (const ArchiveKind kind :
-                 {ArchiveKind::Application, ArchiveKind::Models, ArchiveKind::Binaries})
+                 {ArchiveKind::Application, ArchiveKind::Models, ArchiveKind::Binaries}) {
                 expected_files.insert(archive_relative_path(kind, version, linux_os));
+                expected_files.insert(
+                    manifest_path_of(archive_relative_path(kind, version, linux_os)));
+            }
         EXPECT_EQ(files_below(base / "www"), expected_files);
     }
 }

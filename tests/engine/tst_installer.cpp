@@ -6,17 +6,41 @@
 // with stand-in osascript/ditto/chown programs that record their arguments.
 
 #include "engine_fixture.h"
+#include "vesk/engine/release/release_signature.h"
 #include "vesk/support/host_path.h"
 
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace vesk;
 using namespace vesk::test;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The configuration's installed-file record (after the members it always had) names exactly
+// `files` files, each with the size and SHA-256 of what is on disk below its component's folder.
+void expect_record_of_disk(const std::string &config,
+                           const std::map<std::string, fs::path> &destinations, std::size_t files)
+{
+    const nlohmann::json record = nlohmann::json::parse(config).at("installed_files");
+    std::size_t seen = 0;
+    for (const auto &[component, destination] : destinations) {
+        SCOPED_TRACE(component);
+        ASSERT_TRUE(record.contains(component));
+        for (const auto &[path, entry] : record.at(component).items()) {
+            const fs::path file = destination / path;
+            EXPECT_EQ(entry.at("size").get<std::uint64_t>(), fs::file_size(file)) << path;
+            EXPECT_EQ(entry.at("sha256").get<std::string>(),
+                      vesk::release::sha256_of_file(file.string()))
+                << path;
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, files);
+}
 
 const QString kSuccess = QStringLiteral("Pictoriva - 2.0.1 installed successfully.");
 
@@ -176,11 +200,19 @@ TEST(WindowsSequence, SuccessPath)
     EXPECT_TRUE(fs::exists(install.root
                            / "ProgramData\\Quorvantis\\Pictoriva\\binaries"
                              "/installer.exe"));
-    EXPECT_EQ(
-        read_file(install.root / "LocalAppData\\Quorvantis\\Pictoriva\\configuration.json"),
-        R"({"application_version": "2.0.1", "model_version": "m2", "binaries_version": "b3", )"
-        R"("install_directory": ")"
-            + QString(install_dir).replace("\\", "\\\\").toStdString() + "\"}");
+    const std::string config
+        = read_file(install.root / "LocalAppData\\Quorvantis\\Pictoriva\\configuration.json");
+    const std::string head
+        = R"({"application_version": "2.0.1", "model_version": "m2", "binaries_version": "b3", )"
+          R"("install_directory": ")"
+        + QString(install_dir).replace("\\", "\\\\").toStdString() + "\", ";
+    EXPECT_EQ(config.substr(0, head.size()), head);
+    expect_record_of_disk(
+        config,
+        {{"application", install.root / "Program Files\\Quorvantis"},
+         {"models", install.root / "ProgramData\\Quorvantis\\Pictoriva\\components"},
+         {"binaries", install.root / "ProgramData\\Quorvantis\\Pictoriva\\binaries"}},
+        4);
     for (const auto &entry : fs::directory_iterator(install.root / "Temp\\QuorvantisTemp"))
         ADD_FAILURE() << "left behind: " << entry.path();
 }
@@ -410,12 +442,18 @@ TEST_P(LinuxSequence, InstallsForRealIntoTheHome)
     EXPECT_NE(fs::status(executable).permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_TRUE(fs::exists(home / ".local/share/Quorvantis/Pictoriva/binaries/installer"));
     EXPECT_TRUE(fs::exists(home / ".local/share/Quorvantis/Pictoriva/components/models/model.bin"));
-    EXPECT_EQ(
-        read_file(home / ".config/Quorvantis/Pictoriva/configuration.json"),
-        R"({"application_version": "2.0.1", "model_version": "m2", "binaries_version": "b3", )"
-        R"("install_directory": ")"
-            + install.temp.path().toStdString() + GetParam().in_configuration
-            + "/home/.local/opt/Quorvantis\"}");
+    const std::string config = read_file(home / ".config/Quorvantis/Pictoriva/configuration.json");
+    const std::string head
+        = R"({"application_version": "2.0.1", "model_version": "m2", "binaries_version": "b3", )"
+          R"("install_directory": ")"
+        + install.temp.path().toStdString() + GetParam().in_configuration
+        + "/home/.local/opt/Quorvantis\", ";
+    EXPECT_EQ(config.substr(0, head.size()), head);
+    expect_record_of_disk(config,
+                          {{"application", home / ".local/opt/Quorvantis"},
+                           {"models", home / ".local/share/Quorvantis/Pictoriva/components"},
+                           {"binaries", home / ".local/share/Quorvantis/Pictoriva/binaries"}},
+                          4);
     EXPECT_TRUE(fs::is_empty(home / ".cache/QuorvantisTemp"));
 
     for (const fs::path &entry : {home / ".local/share/applications/Pictoriva.desktop",

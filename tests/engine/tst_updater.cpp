@@ -25,6 +25,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A configuration without its installed-file record, and the components that record names.
+std::pair<std::string, std::vector<std::string>> split_record(const std::string &text)
+{
+    nlohmann::ordered_json config = nlohmann::ordered_json::parse(text);
+    std::vector<std::string> components;
+    if (config.contains("installed_files")) {
+        for (const auto &[component, files] : config["installed_files"].items())
+            components.push_back(component);
+        config.erase("installed_files");
+    }
+    return {to_compact_ascii_json(config), components};
+}
+
 const QString kDownloadAdvice
     = ", please check your internet connection. If the problem persists, please try again "
       "later, it may be a temporary issue on our end.";
@@ -305,8 +318,9 @@ TEST(WindowsUpdate, EveryComponentIsReplacedAndTheEntryKeepsItsDate)
     EXPECT_FALSE(fs::exists(update.below("app_install_dir", "Pictoriva/only-in-1.0.0.txt")));
     EXPECT_EQ(read_file(update.model_file()), "weights m2");
     EXPECT_EQ(read_file(update.installer()), "installer b3");
-    EXPECT_EQ(read_file(update.configuration_file()),
-              update.configuration_text("2.0.1", "m2", "b3"));
+    const auto [config, recorded] = split_record(read_file(update.configuration_file()));
+    EXPECT_EQ(config, update.configuration_text("2.0.1", "m2", "b3"));
+    EXPECT_EQ(recorded, (std::vector<std::string> {"application", "models", "binaries"}));
     EXPECT_TRUE(fs::is_empty(host(update.map()["app_user_temp_dir"])));
     EXPECT_EQ(leftovers_below(update.root), std::vector<std::string> {});
 }
@@ -495,8 +509,10 @@ TEST(WindowsUpdate, OnlyTheOutdatedComponentIsTouched)
         EXPECT_TRUE(update.platform->links.empty());
         EXPECT_EQ(read_file(update.executable()), "application 1.0.0");
         EXPECT_FALSE(fs::exists(leftover));
-        EXPECT_EQ(read_file(update.configuration_file()),
-                  update.configuration_text("2.0.1", "m2", "b3"));
+        // Only the replaced component's files are recorded anew.
+        const auto [config, recorded] = split_record(read_file(update.configuration_file()));
+        EXPECT_EQ(config, update.configuration_text("2.0.1", "m2", "b3"));
+        EXPECT_EQ(recorded, std::vector<std::string> {row.downloaded});
     }
 }
 

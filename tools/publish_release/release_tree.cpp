@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "release_tree.h"
 
+#include "vesk/engine/archive/zip_layout.h"
+#include "vesk/engine/release/member_manifest.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/release_signature.h"
 
@@ -219,17 +221,87 @@ void add_tree(ZipWriter &zip, const fs::path &source, const std::string &name)
         add_tree(zip, child, name + "/" + child.filename().string());
 }
 
+std::unique_ptr<TemporaryFile> write_temporary(const fs::path &path, const std::string &content);
+
+// The member manifest of a complete archive: where each member's bytes lie (from the archive's
+// own directory records, the ones the installer's extraction checks), and the SHA-256 of its
+// uncompressed bytes (read back through libzip, which checks each member's CRC on the way).
+MemberManifest member_manifest_of(const fs::path &archive_path)
+{
+    std::ifstream in(archive_path, std::ios::binary);
+    const auto file_size = static_cast<std::uint64_t>(fs::file_size(archive_path));
+    const zip_layout::ReadAt read_at = [&in](std::uint64_t offset, void *data, std::size_t size) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(offset));
+        in.read(static_cast<char *>(data), static_cast<std::streamsize>(size));
+        return static_cast<std::size_t>(in.gcount()) == size;
+    };
+    const zip_layout::Layout layout = zip_layout::read_layout(file_size, read_at);
+    zip_layout::check_extents(layout, read_at);
+
+    MemberManifest manifest;
+    manifest.archive_size = file_size;
+    manifest.central_directory
+        = {layout.central_directory_offset, file_size - layout.central_directory_offset};
+    // A member's range runs from its local header to the next member's (or the directory).
+    std::vector<std::uint64_t> starts;
+    for (const zip_layout::MemberRecord &record : layout.members)
+        starts.push_back(record.local_header_offset);
+    std::sort(starts.begin(), starts.end());
+
+    int error_code = 0;
+    zip_t *archive = zip_open(archive_path.c_str(), ZIP_RDONLY, &error_code);
+    if (!archive)
+        throw std::runtime_error("cannot read back " + archive_path.string());
+    std::unique_ptr<zip_t, void (*)(zip_t *)> guard(archive, zip_discard);
+    std::vector<char> buffer(1024 * 1024);
+    for (std::size_t index = 0; index < layout.members.size(); ++index) {
+        const zip_layout::MemberRecord &record = layout.members[index];
+        const char *name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+        if (!name || record.name != name)
+            throw std::runtime_error("the directory of " + archive_path.string()
+                                     + " does not read the same twice");
+        const auto next
+            = std::upper_bound(starts.begin(), starts.end(), record.local_header_offset);
+        const std::uint64_t end = next == starts.end() ? layout.central_directory_offset : *next;
+        Sha256 hash;
+        std::uint64_t size = 0;
+        zip_file_t *member = zip_fopen_index(archive, index, 0);
+        if (!member)
+            throw std::runtime_error("cannot read " + record.name + ": " + zip_strerror(archive));
+        for (zip_int64_t read; (read = zip_fread(member, buffer.data(), buffer.size())) > 0;) {
+            hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(read)));
+            size += static_cast<std::uint64_t>(read);
+        }
+        zip_fclose(member);
+        if (size != record.uncompressed_size)
+            throw std::runtime_error("cannot read " + record.name + " back whole");
+        manifest.members.push_back(
+            {record.name,
+             size,
+             hash.hex_digest(),
+             {record.local_header_offset, end - record.local_header_offset}});
+    }
+    return manifest;
+}
+
 // An archive that is already published is never replaced. Its size and SHA-256 are taken from
-// the complete file before it gets its final name.
+// the complete file before it gets its final name; so is its member manifest, which is
+// published beside it first and recorded with the archive.
 ArchiveRecord write_archive(const fs::path &archive_path, const fs::path &source,
-                            const std::string &top_level_name)
+                            const std::string &top_level_name, std::vector<fs::path> &created)
 {
     TemporaryFile temporary(archive_path);
     ZipWriter zip(temporary.path());
     add_tree(zip, source, top_level_name);
     zip.close();
-    const ArchiveRecord record {static_cast<std::uint64_t>(fs::file_size(temporary.path())),
-                                sha256_of_file(temporary.path().string())};
+    ArchiveRecord record {static_cast<std::uint64_t>(fs::file_size(temporary.path())),
+                          sha256_of_file(temporary.path().string()), std::nullopt};
+    const std::string manifest = write_member_manifest(member_manifest_of(temporary.path()));
+    const fs::path manifest_path = manifest_path_of(archive_path.string());
+    write_temporary(manifest_path, manifest)->publish_as(manifest_path, false);
+    created.push_back(manifest_path);
+    record.manifest = FileRecord {manifest.size(), sha256_of_file(manifest_path.string())};
     temporary.publish_as(archive_path, false);
     return record;
 }
@@ -590,8 +662,9 @@ PublishResult publish(const PublishRequest &request)
             const std::string relative
                 = archive_relative_path(part.kind, request.version, request.os);
             integrity.archives[relative]
-                = write_archive(request.root / relative, part.source, part.top_level_name);
+                = write_archive(request.root / relative, part.source, part.top_level_name, created);
             created.push_back(request.root / relative);
+            result.written.push_back(manifest_path_of(relative));
             result.written.push_back(relative);
         }
         integrity.serial = integrity.serial.value_or(0) + 1;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/archive/extractor.h"
 
+#include "vesk/engine/release/release_signature.h"
 #include "vesk/platform/files.h"
 #include "vesk/support/host_path.h"
 
@@ -88,10 +89,11 @@ std::FILE *open_for_writing(const fs::path &path)
 }
 
 // `buffer` is the copy buffer, shared by all members of one extraction: clearing a fresh one
-// for each of tens of thousands of small members would cost more than their contents.
+// for each of tens of thousands of small members would cost more than their contents. The
+// SHA-256 of a file member's bytes goes into `digests`, by its path below the destination.
 void extract_member(const ZipArchive &archive, const PlannedMember &member,
                     const fs::path &destination, std::vector<char> &buffer, unsigned creation_mask,
-                    const std::stop_token &cancel)
+                    const std::stop_token &cancel, KnownDigests &digests)
 {
     if (member.components.empty())
         return;
@@ -115,6 +117,7 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> output(open_for_writing(target), std::fclose);
     if (!output)
         throw std::system_error(errno, std::generic_category(), utf8_path(target));
+    release::Sha256 hash;
     try {
         zip_uint64_t written = 0;
         for (;;) {
@@ -132,6 +135,7 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
             if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(read), output.get())
                 != static_cast<std::size_t>(read))
                 throw std::system_error(errno, std::generic_category(), utf8_path(target));
+            hash.update(buffer.data(), static_cast<std::size_t>(read));
         }
         if (std::fclose(output.release()) != 0)
             throw std::system_error(errno, std::generic_category(), utf8_path(target));
@@ -142,6 +146,10 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
         fs::remove(target, ignored);
         throw;
     }
+    std::string path;
+    for (const std::string &component : member.components)
+        path += (path.empty() ? "" : "/") + component;
+    digests[path] = hash.hex_digest();
     // A link member becomes a plain file holding the link text, with the default mode.
     if (member.permissions != 0 && !member.is_symlink)
         fs::permissions(target, member_mode(member.permissions, false, creation_mask),
@@ -328,10 +336,11 @@ bool Extractor::extract_with_libzip(const QString &zip_path, const QString &extr
             const fs::path destination = host_path(extract_path);
             const unsigned creation_mask = platform::file_creation_mask();
             std::vector<char> buffer(kCopyBufferSize);
+            digests_.clear();
             for (int i = 0; i < total_files; ++i) {
                 control_.set_progress(i + 1, total_files);
                 extract_member(archive, plan.members[static_cast<std::size_t>(i)], destination,
-                               buffer, creation_mask, control_.cancel_token());
+                               buffer, creation_mask, control_.cancel_token(), digests_);
                 events.task_progress_changed();
                 events.total_progress_changed();
                 if (control_.is_cancelled())
@@ -355,6 +364,7 @@ bool Extractor::extract_with_libzip(const QString &zip_path, const QString &extr
 bool Extractor::extract_with_ditto(const QString &zip_path, const QString &extract_path,
                                    bool delete_archive, RunEvents &events) const
 {
+    digests_.clear();
     const ArchiveRelease release([this, zip_path] { archives_.release(zip_path); });
     try {
         const auto ditto = platform_.find_program("ditto");

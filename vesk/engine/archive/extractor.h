@@ -20,8 +20,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,8 @@ enum class EntryKind { folder, file };
 // Names an archive creates directly inside the destination, in member order (first occurrence
 // keeps its place, later members overwrite the kind).
 using ZipListing = std::vector<std::pair<QString, EntryKind>>;
+// SHA-256 digests by path below a destination ("models/a.bin").
+using KnownDigests = std::map<std::string, std::string>;
 
 // The listing in the form the diagnostics print: {'app': 'dir', 'readme.txt': 'file'}.
 QString zip_listing_text(const ZipListing &listing);
@@ -65,6 +69,10 @@ public:
     bool extract_with_ditto(const QString &zip_path, const QString &extract_path,
                             bool delete_archive, RunEvents &events) const;
 
+    // The SHA-256 of each file the last extraction wrote, hashed as it was written, by its path
+    // below the destination ("models/a.bin"); empty after an extraction through ditto.
+    const KnownDigests &last_digests() const { return digests_; }
+
 private:
     // The archive at zip_path: held since its download or opened now (then held only by the
     // caller). Throws std::runtime_error when it cannot be opened.
@@ -78,6 +86,7 @@ private:
     ArchiveStore &archives_;
     platform::Platform &platform_;
     FreeSpaceProbe free_space_;
+    mutable KnownDigests digests_;
 };
 
 } // namespace vesk

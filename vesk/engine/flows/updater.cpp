@@ -6,6 +6,7 @@
 #include "vesk/engine/installed/configuration_file.h"
 #include "vesk/engine/run/sequence.h"
 #include "vesk/engine/steps/components.h"
+#include "vesk/engine/steps/delta.h"
 #include "vesk/engine/steps/entries.h"
 #include "vesk/engine/steps/folders.h"
 #include "vesk/engine/steps/macos.h"
@@ -183,6 +184,43 @@ QStringList elevated_update_commands(const RunContext &run, bool application, bo
                  << "chmod -R 755 " + word(at.component_dir);
     return commands;
 }
+
+} // namespace
+
+// The download of a component: only its changed members when that can be done (then it is in
+// place already), else the whole archive.
+sequence::Step Updater::fetch_step(Component component)
+{
+    return [this, component](RunContext &run) -> Outcome<> {
+        applied_by_members_.erase(component);
+        std::optional<InstalledFiles> installed;
+        if (app_config)
+            installed = read_installed_files(*app_config, component);
+        switch (steps::update_by_members(run, component, extraction_rule(component), installed)) {
+        case steps::DeltaOutcome::applied:
+            applied_by_members_.insert(component);
+            return done();
+        case steps::DeltaOutcome::cancelled:
+            return Failure {};
+        case steps::DeltaOutcome::whole_archive:
+            break;
+        }
+        return steps::download_component(run, component);
+    };
+}
+
+// The extraction of a component, unless its changed members are in place already.
+sequence::Step Updater::replace_step(Component component)
+{
+    return [this, component, extract = steps::extract_step(component, extraction_rule(component))](
+               RunContext &run) -> Outcome<> {
+        if (applied_by_members_.count(component))
+            return done();
+        return extract(run);
+    };
+}
+
+namespace {
 
 Outcome<QString> configuration_text(const nlohmann::ordered_json &config, const char *member)
 {
@@ -422,12 +460,12 @@ RunResult Updater::update(RunContext &run)
     // after a new application.
     const std::vector<Row> standard {
         {{clear_bar, status(downloading(Component::application))},
-         steps::download_step(Component::application),
+         fetch_step(Component::application),
          ends_with(download_failure(Component::application)),
          1,
          when(&Plan::application)},
         {{clear_bar, status(updating(Component::application))},
-         steps::extract_step(Component::application, extraction_rule(Component::application)),
+         replace_step(Component::application),
          ends_with(extraction_failure(Component::application)),
          1,
          when(&Plan::application)},
@@ -473,22 +511,22 @@ RunResult Updater::update(RunContext &run)
              return plan_.application && on_linux(context);
          }},
         {{clear_bar, status(downloading(Component::models))},
-         steps::download_step(Component::models),
+         fetch_step(Component::models),
          ends_with(download_failure(Component::models)),
          1,
          when(&Plan::models)},
         {{clear_bar, status(updating(Component::models))},
-         steps::extract_step(Component::models, extraction_rule(Component::models)),
+         replace_step(Component::models),
          ends_with(extraction_failure(Component::models)),
          1,
          when(&Plan::models)},
         {{clear_bar, status(downloading(Component::binaries))},
-         steps::download_step(Component::binaries),
+         fetch_step(Component::binaries),
          ends_with(download_failure(Component::binaries)),
          1,
          when(&Plan::binaries)},
         {{clear_bar, status(updating(Component::binaries))},
-         steps::extract_step(Component::binaries, extraction_rule(Component::binaries)),
+         replace_step(Component::binaries),
          ends_with(extraction_failure(Component::binaries)),
          1,
          when(&Plan::binaries)},

@@ -11,12 +11,14 @@
 
 #include "vesk/engine/flows/manager.h"
 #include "vesk/engine/layout/layout.h"
+#include "vesk/engine/run/sequence.h"
 
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <set>
 
 namespace vesk {
 
@@ -72,8 +74,13 @@ private:
     // the configuration names none.
     InstalledLayout layout() const;
     RunResult update(RunContext &run);
+    sequence::Step fetch_step(Component component);
+    sequence::Step replace_step(Component component);
 
     Plan plan_;
+    // Components of the run put in place from their changed members (steps/delta.h): their
+    // whole-archive extraction is skipped.
+    std::set<Component> applied_by_members_;
 };
 
 } // namespace vesk

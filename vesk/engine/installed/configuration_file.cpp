@@ -62,7 +62,8 @@ std::optional<nlohmann::ordered_json> ConfigurationFile::read() const
 }
 
 bool ConfigurationFile::update_versions(const QString &application, const QString &models,
-                                        const QString &binaries) const
+                                        const QString &binaries,
+                                        const std::map<Component, InstalledFiles> &files) const
 {
     std::optional<nlohmann::ordered_json> config = read();
     std::optional<QString> error;
@@ -75,6 +76,8 @@ bool ConfigurationFile::update_versions(const QString &application, const QStrin
             (*config)["model_version"] = models.toStdString();
         if (!binaries.isEmpty())
             (*config)["binaries_version"] = binaries.toStdString();
+        for (const auto &[component, record] : files)
+            set_installed_files(*config, component, record);
         error = write_compact(path_, *config);
     }
     if (error) {
@@ -86,13 +89,16 @@ bool ConfigurationFile::update_versions(const QString &application, const QStrin
 }
 
 bool ConfigurationFile::write_installation(const ComponentVersions &versions,
-                                           const QString &install_directory) const
+                                           const QString &install_directory,
+                                           const std::map<Component, InstalledFiles> &files) const
 {
     nlohmann::ordered_json config;
     config["application_version"] = versions.application.value_or(QString()).toStdString();
     config["model_version"] = versions.models.value_or(QString()).toStdString();
     config["binaries_version"] = versions.binaries.value_or(QString()).toStdString();
     config["install_directory"] = install_directory.toStdString();
+    for (const auto &[component, record] : files)
+        set_installed_files(config, component, record);
     if (const std::optional<QString> error = write_compact(path_, config)) {
         diagnostics_.line(
             QStringLiteral("[ERROR]: Error exporting application configuration to file: ")

@@ -8,6 +8,7 @@
 // written in the compact one-line form and replaced whole, never edited in place.
 
 #include "vesk/config/config.h"
+#include "vesk/engine/installed/installed_files.h"
 #include "vesk/engine/release/components.h"
 #include "vesk/engine/run/outcome.h"
 #include "vesk/support/diagnostics.h"
@@ -31,14 +32,16 @@ public:
     // The file's object; nullopt after "[ERROR]: Error reading versions from file: ..." when it
     // is missing, unreadable or not one JSON object.
     std::optional<nlohmann::ordered_json> read() const;
-    // Sets each version that is not empty; every other member stays as read. False after its
+    // Sets each version that is not empty and the installed-file record of each component in
+    // `files`, in one replacement of the file; every other member stays as read. False after its
     // diagnostic line; the previous file then stays as it was.
-    bool update_versions(const QString &application, const QString &models,
-                         const QString &binaries) const;
-    // A new installation's record: the three versions and the install directory, in this order.
-    // False after its diagnostic line.
-    bool write_installation(const ComponentVersions &versions,
-                            const QString &install_directory) const;
+    bool update_versions(const QString &application, const QString &models, const QString &binaries,
+                         const std::map<Component, InstalledFiles> &files = {}) const;
+    // A new installation's record: the three versions and the install directory, in this order,
+    // then the installed-file record of each component in `files`. False after its diagnostic
+    // line.
+    bool write_installation(const ComponentVersions &versions, const QString &install_directory,
+                            const std::map<Component, InstalledFiles> &files = {}) const;
 
 private:
     QString path_;

@@ -136,6 +136,19 @@ ReleaseIntegrity read_release_integrity(const YAML::Node &document)
         if (!digest.IsScalar() || !is_sha256_hex(digest.Scalar()))
             throw std::runtime_error("the SHA-256 of " + path + " is not 64 lower-case hex digits");
         entry.sha256 = digest.Scalar();
+        if (const YAML::Node manifest = record[MANIFEST_KEY];
+            manifest.IsDefined() && !manifest.IsNull()) {
+            if (!manifest.IsMap())
+                throw std::runtime_error("the manifest record of " + path + " is not a mapping");
+            FileRecord file;
+            file.size = read_number(manifest[SIZE_KEY], "the manifest size of " + path);
+            const YAML::Node manifest_digest = manifest[SHA256_KEY];
+            if (!manifest_digest.IsScalar() || !is_sha256_hex(manifest_digest.Scalar()))
+                throw std::runtime_error("the manifest SHA-256 of " + path
+                                         + " is not 64 lower-case hex digits");
+            file.sha256 = manifest_digest.Scalar();
+            entry.manifest = std::move(file);
+        }
         integrity.archives[path] = std::move(entry);
     }
     return integrity;
@@ -154,6 +167,13 @@ void emit_release_integrity(YAML::Emitter &out, const ReleaseIntegrity &integrit
         out << YAML::Key << YAML::DoubleQuoted << path << YAML::Value << YAML::BeginMap;
         out << YAML::Key << SIZE_KEY << YAML::Value << record.size;
         out << YAML::Key << SHA256_KEY << YAML::Value << YAML::DoubleQuoted << record.sha256;
+        if (record.manifest) {
+            out << YAML::Key << MANIFEST_KEY << YAML::Value << YAML::BeginMap;
+            out << YAML::Key << SIZE_KEY << YAML::Value << record.manifest->size;
+            out << YAML::Key << SHA256_KEY << YAML::Value << YAML::DoubleQuoted
+                << record.manifest->sha256;
+            out << YAML::EndMap;
+        }
         out << YAML::EndMap;
     }
     out << YAML::EndMap << YAML::EndMap;

@@ -12,6 +12,9 @@
 //       "application/1.1.0/Linux/qilm_1.1.0.zip":
 //         SIZE: 73519               # bytes
 //         SHA256: "9f2c…"           # 64 lower-case hex digits
+//         MANIFEST:                 # the archive's member manifest (member_manifest.h)
+//           SIZE: 21402
+//           SHA256: "0b7e…"
 //
 // Archives are keyed by their path relative to the tree root, which is also their path below
 // the server's base URL. The file's detached signature is "versions.yaml.sig" beside it (see
@@ -21,6 +24,9 @@
 // EXPIRES answers a server that keeps offering an old, properly signed file (a freeze): a
 // publisher re-signs the current release before it expires, and an installer with a release
 // key refuses the file once it has. Installers that know only SERIAL and ARCHIVES ignore it.
+//
+// MANIFEST is optional: the manifest lies beside the archive ("<archive>.manifest.json"), and
+// readers that know only SIZE and SHA256 ignore the key.
 
 #include <cstdint>
 #include <map>
@@ -41,11 +47,21 @@ inline constexpr const char *EXPIRES_KEY = "EXPIRES";
 inline constexpr const char *ARCHIVES_KEY = "ARCHIVES";
 inline constexpr const char *SIZE_KEY = "SIZE";
 inline constexpr const char *SHA256_KEY = "SHA256";
+inline constexpr const char *MANIFEST_KEY = "MANIFEST";
+
+struct FileRecord
+{
+    std::uint64_t size = 0;
+    std::string sha256; // 64 lower-case hex digits
+
+    bool operator==(const FileRecord &) const = default;
+};
 
 struct ArchiveRecord
 {
     std::uint64_t size = 0;
     std::string sha256; // 64 lower-case hex digits
+    std::optional<FileRecord> manifest; // none for an archive published without one
 
     bool operator==(const ArchiveRecord &) const = default;
 };

@@ -10,6 +10,7 @@
 #include "vesk/config/config.h"
 #include "vesk/engine/archive/archive_store.h"
 #include "vesk/engine/archive/extractor.h"
+#include "vesk/engine/installed/installed_files.h"
 #include "vesk/engine/layout/layout.h"
 #include "vesk/engine/release/components.h"
 #include "vesk/engine/release/release_integrity.h"
@@ -45,6 +46,9 @@ struct RunContext
     const release::ReleaseIntegrity &integrity;
     InstalledLayout layout;
     ComponentVersions versions;
+    // The installed-file record of each component this run has put in place, for the record
+    // step to write with the configuration.
+    std::map<Component, InstalledFiles> installed_files;
 
     // A status line for the user, also in the run's log.
     void status(const QString &line) const;

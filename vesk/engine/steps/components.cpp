@@ -7,6 +7,7 @@
 #include "vesk/support/host_path.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -85,30 +86,28 @@ void move_back(const RunContext &run, const std::vector<MovedAside> &moved)
     }
 }
 
-// The safe form of an extraction that replaces earlier files (ExtractRule). Paths are the
-// host's, joined as the extraction joins them.
-bool extract_keeping_previous(const RunContext &run, const QString &zip_path,
-                              const QString &destination, const QString &replaced,
-                              bool create_destination)
+} // namespace
+
+bool replace_keeping_previous(const RunContext &run, const QString &destination,
+                              const QString &replaced, bool create_destination,
+                              const std::vector<QString> &entries,
+                              const std::function<bool()> &put_in_place)
 {
-    // What the extraction would replace: the folder the rule names, and the archive's own
-    // top-level entries already in the destination (its cleaning step deletes those).
+    // What the new files would replace: the folder the rule names, and the new top-level
+    // entries already in the destination.
     std::vector<fs::path> targets;
     if (!replaced.isEmpty())
         targets.push_back(host_path(replaced));
-    std::vector<fs::path> extracted_entries;
-    if (const std::optional<ZipListing> listing = run.extractor.listing(zip_path)) {
-        for (const auto &[name, kind] : *listing) {
-            const fs::path entry = host_path(destination) / host_path(name);
-            extracted_entries.push_back(entry);
-            const bool covered
-                = std::any_of(targets.begin(), targets.end(), [&entry](const fs::path &target) {
-                      return is_within(entry, target);
-                  });
-            std::error_code error;
-            if (!covered && fs::exists(fs::symlink_status(entry, error)))
-                targets.push_back(entry);
-        }
+    std::vector<fs::path> new_entries;
+    for (const QString &name : entries) {
+        const fs::path entry = host_path(destination) / host_path(name);
+        new_entries.push_back(entry);
+        const bool covered
+            = std::any_of(targets.begin(), targets.end(),
+                          [&entry](const fs::path &target) { return is_within(entry, target); });
+        std::error_code error;
+        if (!covered && fs::exists(fs::symlink_status(entry, error)))
+            targets.push_back(entry);
     }
 
     std::vector<MovedAside> moved;
@@ -128,7 +127,7 @@ bool extract_keeping_previous(const RunContext &run, const QString &zip_path,
 
     if (create_destination)
         create_directory(destination, run.diagnostics);
-    if (run.extractor.extract(zip_path, destination, true, run.events)) {
+    if (put_in_place()) {
         // A previous file still in use (the running installer copy, on Windows) cannot go
         // yet; the next update run removes it (remove_previous_copies).
         for (const MovedAside &entry : moved) {
@@ -142,8 +141,8 @@ bool extract_keeping_previous(const RunContext &run, const QString &zip_path,
         return true;
     }
 
-    // Whatever the failed extraction created goes, then the previous files come back.
-    std::vector<fs::path> partial = extracted_entries;
+    // Whatever the failed attempt created goes, then the previous files come back.
+    std::vector<fs::path> partial = new_entries;
     if (!replaced.isEmpty())
         partial.push_back(host_path(replaced));
     for (const fs::path &path : partial) {
@@ -154,6 +153,36 @@ bool extract_keeping_previous(const RunContext &run, const QString &zip_path,
     }
     move_back(run, moved);
     return false;
+}
+
+namespace {
+
+// The top-level entries of an archive in the form replace_keeping_previous takes them.
+std::vector<QString> listed_entries(const RunContext &run, const QString &zip_path)
+{
+    std::vector<QString> entries;
+    if (const std::optional<ZipListing> listing = run.extractor.listing(zip_path)) {
+        for (const auto &[name, kind] : *listing)
+            entries.push_back(name);
+    }
+    return entries;
+}
+
+void record_extracted_files(RunContext &run, Component component, const ExtractRule &rule,
+                            const std::vector<QString> &entries)
+{
+    std::vector<std::string> names;
+    for (const QString &entry : entries)
+        names.push_back(entry.toStdString());
+    try {
+        run.installed_files[component] = record_installed_files(
+            host_path(run.layout.*rule.destination), names, run.extractor.last_digests());
+    } catch (const std::exception &error) {
+        // Without a record the next update fetches the whole archive; nothing else changes.
+        run.installed_files[component] = {};
+        run.diagnostic("[WARNING]: Could not record the installed files: "
+                       + QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace
@@ -184,6 +213,17 @@ Outcome<> download_component(const RunContext &run, Component component)
     return Failure {};
 }
 
+QString replaced_folder(const RunContext &run, const ExtractRule &rule)
+{
+    if (!rule.replaced)
+        return {};
+    const QString folder = run.layout.*rule.replaced;
+    if (path_exists(folder)
+        && (!rule.only_if_named_publisher || last_path_component(folder) == VeskText::PUBLISHER))
+        return folder;
+    return {};
+}
+
 Outcome<> extract_component(const RunContext &run, Component component, const ExtractRule &rule)
 {
     // A cancelled run replaces nothing: the previous files stay as they are.
@@ -191,18 +231,12 @@ Outcome<> extract_component(const RunContext &run, Component component, const Ex
         return Failure {};
     const QString zip_path = run.archive_path(component);
     const QString destination = run.layout.*rule.destination;
-    QString replaced;
-    if (rule.replaced) {
-        const QString folder = run.layout.*rule.replaced;
-        if (path_exists(folder)
-            && (!rule.only_if_named_publisher
-                || last_path_component(folder) == VeskText::PUBLISHER))
-            replaced = folder;
-    }
+    const QString replaced = replaced_folder(run, rule);
     bool extracted = false;
     if (rule.keep_previous_until_done) {
-        extracted = extract_keeping_previous(run, zip_path, destination, replaced,
-                                             rule.create_destination);
+        extracted = replace_keeping_previous(
+            run, destination, replaced, rule.create_destination, listed_entries(run, zip_path),
+            [&] { return run.extractor.extract(zip_path, destination, true, run.events); });
     } else {
         if (!replaced.isEmpty())
             delete_directory(replaced, run.diagnostics);
@@ -222,8 +256,15 @@ sequence::Step download_step(Component component)
 
 sequence::Step extract_step(Component component, ExtractRule rule)
 {
-    return [component, rule = std::move(rule)](RunContext &run) {
-        return extract_component(run, component, rule);
+    return [component, rule = std::move(rule)](RunContext &run) -> Outcome<> {
+        // Listed before the extraction: the archive is deleted once it has succeeded.
+        const std::vector<QString> entries = run.control.is_cancelled()
+            ? std::vector<QString> {}
+            : listed_entries(run, run.archive_path(component));
+        const Outcome<> extracted = extract_component(run, component, rule);
+        if (extracted)
+            record_extracted_files(run, component, rule, entries);
+        return extracted;
     };
 }
 

@@ -11,6 +11,7 @@
 #include "vesk/engine/steps/folders.h"
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace vesk::steps {
@@ -34,10 +35,21 @@ struct ExtractRule
     // failure the partial extraction is removed and they are moved back.
     bool keep_previous_until_done = false;
 };
+// The folder a rule replaces as a whole in this run's layout; empty when none.
+QString replaced_folder(const RunContext &run, const ExtractRule &rule);
+// The safe replacement of earlier files (ExtractRule::keep_previous_until_done): `replaced`
+// (when not empty) and each of `entries` (top-level names below destination) that is there are
+// moved aside, put_in_place puts the new files there; when it fails, what it made is removed and
+// the previous files come back. True when put_in_place succeeded.
+bool replace_keeping_previous(const RunContext &run, const QString &destination,
+                              const QString &replaced, bool create_destination,
+                              const std::vector<QString> &entries,
+                              const std::function<bool()> &put_in_place);
 // Extracts a component's downloaded archive (deleting it after success).
 Outcome<> extract_component(const RunContext &run, Component component, const ExtractRule &rule);
 
-// The two as steps of a flow's table.
+// The two as steps of a flow's table; the extraction step records the installed files
+// (run.installed_files) once it has succeeded.
 sequence::Step download_step(Component component);
 sequence::Step extract_step(Component component, ExtractRule rule);
 

@@ -24,6 +24,7 @@
 #include "vesk/engine/release/release_signature.h"
 #include "vesk/engine/transfer/chunk_pipe.h"
 #include "vesk/platform/files.h"
+#include "vesk/support/host_path.h"
 #include "vesk/support/http_session.h"
 
 #include <QFile>
@@ -31,6 +32,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -169,6 +172,26 @@ std::unique_ptr<platform::HeldFile> open_kept_part(
 }
 
 } // namespace
+
+std::vector<release::ByteRange> joined_ranges(std::vector<release::ByteRange> ranges)
+{
+    std::sort(ranges.begin(), ranges.end(),
+              [](const release::ByteRange &a, const release::ByteRange &b) {
+                  return a.offset < b.offset;
+              });
+    std::vector<release::ByteRange> joined;
+    for (const release::ByteRange &range : ranges) {
+        if (range.length == 0)
+            continue;
+        if (!joined.empty() && range.offset <= joined.back().end()) {
+            const std::uint64_t end = std::max(joined.back().end(), range.end());
+            joined.back().length = end - joined.back().offset;
+        } else {
+            joined.push_back(range);
+        }
+    }
+    return joined;
+}
 
 Downloader::Downloader(const Configuration &configuration, RunControl &control,
                        DiagnosticSink &diagnostics, ArchiveStore &archives)
@@ -517,6 +540,181 @@ bool Downloader::download_from(const QString &url, const DownloadRequest &reques
     control_.pause(kAfterTaskPause);
     diagnostics_.line("[INFO]: File " + file_name + " downloaded successfully.");
     return true;
+}
+
+RequestOptions Downloader::request_options() const
+{
+    RequestOptions options;
+    options.connect_timeout = std::chrono::seconds(configuration_.server.timeout_seconds);
+    options.read_timeout = std::chrono::seconds(configuration_.server.timeout_seconds);
+    options.low_speed_bytes_per_second = configuration_.server.low_speed_bytes_per_second;
+    options.low_speed_time = std::chrono::seconds(configuration_.server.low_speed_seconds);
+    options.stop = control_.cancel_token();
+    return options;
+}
+
+std::optional<std::string> Downloader::fetch_document(const QStringList &urls,
+                                                      const release::FileRecord &record,
+                                                      QString &reason) const
+{
+    if (record.size > release::kMaxManifestBytes) {
+        reason = "is recorded as " + QString::number(record.size) + " bytes, more than the "
+            + QString::number(release::kMaxManifestBytes) + " a manifest may have";
+        return std::nullopt;
+    }
+    auto session
+        = create_request_session(configuration_.server.ca_bundle, configuration_.server.retries);
+    RequestOptions options = request_options();
+    options.max_body_bytes = record.size;
+    for (const QString &url : urls) {
+        if (control_.is_cancelled())
+            break;
+        try {
+            const HttpResponse response = session->get(url.toStdString(), options);
+            if (response.status != 200) {
+                reason = "could not be fetched from " + url + " ["
+                    + QString::number(response.status) + "]";
+                continue;
+            }
+            release::Sha256 hash;
+            hash.update(response.body);
+            if (response.body.size() != record.size || hash.hex_digest() != record.sha256) {
+                reason = "from " + url + " does not match its record in the versions file";
+                continue;
+            }
+            return response.body;
+        } catch (const std::exception &error) {
+            reason
+                = "could not be fetched from " + url + " (" + QString::fromUtf8(error.what()) + ")";
+        }
+    }
+    if (control_.is_cancelled())
+        reason = QStringLiteral("was not fetched: the run was cancelled");
+    return std::nullopt;
+}
+
+RangeResult Downloader::fetch_ranges(const RangeRequest &request, RunEvents &events,
+                                     QString &reason) const
+{
+    if (request.packet_size <= 0)
+        throw std::invalid_argument("packet_size must be positive");
+    if (control_.is_cancelled())
+        return RangeResult::cancelled;
+    // Made empty and extended to the archive's size before it is opened for the parts.
+    std::ofstream(host_path(request.target), std::ios::binary | std::ios::trunc).close();
+    std::error_code resized;
+    std::filesystem::resize_file(host_path(request.target), request.file_size, resized);
+    std::fstream file(host_path(request.target), std::ios::binary | std::ios::in | std::ios::out);
+    if (resized || !file) {
+        reason = "cannot make " + request.target
+            + (resized ? ": " + QString::fromStdString(resized.message()) : QString());
+        return RangeResult::failed;
+    }
+
+    std::uint64_t total = 0;
+    for (const release::ByteRange &range : request.ranges) {
+        if (range.length == 0 || range.end() > request.file_size)
+            throw std::invalid_argument("a range outside the file");
+        total += range.length;
+    }
+    const qint64 packet_size = request.packet_size;
+    const int total_chunks = static_cast<int>(static_cast<qint64>(total) / packet_size);
+    std::uint64_t fetched = 0;
+    control_.set_progress(0, total_chunks);
+    const auto start_time = std::chrono::steady_clock::now();
+    const QString file_name = last_path_component(request.url);
+    diagnostics_.line("[INFO]: Fetching " + QString::number(request.ranges.size()) + " parts of "
+                      + file_name + " (" + QString::number(total) + " of "
+                      + QString::number(request.file_size) + " bytes)...");
+
+    // One session for every range: libcurl keeps the connection between requests.
+    auto session
+        = create_request_session(configuration_.server.ca_bundle, configuration_.server.retries);
+    for (const release::ByteRange &range : request.ranges) {
+        RequestOptions options = request_options();
+        options.headers = {"Range: bytes=" + std::to_string(range.offset) + "-"
+                           + std::to_string(range.end() - 1)};
+        bool ignored = false;
+        QString refusal;
+        std::uint64_t received = 0;
+        try {
+            const VeskRequestSession::StreamResult result = session->get_streamed(
+                request.url.toStdString(), options,
+                [&](const HttpResponse &head) {
+                    if (head.status == 200) {
+                        ignored = true;
+                        return false;
+                    }
+                    const auto content_range
+                        = parse_content_range(head.header("Content-Range").value_or(""));
+                    if (head.status != 206 || !content_range || content_range->first != range.offset
+                        || content_range->last != range.end() - 1
+                        || content_range->complete_length != request.file_size) {
+                        refusal = "the server answered " + QString::number(head.status) + " ("
+                            + QString::fromStdString(head.header("Content-Range").value_or(""))
+                            + ") for bytes " + QString::number(range.offset) + "-"
+                            + QString::number(range.end() - 1);
+                        return false;
+                    }
+                    file.seekp(static_cast<std::streamoff>(range.offset));
+                    return static_cast<bool>(file);
+                },
+                [&](std::string_view data) {
+                    if (received + data.size() > range.length) {
+                        refusal = QStringLiteral("the server sent more than asked for");
+                        return false;
+                    }
+                    file.write(data.data(), static_cast<std::streamsize>(data.size()));
+                    if (!file) {
+                        refusal = "cannot write " + request.target;
+                        return false;
+                    }
+                    received += data.size();
+                    fetched += data.size();
+                    const int chunk = static_cast<int>(static_cast<qint64>(fetched) / packet_size);
+                    control_.set_progress(chunk, total_chunks);
+                    const double elapsed = std::chrono::duration<double>(
+                                               std::chrono::steady_clock::now() - start_time)
+                                               .count();
+                    const double fetched_mb = static_cast<double>(fetched) / 1048576.0;
+                    events.task_progress_changed();
+                    events.statistics(
+                        QString::number(fetched_mb, 'f', 1) + " / "
+                        + QString::number(static_cast<double>(total) / 1048576.0, 'f', 1) + " MB - "
+                        + QString::number(elapsed > 0 ? fetched_mb / elapsed : 0.0, 'f', 1)
+                        + " MB/s");
+                    events.total_progress_changed();
+                    return !control_.is_cancelled();
+                });
+            if (control_.is_cancelled())
+                return RangeResult::cancelled;
+            if (ignored)
+                return RangeResult::ranges_ignored;
+            if (!refusal.isEmpty()) {
+                reason = refusal;
+                return RangeResult::failed;
+            }
+            if (result.aborted || received != range.length) {
+                reason = "bytes " + QString::number(range.offset) + "-"
+                    + QString::number(range.end() - 1) + " arrived incomplete";
+                return RangeResult::failed;
+            }
+        } catch (const std::exception &error) {
+            if (control_.is_cancelled())
+                return RangeResult::cancelled;
+            reason = QString::fromUtf8(error.what());
+            return RangeResult::failed;
+        }
+    }
+    file.flush();
+    if (!file) {
+        reason = "cannot write " + request.target;
+        return RangeResult::failed;
+    }
+    events.step_completed();
+    diagnostics_.line("[INFO]: Fetched " + QString::number(fetched) + " bytes of " + file_name
+                      + ".");
+    return RangeResult::fetched;
 }
 
 } // namespace vesk

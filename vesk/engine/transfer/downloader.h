@@ -9,15 +9,20 @@
 
 #include "vesk/config/config.h"
 #include "vesk/engine/archive/archive_store.h"
+#include "vesk/engine/release/member_manifest.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/run/run_control.h"
 #include "vesk/engine/run/run_events.h"
 #include "vesk/support/diagnostics.h"
+#include "vesk/support/http_session.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vesk {
 
@@ -32,6 +37,22 @@ struct DownloadRequest
     std::optional<release::ArchiveRecord> record;
     qint64 packet_size = 1048576; // bytes a chunk of the progress counts
 };
+
+// Parts of an archive, fetched with range requests into a file of the archive's size whose
+// other bytes stay unwritten (a sparse file where the file system has them).
+struct RangeRequest
+{
+    QString url; // the archive
+    QString target; // the local file
+    std::uint64_t file_size = 0; // the archive's recorded size
+    std::vector<release::ByteRange> ranges; // in order, none touching another
+    qint64 packet_size = 1048576; // bytes a chunk of the progress counts
+};
+
+enum class RangeResult { fetched, ranges_ignored, failed, cancelled };
+
+// Joins ranges that touch or overlap into one, in order of their offsets.
+std::vector<release::ByteRange> joined_ranges(std::vector<release::ByteRange> ranges);
 
 class Downloader
 {
@@ -49,7 +70,22 @@ public:
     // without a line when cancelled (what arrived is kept for the next run).
     bool download(const DownloadRequest &request, RunEvents &events) const;
 
+    // A small file (a manifest) into memory: from each URL in turn until one answers with
+    // exactly the recorded bytes. Nothing longer than the record (or kMaxManifestBytes) is
+    // read. nullopt with `reason` set when none did, or when cancelled.
+    std::optional<std::string> fetch_document(const QStringList &urls,
+                                              const release::FileRecord &record,
+                                              QString &reason) const;
+
+    // Each range with a request of its own, all through one session (one connection, reused).
+    // ranges_ignored when the server answers with the whole file instead; failed (with
+    // `reason`) for any other answer or a network failure; cancelled when the run is. The
+    // progress counts the bytes of the ranges only.
+    RangeResult fetch_ranges(const RangeRequest &request, RunEvents &events, QString &reason) const;
+
 private:
+    // The timeouts and throughput floor of the configuration; the run's cancel stops a request.
+    RequestOptions request_options() const;
     // One attempt from one mirror; as download.
     bool download_from(const QString &url, const DownloadRequest &request, RunEvents &events) const;
 

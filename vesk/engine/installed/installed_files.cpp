@@ -1,0 +1,133 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/engine/installed/installed_files.h"
+
+#include "vesk/engine/release/release_signature.h"
+#include "vesk/support/host_path.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace vesk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sha256_of(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + utf8_path(path));
+    release::Sha256 hash;
+    std::vector<char> buffer(1024 * 1024);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        hash.update(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad())
+        throw std::runtime_error("cannot read " + utf8_path(path));
+    return hash.hex_digest();
+}
+
+} // namespace
+
+std::string installed_files_key(Component component)
+{
+    return component_info(component).archive_type.toStdString();
+}
+
+std::optional<InstalledFiles> read_installed_files(const nlohmann::ordered_json &config,
+                                                   Component component)
+{
+    const auto record = config.find(INSTALLED_FILES_KEY);
+    if (record == config.end() || !record->is_object())
+        return std::nullopt;
+    const auto files = record->find(installed_files_key(component));
+    if (files == record->end() || !files->is_object())
+        return std::nullopt;
+    InstalledFiles result;
+    for (const auto &[name, entry] : files->items()) {
+        if (!entry.is_object())
+            return std::nullopt;
+        const auto size = entry.find("size");
+        const auto mtime = entry.find("mtime");
+        const auto sha256 = entry.find("sha256");
+        if (size == entry.end() || !size->is_number_unsigned() || mtime == entry.end()
+            || !mtime->is_number_integer() || sha256 == entry.end() || !sha256->is_string()
+            || !release::is_sha256_hex(sha256->get_ref<const std::string &>()))
+            return std::nullopt;
+        result[name]
+            = {size->get<std::uint64_t>(), mtime->get<std::int64_t>(), sha256->get<std::string>()};
+    }
+    return result;
+}
+
+void set_installed_files(nlohmann::ordered_json &config, Component component,
+                         const InstalledFiles &files)
+{
+    nlohmann::ordered_json entries = nlohmann::ordered_json::object();
+    for (const auto &[name, file] : files)
+        entries[name] = {{"size", file.size}, {"mtime", file.mtime}, {"sha256", file.sha256}};
+    if (!config.contains(INSTALLED_FILES_KEY) || !config[INSTALLED_FILES_KEY].is_object())
+        config[INSTALLED_FILES_KEY] = nlohmann::ordered_json::object();
+    config[INSTALLED_FILES_KEY][installed_files_key(component)] = std::move(entries);
+}
+
+std::optional<InstalledFile> file_stamp(const fs::path &path)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(path, error)) || error)
+        return std::nullopt;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    const fs::file_time_type time = fs::last_write_time(path, error);
+    if (error)
+        return std::nullopt;
+    return InstalledFile {static_cast<std::uint64_t>(size),
+                          static_cast<std::int64_t>(time.time_since_epoch().count()),
+                          {}};
+}
+
+bool still_as_recorded(const fs::path &path, const InstalledFile &recorded)
+{
+    const std::optional<InstalledFile> stamp = file_stamp(path);
+    return stamp && stamp->size == recorded.size && stamp->mtime == recorded.mtime;
+}
+
+InstalledFiles record_installed_files(const fs::path &destination,
+                                      const std::vector<std::string> &top_level_entries,
+                                      const KnownDigests &known)
+{
+    InstalledFiles files;
+    auto add = [&](const fs::path &path) {
+        std::optional<InstalledFile> stamp = file_stamp(path);
+        if (!stamp)
+            return;
+        const std::u8string relative = path.lexically_relative(destination).generic_u8string();
+        const std::string name(relative.begin(), relative.end());
+        const auto digest = known.find(name);
+        stamp->sha256 = digest != known.end() ? digest->second : sha256_of(path);
+        files[name] = std::move(*stamp);
+    };
+    for (const std::string &entry : top_level_entries) {
+        const fs::path top = destination / host_path_from_utf8(entry);
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(top, error);
+        if (fs::is_regular_file(status)) {
+            add(top);
+        } else if (fs::is_directory(status)) {
+            for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
+                 it.increment(error))
+                add(it->path());
+            if (error)
+                throw std::runtime_error("cannot list " + utf8_path(top) + ": " + error.message());
+        }
+    }
+    return files;
+}
+
+} // namespace vesk

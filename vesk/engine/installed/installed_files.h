@@ -1,0 +1,73 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#pragma once
+
+// The installed-file record: per component, the files that its archive put on disk, with their
+// size, modification time and SHA-256. It lives in the configuration file under
+// "installed_files" and is written with it in one replacement:
+//
+//   "installed_files": {"models": {"models/a.bin": {"size": 1048576,
+//                                                   "mtime": 1781600000123456789,
+//                                                   "sha256": "9f2c…"}, ...}, ...}
+//
+// Paths are relative to the folder the archive is extracted into, "/"-separated, as the
+// extraction names them. An update trusts a recorded digest only while the file's size and
+// modification time are still the recorded ones; a file changed since is treated as changed.
+
+#include "vesk/engine/release/components.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+struct InstalledFile
+{
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0; // the file system's clock, in its own ticks
+    std::string sha256;
+
+    bool operator==(const InstalledFile &) const = default;
+};
+
+// By path relative to the component's destination.
+using InstalledFiles = std::map<std::string, InstalledFile>;
+// Digests known for paths relative to a destination (from the extraction or a manifest); the
+// same type as the extractor's.
+using KnownDigests = std::map<std::string, std::string>;
+
+inline constexpr const char *INSTALLED_FILES_KEY = "installed_files";
+
+// The key of a component in the record: its archive type ("models").
+std::string installed_files_key(Component component);
+
+// The component's record in a configuration; nullopt when there is none or it is malformed
+// (then nothing is trusted).
+std::optional<InstalledFiles> read_installed_files(const nlohmann::ordered_json &config,
+                                                   Component component);
+// Sets the component's record, replacing what was there.
+void set_installed_files(nlohmann::ordered_json &config, Component component,
+                         const InstalledFiles &files);
+
+// Size and modification time of a regular file (not through a link); nullopt for anything else.
+std::optional<InstalledFile> file_stamp(const std::filesystem::path &path);
+
+// Whether the file at path is still as recorded (size and modification time).
+bool still_as_recorded(const std::filesystem::path &path, const InstalledFile &recorded);
+
+// The record of every regular file below destination/<entry> for each top-level entry: its
+// stamp, and its digest from `known` or else read from the file. Throws std::runtime_error when a
+// file cannot be read.
+InstalledFiles record_installed_files(const std::filesystem::path &destination,
+                                      const std::vector<std::string> &top_level_entries,
+                                      const KnownDigests &known);
+
+} // namespace vesk

@@ -1,0 +1,338 @@
+// SPDX-FileCopyrightText: 2026 Quorvantis
+// SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+//
+// The fetched parts are written at their own offsets into a file of the archive's size (its
+// other bytes never written), so the archive's own central directory, fetched too, finds them
+// where it says they are: libzip reads the fetched members from that file as from the whole
+// archive, and checks their CRC on the way as well.
+
+#include "vesk/engine/steps/delta.h"
+
+#include "vesk/engine/archive/member_path.h"
+#include "vesk/engine/release/member_manifest.h"
+#include "vesk/engine/release/release_signature.h"
+#include "vesk/engine/steps/folders.h"
+#include "vesk/platform/files.h"
+#include "vesk/support/files.h"
+#include "vesk/support/host_path.h"
+
+#include <zip.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+namespace vesk::steps {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kInflateBufferSize = 256 * 1024;
+
+// A member check failed: the whole archive is fetched instead.
+class MemberRefused : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Cancelled : public std::exception
+{ };
+
+// The member's path below the destination, as the extraction makes it ("models/a.bin").
+std::string path_of(const release::ManifestMember &member)
+{
+    std::string joined;
+    for (const std::string &component : confined_path(member.name).components)
+        joined += (joined.empty() ? "" : "/") + component;
+    return joined;
+}
+
+fs::path below(const fs::path &folder, const std::string &path)
+{
+    return folder / host_path_from_utf8(path);
+}
+
+// The mode the extraction gives a member (Extractor): the archive's, under the creation mask,
+// the owner always able to read and write.
+fs::perms member_mode(unsigned archive_mode, bool directory, unsigned creation_mask)
+{
+    const unsigned owner = directory ? 0700u : 0600u;
+    return static_cast<fs::perms>(((archive_mode & 0777u) | owner) & ~creation_mask & 0777u);
+}
+
+// The Unix mode libzip reads for a member; 0 when the archive gives none.
+unsigned archive_mode(zip_t *archive, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0
+        || system != ZIP_OPSYS_UNIX)
+        return 0;
+    return (attributes >> 16) & 0777u;
+}
+
+void remove_quietly(const fs::path &path)
+{
+    platform::remove_tree(utf8_path(path));
+}
+
+// Inflates one fetched member into target, hashing as it goes; throws MemberRefused when its
+// name, size or digest is not the manifest's.
+void inflate_member(zip_t *archive, const release::ManifestMember &member, const fs::path &target,
+                    std::vector<char> &buffer, unsigned creation_mask, const RunControl &control)
+{
+    const zip_int64_t index = zip_name_locate(archive, member.name.c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0)
+        throw MemberRefused(member.name + " is not in the archive's directory");
+    zip_file_t *source = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+    if (!source)
+        throw MemberRefused(member.name + ": " + zip_strerror(archive));
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> source_guard(source, zip_fclose);
+    fs::create_directories(target.parent_path());
+    std::ofstream output(target, std::ios::binary | std::ios::trunc);
+    if (!output)
+        throw std::runtime_error("cannot write " + utf8_path(target));
+    release::Sha256 hash;
+    std::uint64_t written = 0;
+    for (;;) {
+        if (control.is_cancelled())
+            throw Cancelled();
+        const zip_int64_t read = zip_fread(source, buffer.data(), buffer.size());
+        if (read < 0)
+            throw MemberRefused(member.name + ": " + zip_file_strerror(source));
+        if (read == 0)
+            break;
+        written += static_cast<std::uint64_t>(read);
+        if (written > member.size)
+            throw MemberRefused(member.name + " is larger than its manifest says");
+        hash.update(buffer.data(), static_cast<std::size_t>(read));
+        output.write(buffer.data(), static_cast<std::streamsize>(read));
+        if (!output)
+            throw std::runtime_error("cannot write " + utf8_path(target));
+    }
+    output.close();
+    if (!output)
+        throw std::runtime_error("cannot write " + utf8_path(target));
+    if (written != member.size || hash.hex_digest() != member.sha256)
+        throw MemberRefused(member.name + " does not match its SHA-256 in the manifest");
+    if (const unsigned mode = archive_mode(archive, static_cast<zip_uint64_t>(index)))
+        fs::permissions(target, member_mode(mode, false, creation_mask), fs::perm_options::replace);
+}
+
+// An unchanged installed file into the new tree: a second link to the same file where the file
+// system allows it (the old tree goes once the new one is in place), else a copy.
+void keep_file(const fs::path &installed, const fs::path &target)
+{
+    fs::create_directories(target.parent_path());
+    std::error_code linked;
+    fs::create_hard_link(installed, target, linked);
+    if (linked)
+        fs::copy_file(installed, target, fs::copy_options::overwrite_existing);
+}
+
+} // namespace
+
+DeltaOutcome update_by_members(RunContext &run, Component component, const ExtractRule &rule,
+                               const std::optional<InstalledFiles> &installed)
+{
+    const std::optional<QString> &version = component_version(run.versions, component);
+    if (!version)
+        return DeltaOutcome::whole_archive;
+    const QString file_name = archive_file_name(component, *version);
+    const auto fall_back = [&](const QString &why) {
+        run.diagnostic("[INFO]: Fetching the whole " + file_name + ": " + why + ".");
+        return DeltaOutcome::whole_archive;
+    };
+    const std::optional<release::ArchiveRecord> record
+        = archive_record(run.integrity, component, *version, run.os);
+    if (!record)
+        return fall_back(QStringLiteral("the versions file records no such archive"));
+    if (!record->manifest)
+        return fall_back(QStringLiteral("no member manifest is published for it"));
+    if (!installed || installed->empty())
+        return fall_back(QStringLiteral("there is no record of the installed files"));
+    if (!rule.keep_previous_until_done)
+        return fall_back(QStringLiteral("this component is not replaced as a whole"));
+
+    const QStringList urls
+        = archive_urls(run.configuration.server.mirrors, component, *version, run.os);
+    QStringList manifest_urls;
+    for (const QString &url : urls)
+        manifest_urls << QString::fromStdString(release::manifest_path_of(url.toStdString()));
+    run.diagnostic("[INFO]: Fetching the member manifest of " + file_name + "...");
+    QString reason;
+    const std::optional<std::string> text
+        = run.downloader.fetch_document(manifest_urls, *record->manifest, reason);
+    if (run.control.is_cancelled())
+        return DeltaOutcome::cancelled;
+    if (!text)
+        return fall_back("the member manifest " + reason);
+    release::MemberManifest manifest;
+    try {
+        manifest = release::read_member_manifest(*text, record->size);
+    } catch (const std::exception &error) {
+        return fall_back("the member manifest is refused: " + QString::fromUtf8(error.what()));
+    }
+
+    // What is on disk and still as recorded stays; every other file member is fetched.
+    const fs::path destination = host_path(run.layout.*rule.destination);
+    std::vector<const release::ManifestMember *> fetched;
+    std::vector<const release::ManifestMember *> kept;
+    std::vector<QString> entries; // the new top-level entries, in order
+    std::set<std::string> seen_entries;
+    std::uint64_t fetched_bytes = manifest.central_directory.length;
+    // Where names equal ignoring case are one file, as the extraction folds them.
+    const bool fold_case = run.on(TargetOs::Windows) || run.on(TargetOs::Darwin);
+    std::set<std::string> files;
+    for (const release::ManifestMember &member : manifest.members) {
+        const std::string path = path_of(member);
+        const std::string key
+            = fold_case ? QString::fromStdString(path).toCaseFolded().toStdString() : path;
+        if (!member.is_folder() && !files.insert(key).second)
+            return fall_back(
+                QString::fromStdString("two members are the file " + path + " on this system"));
+        const std::string top = path.substr(0, path.find('/'));
+        if (seen_entries.insert(top).second)
+            entries.push_back(QString::fromStdString(top));
+        if (member.is_folder())
+            continue;
+        const auto found = installed->find(path);
+        if (found != installed->end() && found->second.sha256 == member.sha256
+            && found->second.size == member.size
+            && still_as_recorded(below(destination, path), found->second)) {
+            kept.push_back(&member);
+        } else {
+            fetched.push_back(&member);
+            fetched_bytes += member.range.length;
+        }
+    }
+    if (fetched_bytes * 2 > record->size)
+        return fall_back("the changed members are " + QString::number(fetched_bytes) + " of its "
+                         + QString::number(record->size) + " bytes");
+
+    std::vector<release::ByteRange> ranges {manifest.central_directory};
+    for (const release::ManifestMember *member : fetched)
+        ranges.push_back(member->range);
+    const QString parts_path = run.archive_path(component) + QStringLiteral(".parts");
+    const fs::path parts_file = host_path(parts_path);
+    // Nothing of an interrupted attempt is trusted: the parts are fetched again.
+    const RangeResult got = run.downloader.fetch_ranges(
+        {urls.front(), parts_path, record->size, joined_ranges(ranges)}, run.events, reason);
+    if (got != RangeResult::fetched) {
+        remove_quietly(parts_file);
+        if (got == RangeResult::cancelled)
+            return DeltaOutcome::cancelled;
+        if (got == RangeResult::ranges_ignored)
+            return fall_back(QStringLiteral("the server ignores range requests"));
+        return fall_back("fetching its changed members failed: " + reason);
+    }
+
+    // The new component, built beside the one it replaces (same file system: links and
+    // renames), never inside it.
+    const QString replaced = replaced_folder(run, rule);
+    // Appended piece by piece, as in aside_path (steps/components.cpp): GCC 12 reports a false
+    // -Wrestrict overlap for "." + std::string&&.
+    std::string staging_name = ".";
+    if (!replaced.isEmpty())
+        staging_name += utf8_path(host_path(replaced).filename()) + ".";
+    staging_name += "delta-update";
+    const fs::path staging = (replaced.isEmpty() ? destination : host_path(replaced).parent_path())
+        / host_path_from_utf8(staging_name);
+    remove_quietly(staging);
+    run.diagnostic("[INFO]: Building " + file_name + " from " + QString::number(fetched.size())
+                   + " fetched and " + QString::number(kept.size()) + " installed files...");
+    try {
+        fs::create_directories(staging);
+        int error_code = 0;
+        zip_t *archive = zip_open(utf8_path(parts_file).c_str(), ZIP_RDONLY, &error_code);
+        if (!archive)
+            throw MemberRefused("its central directory cannot be read");
+        std::unique_ptr<zip_t, void (*)(zip_t *)> archive_guard(archive, zip_discard);
+        if (zip_get_num_entries(archive, 0) != static_cast<zip_int64_t>(manifest.members.size()))
+            throw MemberRefused("its central directory does not list the manifest's members");
+        const unsigned creation_mask = platform::file_creation_mask();
+        for (const release::ManifestMember &member : manifest.members) {
+            if (!member.is_folder())
+                continue;
+            const fs::path folder = below(staging, path_of(member));
+            fs::create_directories(folder);
+            const zip_int64_t index = zip_name_locate(archive, member.name.c_str(), ZIP_FL_ENC_RAW);
+            if (index < 0)
+                throw MemberRefused(member.name + " is not in the archive's directory");
+            if (const unsigned mode = archive_mode(archive, static_cast<zip_uint64_t>(index)))
+                fs::permissions(folder, member_mode(mode, true, creation_mask),
+                                fs::perm_options::replace);
+        }
+        for (const release::ManifestMember *member : kept)
+            keep_file(below(destination, path_of(*member)), below(staging, path_of(*member)));
+        std::vector<char> buffer(kInflateBufferSize);
+        for (const release::ManifestMember *member : fetched)
+            inflate_member(archive, *member, below(staging, path_of(*member)), buffer,
+                           creation_mask, run.control);
+    } catch (const Cancelled &) {
+        remove_quietly(staging);
+        remove_quietly(parts_file);
+        return DeltaOutcome::cancelled;
+    } catch (const MemberRefused &error) {
+        remove_quietly(staging);
+        remove_quietly(parts_file);
+        run.diagnostic("[WARNING]: A fetched member of " + file_name
+                       + " is refused: " + QString::fromUtf8(error.what()));
+        return fall_back(QStringLiteral("a fetched member failed its check"));
+    } catch (const std::exception &error) {
+        remove_quietly(staging);
+        remove_quietly(parts_file);
+        return fall_back("its new files could not be built: " + QString::fromUtf8(error.what()));
+    }
+    remove_quietly(parts_file);
+    // A cancelled run replaces nothing, also when the new files are complete.
+    if (run.control.is_cancelled()) {
+        remove_quietly(staging);
+        return DeltaOutcome::cancelled;
+    }
+
+    const bool swapped = replace_keeping_previous(
+        run, run.layout.*rule.destination, replaced, rule.create_destination, entries, [&] {
+            for (const QString &entry : entries) {
+                std::error_code error;
+                fs::rename(staging / host_path(entry), destination / host_path(entry), error);
+                if (error) {
+                    run.diagnostic("[ERROR]: Could not put " + entry
+                                   + " in place: " + QString::fromStdString(error.message()));
+                    return false;
+                }
+            }
+            return true;
+        });
+    remove_quietly(staging);
+    if (!swapped)
+        return fall_back(QStringLiteral("its new files could not be put in place"));
+
+    KnownDigests digests;
+    for (const release::ManifestMember &member : manifest.members) {
+        if (!member.is_folder())
+            digests[path_of(member)] = member.sha256;
+    }
+    std::vector<std::string> names;
+    for (const QString &entry : entries)
+        names.push_back(entry.toStdString());
+    try {
+        run.installed_files[component] = record_installed_files(destination, names, digests);
+    } catch (const std::exception &error) {
+        run.installed_files[component] = {};
+        run.diagnostic("[WARNING]: Could not record the installed files: "
+                       + QString::fromUtf8(error.what()));
+    }
+    run.events.step_completed();
+    run.diagnostic("[INFO]: " + file_name + " applied from " + QString::number(fetched.size())
+                   + " changed members.");
+    return DeltaOutcome::applied;
+}
+
+} // namespace vesk::steps
