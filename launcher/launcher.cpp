@@ -39,6 +39,10 @@ StopGate &gate = *new StopGate;
 // The interrupt passed on to the running child (0 when none was), and the child's end as the main
 // thread saw it.
 std::atomic<int> &forwarded_signal = *new std::atomic<int>(0);
+// Held while the main thread starts the child and records its handle: an interrupt that comes
+// while the child starts waits for the handle and is passed on, instead of finding no child and
+// ending the parent by the signal while the child, already running, sees nothing of it.
+std::mutex &child_start = *new std::mutex;
 std::mutex &child_end_mutex = *new std::mutex;
 std::condition_variable &child_end = *new std::condition_variable;
 bool child_has_ended = false;
@@ -55,7 +59,12 @@ bool on_interrupt(int signal_number)
 {
     // A running child gets the interrupt and its grace period to end by itself, so that an
     // application that stops cleanly on it (a quiet run) reports its own status through ours.
-    if (os::forward_interrupt(child_process, signal_number)) {
+    bool forwarded = false;
+    {
+        const std::lock_guard lock(child_start);
+        forwarded = os::forward_interrupt(child_process, signal_number);
+    }
+    if (forwarded) {
         forwarded_signal = signal_number;
         std::unique_lock lock(child_end_mutex);
         if (child_end.wait_for(lock, std::chrono::milliseconds(child_grace_milliseconds),
@@ -146,6 +155,7 @@ int launch_and_wait(int argc, os_char **argv)
 {
     os::StartedChild child {};
     run_step([&] {
+        const std::lock_guard lock(child_start);
         child = os::start_child(argc, argv);
         child_process = child.cleanup_handle;
         return true;
