@@ -10,9 +10,8 @@
 
 #include "release_tree.h"
 #include "support/files.h"
+#include "support/flow_run.h"
 #include "support/nginx_server.h"
-#include "support/recording_sink.h"
-#include "support/test_configuration.h"
 #include "vesk/engine/flows/installer.h"
 #include "vesk/engine/flows/updater.h"
 #include "vesk/engine/release/member_manifest.h"
@@ -127,60 +126,23 @@ protected:
         nginx.start(options);
     }
 
-    void configure(const fs::path &at)
-    {
-        const QString h = QString::fromStdString(at.string());
-        auto inputs
-            = test::configuration_inputs("Linux",
-                                         {{"XDG_CONFIG_HOME", h + "/config"},
-                                          {"XDG_DATA_HOME", h + "/data"},
-                                          {"XDG_CACHE_HOME", h + "/cache"},
-                                          {"XDG_DESKTOP_DIR", h + "/Desktop"}},
-                                         h, h + "/vesk", QString::fromStdString(nginx.url()),
-                                         QString::fromStdString((tls / "ca.pem").string()));
-        inputs.build.release_public_key = QString::fromStdString(keys.public_key_pem);
-        load_configuration(inputs);
-    }
-
-    struct Run
-    {
-        bool ok = false;
-        std::string message;
-        std::string output;
-    };
-
-    // One run of a flow on a thread of its own; `while_running` is polled until it ends.
+    // One run of a flow by an installer built for this server, its CA and the release key,
+    // with its home in `at`.
     template<typename Flow>
-    Run run_flow(const fs::path &at, RunResult (Flow::*entry)(),
-                 const std::function<void(Flow &)> &while_running = {})
+    test::FlowRun run_flow(const fs::path &at, RunResult (Flow::*entry)(),
+                           const std::function<void(Flow &)> &while_running = {})
     {
-        configure(at);
-        Flow flow(nullptr);
-        flow.set_target_os(TargetOs::Linux);
-        const auto sink = std::make_shared<test::RecordingSink>();
-        flow.set_diagnostics(sink);
-        Run run;
-        std::atomic<bool> done {false};
-        std::thread runner([&] {
-            const RunResult result = (flow.*entry)();
-            run.ok = result.succeeded();
-            run.message = result.message.toStdString();
-            done = true;
-        });
-        while (while_running && !done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            while_running(flow);
-        }
-        runner.join();
-        run.output = sink->take();
-        return run;
+        load_configuration(
+            test::linux_home_inputs(at, nginx.url(), tls / "ca.pem", keys.public_key_pem));
+        return test::run_flow<Flow>(entry, while_running);
     }
 
-    Run install(const fs::path &at)
+    test::FlowRun install(const fs::path &at)
     {
         return run_flow<Installer>(at, &Installer::install_application);
     }
-    Run update(const fs::path &at, const std::function<void(Updater &)> &while_running = {})
+    test::FlowRun update(const fs::path &at,
+                         const std::function<void(Updater &)> &while_running = {})
     {
         return run_flow<Updater>(at, &Updater::update_application, while_running);
     }
@@ -206,7 +168,7 @@ protected:
     {
         const fs::path reference = base / "reference";
         fs::remove_all(reference);
-        const Run run = install(reference);
+        const test::FlowRun run = install(reference);
         EXPECT_TRUE(run.ok) << run.message << run.output;
         return installed_tree(reference);
     }
@@ -216,7 +178,7 @@ protected:
     {
         serve(first_release);
         fs::remove_all(home);
-        const Run first = install(home);
+        const test::FlowRun first = install(home);
         ASSERT_TRUE(first.ok) << first.message << first.output;
     }
 
@@ -240,7 +202,7 @@ TEST_F(DeltaUpdate, FetchesOnlyChangedMembersAndInstallsWhatAFullInstallWould)
     serve_next();
     const std::uint64_t archive_size = fs::file_size(www / models_archive.substr(1));
 
-    const Run updated = update(home);
+    const test::FlowRun updated = update(home);
     ASSERT_TRUE(updated.ok) << updated.message << updated.output;
     // Only ranges of the models archive, well under half of it; the unchanged application
     // archive only for its directory.
@@ -287,7 +249,7 @@ TEST_F(DeltaUpdate, AnInstalledFileChangedSinceItsRecordIsFetchedAgain)
     write_file(layer4, changed); // same size, new modification time
     serve_next();
 
-    const Run updated = update(home);
+    const test::FlowRun updated = update(home);
     ASSERT_TRUE(updated.ok) << updated.message << updated.output;
     EXPECT_NE(updated.output.find("[INFO]: models_1.1.0.zip applied from 4 changed members."),
               std::string::npos)
@@ -358,7 +320,7 @@ TEST_F(DeltaUpdate, FallsBackToTheWholeArchiveAndSaysWhy)
             row.change();
         start_nginx(row.nginx_options);
 
-        const Run updated = update(home);
+        const test::FlowRun updated = update(home);
         EXPECT_EQ(updated.ok, row.succeeds) << updated.message << updated.output;
         EXPECT_NE(updated.output.find("[INFO]: Fetching the whole models_1.1.0.zip: "),
                   std::string::npos)
@@ -391,7 +353,7 @@ TEST_F(DeltaUpdate, AnInterruptedUpdateLeavesThePreviousFilesAndStartsOverCleanl
     start_nginx({"--limit-rate", "256k"});
     const fs::path parts = home / "cache/QuorvantisTemp/models_1.1.0.zip.parts";
     auto first_seen = std::chrono::steady_clock::time_point {};
-    const Run cut = update(home, [&](Updater &updater) {
+    const test::FlowRun cut = update(home, [&](Updater &updater) {
         if (!fs::exists(parts))
             return;
         const auto now = std::chrono::steady_clock::now();
@@ -409,7 +371,7 @@ TEST_F(DeltaUpdate, AnInterruptedUpdateLeavesThePreviousFilesAndStartsOverCleanl
     EXPECT_FALSE(fs::exists(home / "data/Quorvantis/Pictoriva/components/.models.delta-update"));
 
     start_nginx();
-    const Run resumed = update(home);
+    const test::FlowRun resumed = update(home);
     ASSERT_TRUE(resumed.ok) << resumed.message << resumed.output;
     EXPECT_NE(resumed.output.find("[INFO]: models_1.1.0.zip applied from 3 changed members."),
               std::string::npos)

@@ -15,9 +15,8 @@
 
 #include "release_tree.h"
 #include "support/files.h"
+#include "support/flow_run.h"
 #include "support/nginx_server.h"
-#include "support/recording_sink.h"
-#include "support/test_configuration.h"
 #include "vesk/engine/flows/installer.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/release_signature.h"
@@ -95,38 +94,18 @@ protected:
         fs::copy(www, mirror.root, fs::copy_options::recursive);
     }
 
-    struct Run
-    {
-        bool ok = false;
-        std::string message;
-        std::string output;
-    };
-
     // One installation by an installer built with both mirrors, the primary first, into a
     // fresh home.
-    Run install()
+    test::FlowRun install()
     {
         fs::remove_all(home);
-        const QString h = QString::fromStdString(home.string());
-        auto inputs = test::configuration_inputs(
-            "Linux",
-            {{"XDG_CONFIG_HOME", h + "/config"},
-             {"XDG_DATA_HOME", h + "/data"},
-             {"XDG_CACHE_HOME", h + "/cache"},
-             {"XDG_DESKTOP_DIR", h + "/Desktop"}},
-            h, h + "/vesk", QString::fromStdString(primary.url() + " " + secondary.url()),
-            QString::fromStdString((tls / "ca.pem").string()));
-        inputs.build.release_public_key = QString::fromStdString(keys.public_key_pem);
+        auto inputs = test::linux_home_inputs(home, primary.url() + " " + secondary.url(),
+                                              tls / "ca.pem", keys.public_key_pem);
         // The floor of a slow link, low enough for a test: 1 KiB/s for 2 s.
         inputs.build.low_speed_bytes_per_second = 1024;
         inputs.build.low_speed_seconds = 2;
         load_configuration(inputs);
-        Installer installer(nullptr);
-        installer.set_target_os(TargetOs::Linux);
-        const auto sink = std::make_shared<test::RecordingSink>();
-        installer.set_diagnostics(sink);
-        const RunResult result = installer.install_application();
-        return {result.succeeded(), result.message.toStdString(), sink->take()};
+        return test::run_flow<Installer>(&Installer::install_application);
     }
 
     std::string installed_versions() const
@@ -156,7 +135,7 @@ TEST_F(ReleaseChannel, ThePrimaryDownEverythingComesFromTheSecondMirror)
     sync_to(secondary);
     secondary.start();
     // The primary's port answers nothing.
-    const Run run = install();
+    const test::FlowRun run = install();
     ASSERT_TRUE(run.ok) << run.message << run.output;
     EXPECT_TRUE(contains(run.output, "[WARNING]: Mirror " + primary.url() + " skipped: "))
         << run.output;
@@ -181,7 +160,7 @@ TEST_F(ReleaseChannel, ATamperedArchiveOnThePrimaryComesFromTheSecondMirror)
     primary.start();
     secondary.start();
 
-    const Run run = install();
+    const test::FlowRun run = install();
     ASSERT_TRUE(run.ok) << run.message << run.output;
     EXPECT_TRUE(contains(run.output, "[ERROR]: Checksum mismatch for qilm_1.0.0.zip"));
     EXPECT_TRUE(contains(run.output,
@@ -206,7 +185,7 @@ TEST_F(ReleaseChannel, APrimaryFrozenOnAnOlderReleaseLosesToTheNewerOne)
     primary.start();
     secondary.start();
 
-    const Run run = install();
+    const test::FlowRun run = install();
     ASSERT_TRUE(run.ok) << run.message << run.output;
     EXPECT_TRUE(contains(run.output,
                          "[WARNING]: Mirror " + primary.url()
@@ -235,7 +214,7 @@ TEST_F(ReleaseChannel, RecordsExpiredOnEveryMirrorAreRefusedUntilThePublisherSig
     secondary.start();
 
     const std::string expired_at = release::format_utc_time(published_at + 10 * 86400);
-    const Run refused = install();
+    const test::FlowRun refused = install();
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.message, "Error initializing installer.");
     EXPECT_TRUE(contains(refused.output,
@@ -256,7 +235,7 @@ TEST_F(ReleaseChannel, RecordsExpiredOnEveryMirrorAreRefusedUntilThePublisherSig
     ASSERT_TRUE(resigned) << resigned.error;
     sync_to(primary);
     sync_to(secondary);
-    const Run accepted = install();
+    const test::FlowRun accepted = install();
     ASSERT_TRUE(accepted.ok) << accepted.message << accepted.output;
     EXPECT_EQ(read_file(home / "config/Quorvantis/Pictoriva/release_serial"), "2\n");
 }
@@ -270,7 +249,7 @@ TEST_F(ReleaseChannel, APrimaryThatTricklesIsAbandonedForTheSecondMirror)
     primary.start({"--limit-rate", "200"});
     secondary.start();
 
-    const Run run = install();
+    const test::FlowRun run = install();
     ASSERT_TRUE(run.ok) << run.message << run.output;
     EXPECT_TRUE(contains(run.output,
                          "Operation too slow. Less than 1024 bytes/sec transferred "

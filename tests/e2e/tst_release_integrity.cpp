@@ -9,9 +9,8 @@
 
 #include "release_tree.h"
 #include "support/files.h"
+#include "support/flow_run.h"
 #include "support/nginx_server.h"
-#include "support/recording_sink.h"
-#include "support/test_configuration.h"
 #include "vesk/engine/flows/installer.h"
 #include "vesk/engine/release/release_signature.h"
 
@@ -93,53 +92,14 @@ protected:
 
     fs::path access_log() const { return nginx.access_log(); }
 
-    // The configuration of an installer built for this server, its CA and the release key, with
-    // its home in `home`.
-    void configure_installer()
+    // One installation by an installer built for this server, its CA and the release key, with
+    // its home in `home`; `while_running` is polled until the run ends.
+    test::FlowRun install(const std::function<void(Installer &)> &while_running = {})
     {
-        const QString h = QString::fromStdString(home.string());
-        auto inputs
-            = test::configuration_inputs("Linux",
-                                         {{"XDG_CONFIG_HOME", h + "/config"},
-                                          {"XDG_DATA_HOME", h + "/data"},
-                                          {"XDG_CACHE_HOME", h + "/cache"},
-                                          {"XDG_DESKTOP_DIR", h + "/Desktop"}},
-                                         h, h + "/vesk", QString::fromStdString(nginx.url()),
-                                         QString::fromStdString((tls / "ca.pem").string()));
-        inputs.build.release_public_key = QString::fromStdString(keys.public_key_pem);
-        load_configuration(inputs);
-    }
-
-    struct Run
-    {
-        bool ok = false;
-        std::string message;
-        std::string output;
-    };
-
-    // One installation on a thread of its own; `while_running` is polled until the run ends.
-    Run install(const std::function<void(Installer &)> &while_running = {})
-    {
-        configure_installer();
-        Installer installer(nullptr);
-        installer.set_target_os(TargetOs::Linux);
-        const auto sink = std::make_shared<test::RecordingSink>();
-        installer.set_diagnostics(sink);
-        Run run;
-        std::atomic<bool> done {false};
-        std::thread runner([&] {
-            const RunResult result = installer.install_application();
-            run.ok = result.succeeded();
-            run.message = result.message.toStdString();
-            done = true;
-        });
-        while (while_running && !done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            while_running(installer);
-        }
-        runner.join();
-        run.output = sink->take();
-        return run;
+        load_configuration(
+            test::linux_home_inputs(home, nginx.url(), tls / "ca.pem", keys.public_key_pem));
+        return test::run_flow<Installer>(&Installer::install_application, while_running,
+                                         std::chrono::milliseconds(20));
     }
 
     fs::path installed_executable() const { return home / ".local/opt/Quorvantis/Pictoriva/qilm"; }
@@ -218,7 +178,7 @@ TEST_F(SignedRelease, EveryRefusalStopsBeforeAnythingIsExtractedAndTheGoodReleas
         write_file(www / models, kept_models);
         row.change();
 
-        const Run run = install();
+        const test::FlowRun run = install();
         EXPECT_FALSE(run.ok);
         EXPECT_EQ(run.message, row.message);
         EXPECT_NE(run.output.find(row.reason), std::string::npos) << run.output;
@@ -239,7 +199,7 @@ TEST_F(SignedRelease, EveryRefusalStopsBeforeAnythingIsExtractedAndTheGoodReleas
     write_file(www / "versions.yaml.sig", kept_signature);
     write_file(www / application, kept_application);
     write_file(www / models, kept_models);
-    const Run good = install();
+    const test::FlowRun good = install();
     ASSERT_TRUE(good.ok) << good.message << good.output;
     EXPECT_TRUE(read_file(installed_models()) == models_content);
     EXPECT_EQ(fs::status(installed_executable()).permissions() & fs::perms::owner_exec,
@@ -277,7 +237,7 @@ TEST_F(SignedRelease, ADownloadCutAtHalfWayGoesOnWithARangeRequest)
         SCOPED_TRACE(row.label);
         fs::remove_all(home);
         start_nginx(row.nginx_options);
-        const Run cut = install([&](Installer &installer) {
+        const test::FlowRun cut = install([&](Installer &installer) {
             std::error_code error;
             if (fs::file_size(models_download(), error) >= models_size / 2 && !error)
                 installer.terminate_thread();
@@ -290,7 +250,7 @@ TEST_F(SignedRelease, ADownloadCutAtHalfWayGoesOnWithARangeRequest)
         if (row.between_runs)
             row.between_runs();
 
-        const Run resumed = install();
+        const test::FlowRun resumed = install();
         ASSERT_TRUE(resumed.ok) << resumed.message << resumed.output;
         EXPECT_TRUE(read_file(installed_models()) == models_content);
         const auto responses = logged_responses(access_log(), models_path);
