@@ -274,11 +274,7 @@ bool Downloader::download_from(const QString &url, const DownloadRequest &reques
 
     auto session
         = create_request_session(configuration_.server.ca_bundle, configuration_.server.retries);
-    RequestOptions options;
-    options.connect_timeout = std::chrono::seconds(configuration_.server.timeout_seconds);
-    options.read_timeout = std::chrono::seconds(configuration_.server.timeout_seconds);
-    options.low_speed_bytes_per_second = configuration_.server.low_speed_bytes_per_second;
-    options.low_speed_time = std::chrono::seconds(configuration_.server.low_speed_seconds);
+    RequestOptions options = request_options();
     if (validator)
         options.headers
             = {"Range: bytes=" + std::to_string(resume_offset) + "-", "If-Range: " + *validator};
