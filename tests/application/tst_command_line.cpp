@@ -60,21 +60,6 @@ const Case cases[] = {
      nullptr,
      "/var/log/p.log",
      nullptr},
-    {"quiet_stray_word",
-     {"/quiet", "update", "now"},
-     true,
-     EngineFlow::update,
-     nullptr,
-     nullptr,
-     nullptr},
-    // Flow words are whole and case-sensitive: "Update" is a stray word.
-    {"flow_word_case",
-     {"/quiet", "Update"},
-     true,
-     EngineFlow::uninstall,
-     nullptr,
-     nullptr,
-     nullptr},
     // Malformed quiet command lines.
     {"unknown_switch",
      {"/quiet", "install", "/silent"},
@@ -175,6 +160,32 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLineCases, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case> &parameter) {
                              return std::string(parameter.param.name);
                          });
+
+// A quiet run with a word it does not know must not run at all: /quiet alone uninstalls, so a
+// mistyped flow word that was ignored would remove the product.
+TEST(CommandLine, EveryUnknownWordMakesAQuietRunInvalid)
+{
+    const QStringList typed_for_a_flow[] = {
+        {"/quiet", "upgrade"},
+        {"/quiet", "instal"},
+        {"/quiet", "repair"},
+        {"/quiet", "Update"},
+        {"/quiet", "UNINSTALL"},
+        {"/quiet", "update", "now"},
+        {"upgrade", "/quiet"},
+        {"/quiet", "-quiet"},
+        {"/quiet", "install", "C:\\Program Files\\Quorvantis"},
+        {"/quiet", "/dir", "/opt/x", "install", "extra"},
+    };
+    for (const QStringList &arguments : typed_for_a_flow) {
+        const CommandLine parsed = parse_command_line(arguments);
+        EXPECT_TRUE(parsed.quiet);
+        EXPECT_TRUE(parsed.error.contains("Unknown word"))
+            << arguments.join(' ').toStdString() << ": " << parsed.error.toStdString();
+    }
+    // The window keeps ignoring them.
+    EXPECT_TRUE(parse_command_line({"upgrade", "update"}).error.isEmpty());
+}
 
 TEST(CommandLine, HelpIsRecognisedInEveryMode)
 {

@@ -196,7 +196,8 @@ int run(int &argc, char **argv, const ConfigurationInputs &inputs)
         if (!command_line.error.isEmpty()) {
             run_log::write(QStringLiteral("[ERROR]: Invalid command line: ") + command_line.error);
             std::cerr << "Error: invalid command line: " << command_line.error.toStdString()
-                      << std::endl;
+                      << "\n\n"
+                      << command_line_help().toStdString() << std::flush;
             close_run_log(QStringLiteral("invalid command line"), exit_code::invalid_command_line);
             return exit_code::invalid_command_line;
         }

@@ -65,6 +65,10 @@ CommandLine parse_command_line(const QStringList &arguments)
             flows.append(argument);
         } else if (argument.startsWith(u'/')) {
             fault(QStringLiteral("Unknown switch ") + argument + u'.');
+        } else {
+            // A mistyped flow word ("upgrade", "instal") must not fall back to what /quiet alone
+            // does, which is to uninstall.
+            fault(QStringLiteral("Unknown word ") + argument + u'.');
         }
     }
 
@@ -99,7 +103,8 @@ QString command_line_help()
         "uninstall page with \"uninstall\", else on the home page.\n"
         "\n"
         "/quiet          run without any window; alone it uninstalls. A quiet install accepts\n"
-        "                the licence agreement.\n"
+        "                the licence agreement. Any word or switch not listed here makes a\n"
+        "                quiet command line invalid, and nothing runs.\n"
         "/dir <path>     where a quiet install puts the product (an absolute path)\n"
         "/log <file>     write the run's log there; a quiet run without it logs to a file in\n"
         "                the user temp directory and prints its path\n"

@@ -5,7 +5,8 @@
 // The installer's command line. Without /quiet the window opens and only the words "update" and
 // "uninstall" count (whole words, case-sensitive, "update" winning; everything else is ignored),
 // plus /log. With /quiet a flow runs without any window: /quiet alone uninstalls (the uninstall
-// entry's quiet command), /quiet install [/dir <path>], /quiet update, /quiet uninstall.
+// entry's quiet command), /quiet install [/dir <path>], /quiet update, /quiet uninstall. A quiet
+// command line holds nothing else: any other word or switch makes it invalid.
 
 #include "vesk/engine/run/reporter.h"
 
