@@ -14,6 +14,7 @@
 #include "vesk/config/config.h"
 #include "vesk/engine/flows/installer.h"
 #include "vesk/engine/run/run_events.h"
+#include "vesk/platform/files.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -191,6 +192,15 @@ public:
     std::optional<std::string> find_program(const std::string &name) override
     {
         return program_finder(name);
+    }
+    // The disk of a path: the host's own unless a test gives its disks.
+    std::function<std::optional<platform::Volume>(const std::string &)> volume_finder
+        = [](const std::string &path) {
+              return platform::find_volume(path);
+          };
+    std::optional<platform::Volume> volume_of(const std::string &path) override
+    {
+        return volume_finder(path);
     }
 };
 
