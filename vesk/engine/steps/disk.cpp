@@ -167,9 +167,9 @@ Outcome<> check_free_space(const RunContext &run, const std::vector<PlannedCompo
 {
     const SpacePlan plan = plan_space(run, components, order);
     if (!plan.uncounted.isEmpty())
-        run.diagnostic("[INFO]: The versions file records no uncompressed size for "
+        run.diagnostic("[INFO]: The versions file does not say how much room "
                        + plan.uncounted.join(QStringLiteral(", "))
-                       + "; the free space is checked for what it does record.");
+                       + " take once extracted; the free space is checked for what it says.");
     for (const QString &folder : plan.unmeasured)
         run.diagnostic("[WARNING]: The free space for " + folder + " could not be checked.");
     QStringList shortages;
