@@ -178,11 +178,12 @@ Outcome<> check_free_space(const RunContext &run, const std::vector<PlannedCompo
             continue;
         const std::uint64_t with_margin = need.needed + space_margin(need.needed);
         const QString disk = QString::fromStdString(need.volume.name);
-        run.diagnostic("[INFO]: Disk " + disk + ": this run needs "
-                       + QString::number(megabytes_rounded_up(need.needed)) + " MB and keeps "
+        run.diagnostic("[INFO]: This run needs "
+                       + QString::number(megabytes_rounded_up(need.needed)) + " MB on " + disk
+                       + " and keeps "
                        + QString::number(megabytes_rounded_up(space_margin(need.needed)))
-                       + " MB free; " + QString::number(need.volume.available / kMegabyte)
-                       + " MB are free.");
+                       + " MB more free there; "
+                       + QString::number(need.volume.available / kMegabyte) + " MB are free.");
         if (need.volume.available < with_margin)
             shortages << space_shortage_text(disk, with_margin, need.volume.available);
     }
