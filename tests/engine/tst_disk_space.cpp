@@ -8,6 +8,7 @@
 // it had before the run, and a full disk is named as one.
 
 #include "engine_fixture.h"
+#include "vesk/engine/flows/updater.h"
 #include "vesk/support/host_path.h"
 
 #include <gtest/gtest.h>
@@ -201,24 +202,39 @@ public:
         serve_versions_with_records(mirror, kVersions);
     }
 
-    // Configures the engine for these base URLs (blank-separated mirrors).
+    // Configures the engines for these base URLs (blank-separated mirrors).
     void configure_for(const std::string &base_urls)
     {
-        installer.set_target_os(TargetOs::Linux);
-        installer.set_configuration(
-            configure_sandbox("Linux", QString::fromStdString(root.string()), env, base_urls));
-        installer.set_platform(platform);
-        installer.set_diagnostics(sink);
-        reporter.engine = &installer;
+        const auto configuration
+            = configure_sandbox("Linux", QString::fromStdString(root.string()), env, base_urls);
+        for (VeskBaseManager *engine : {static_cast<VeskBaseManager *>(&installer),
+                                        static_cast<VeskBaseManager *>(&updater)}) {
+            engine->set_target_os(TargetOs::Linux);
+            engine->set_configuration(configuration);
+            engine->set_platform(platform);
+            engine->set_diagnostics(sink);
+        }
     }
 
-    // Starts the run as the install page does; `meanwhile` is called while it runs.
+    // Starts the installation as the install page does; `meanwhile` is called while it runs.
     QStringList run(const std::function<void()> &meanwhile = [] {})
     {
+        reporter.engine = &installer;
         installer.start_install_worker();
+        return wait_for(installer, meanwhile);
+    }
+    // Starts the update as the update page does.
+    QStringList update(const std::function<void()> &meanwhile = [] {})
+    {
+        reporter.engine = &updater;
+        updater.start_update_worker();
+        return wait_for(updater, meanwhile);
+    }
+    QStringList wait_for(const VeskBaseManager &engine, const std::function<void()> &meanwhile)
+    {
         const bool ended = process_events_until([&] {
             meanwhile();
-            return !installer.get_current_thread();
+            return !engine.get_current_thread();
         });
         output = sink->take();
         EXPECT_TRUE(ended) << "the run did not end";
@@ -243,6 +259,7 @@ public:
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     RecordingReporter reporter;
     Installer installer {&reporter};
+    Updater updater {&reporter};
     std::string output;
 };
 
@@ -411,6 +428,69 @@ TEST(DiskFull, ARunThatRunsOutOfSpaceGivesBackWhatItInstalled)
         << disk_run.output;
     disk.remove_filler();
     EXPECT_EQ(disk.available(), free_before);
+}
+
+// An update whose new models do not fit any more once another program has written to the disk:
+// while they arrive (the downloads on the same disk) or when they are extracted (the downloads
+// elsewhere). The installed product stays as it was (the previous models are moved back after
+// a failed extraction), nothing of the new archive stays, and the disk has the space it had
+// before the update.
+TEST(DiskFull, AnUpdateThatRunsOutOfSpaceLeavesTheProductAsItWas)
+{
+    REQUIRE_NAMESPACE();
+    const struct
+    {
+        const char *label;
+        const char *disk; // below the home
+        const char *what; // what could not be written
+    } rows[] = {
+        {"the whole home on the disk", "", "models_m3.zip"},
+        {"the downloads on another disk", ".local", "the files of models_m3.zip"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        DiskRun disk_run;
+        disk_run.serve({{"Pictoriva/data.bin", "application"}},
+                       {{"models/model.bin", "weights m2"}});
+        disk_run.configure_for(disk_run.primary.base_url());
+        Tmpfs disk(disk_run.home / row.disk, 40 * MiB);
+        ASSERT_TRUE(disk.mounted()) << disk.error();
+        ASSERT_TRUE(last_line(disk_run.run()).starts_with("install.show_finish_page"))
+            << disk_run.output;
+        const fs::path models
+            = disk_run.home / ".local/share/Quorvantis/Pictoriva/components/models";
+        ASSERT_EQ(read_file(models / "model.bin"), "weights m2");
+
+        // Models m3: 3 MiB, of which half has arrived when the other program leaves 1 MiB.
+        make_zip(host_path(disk_run.primary_dir.path()) / "models/m3/Linux/models_m3.zip",
+                 {{"models/model.bin", random_bytes(3 * MiB), 0, true}});
+        serve_versions_with_records(disk_run.primary,
+                                    "APPLICATION: [2.0.1]\n  MODEL: [m2, m3]\n  BINARIES: [b3]");
+        disk_run.primary.script("/models/m3/Linux/models_m3.zip",
+                                {Reply::stall_mid_body(std::chrono::milliseconds(1000))});
+        const std::uint64_t free_before = disk.available();
+        bool full = false;
+        const QStringList journal = disk_run.update([&] {
+            if (!full && disk_run.primary.hits("/models/m3/Linux/models_m3.zip") > 0) {
+                disk.fill(MiB);
+                full = true;
+            }
+        });
+        ASSERT_TRUE(full) << disk_run.output;
+
+        const QString mount = QString::fromStdString(fs::canonical(disk.path()).string());
+        EXPECT_EQ(last_line(journal),
+                  ("update.show_error_page Not enough disk space on " + mount + " to write "
+                   + row.what + ". Free some space on " + mount + " and try again.")
+                      .toStdString())
+            << journal.join('\n').toStdString() << disk_run.output;
+        EXPECT_EQ(read_file(models / "model.bin"), "weights m2");
+        EXPECT_EQ(read_file(disk_run.home / ".local/opt/Quorvantis/Pictoriva/data.bin"),
+                  "application");
+        EXPECT_FALSE(fs::exists(disk_run.archive("models_m3.zip")));
+        disk.remove_filler();
+        EXPECT_EQ(disk.available(), free_before);
+    }
 }
 
 // Refused before a single archive is asked for: a folder the installation writes to that cannot
