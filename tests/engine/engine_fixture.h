@@ -13,7 +13,10 @@
 #include "support/test_configuration.h"
 #include "vesk/config/config.h"
 #include "vesk/engine/flows/installer.h"
+#include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_signature.h"
 #include "vesk/engine/run/run_events.h"
+#include "vesk/platform/files.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
 
 #include <zip.h>
 
@@ -192,6 +196,15 @@ public:
     {
         return program_finder(name);
     }
+    // The disk of a path: the host's own unless a test gives its disks.
+    std::function<std::optional<platform::Volume>(const std::string &)> volume_finder
+        = [](const std::string &path) {
+              return platform::find_volume(path);
+          };
+    std::optional<platform::Volume> volume_of(const std::string &path) override
+    {
+        return volume_finder(path);
+    }
 };
 
 // Sets a process environment variable for the life of the object.
@@ -306,6 +319,50 @@ inline void serve_versions_section(HttpsTestServer &server, const std::string &s
     write_file(server.root() / "versions.yaml",
                "DARWIN:\n  " + section + "\nWINDOWS:\n  " + section + "\nLINUX:\n  " + section
                    + "\n");
+}
+
+// The integrity records of every archive below the server's root, as a publisher writes them:
+// size, SHA-256 and the members' uncompressed size.
+inline release::ReleaseIntegrity records_of_served_archives(const std::filesystem::path &served)
+{
+    release::ReleaseIntegrity integrity;
+    integrity.serial = 1;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(served)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".zip")
+            continue;
+        int error = 0;
+        zip_t *archive = zip_open(entry.path().c_str(), ZIP_RDONLY, &error);
+        std::uint64_t uncompressed = 0;
+        if (archive) {
+            for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+                zip_stat_t stat;
+                if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0)
+                    uncompressed += stat.size;
+            }
+            zip_discard(archive);
+        }
+        release::ArchiveRecord record {static_cast<std::uint64_t>(entry.file_size()),
+                                       release::sha256_of_file(entry.path().string()),
+                                       std::nullopt};
+        if (archive)
+            record.uncompressed_size = uncompressed;
+        integrity.archives[std::filesystem::relative(entry.path(), served).generic_string()]
+            = record;
+    }
+    return integrity;
+}
+
+// The test release's versions file with the records of the archives served now (unsigned: the
+// tests' configurations have no release key, and the records are checked all the same).
+inline void serve_versions_with_records(HttpsTestServer &server, const std::string &section)
+{
+    YAML::Emitter out;
+    out << YAML::BeginMap;
+    release::emit_release_integrity(out, records_of_served_archives(server.root()));
+    out << YAML::EndMap;
+    write_file(server.root() / "versions.yaml",
+               "DARWIN:\n  " + section + "\nWINDOWS:\n  " + section + "\nLINUX:\n  " + section
+                   + "\n" + out.c_str() + "\n");
 }
 
 // Stand-ins for the macOS programs: each records its arguments as one JSON line; osascript

@@ -263,14 +263,6 @@ TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
          "Error Installing the application.",
          "Unable to install the application, please check whether the Installer has the necessary "
          "permissions to install to the specified directory."},
-        {"install directory cannot be created",
-         [](InstallRun &run) {
-             write_file(run.root / "blocker", "a file where a folder is needed");
-             run.installer.set_app_install_dir(run.temp.path() + "/blocker/Quorvantis");
-         },
-         "Error Installing the application.",
-         "Unable to install the application, please check whether the Installer has the necessary "
-         "permissions to install to the specified directory."},
         {"models missing",
          [](InstallRun &run) {
              run.server.script(run.archive_url("models"), {Reply::status(404)});
@@ -391,6 +383,87 @@ TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
                       std::string::npos);
         }
     }
+}
+
+// Checked before the server is asked anything: an install folder that cannot be made there (a
+// file in its place) is refused with the folder's name, and nothing is fetched or written.
+TEST(WindowsSequence, AnInstallFolderThatCannotBeWrittenIsRefusedBeforeTheServerIsAsked)
+{
+    InstallRun install("Windows");
+    write_file(install.root / "blocker", "a file where a folder is needed");
+    const QString install_dir = install.temp.path() + "/blocker/Quorvantis";
+    install.installer.set_app_install_dir(install_dir);
+    const QStringList journal = install.run();
+    EXPECT_EQ(lines_starting(journal, "status "),
+              QStringList {"Error writing to the installation folders."});
+    EXPECT_EQ(journal.last(),
+              "install.show_error_page Unable to install Pictoriva: the folder " + install_dir
+                  + " cannot be written (Not a directory). Please choose another "
+                    "folder or check its permissions.");
+    EXPECT_EQ(install.server.hits("/versions.yaml"), 0);
+    EXPECT_TRUE(install.platform->restricted.empty()) << "no folder was prepared";
+    EXPECT_FALSE(fs::exists(install.root / "Temp\\QuorvantisTemp"));
+}
+
+// With the records of a release, its disks are checked before the first archive is asked for,
+// and the refusal names each disk as Windows does, with its figures.
+TEST(WindowsSequence, TooLittleSpaceIsRefusedBeforeAnArchiveIsFetched)
+{
+    InstallRun install("Windows");
+    serve_versions_with_records(install.server,
+                                "APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b3]");
+    install.platform->volume_finder = [](const std::string &) {
+        return platform::Volume {"C:", "\\\\?\\Volume{c}\\", 3 * 1048576};
+    };
+    const QStringList journal = install.run();
+    EXPECT_EQ(lines_starting(journal, "status ").last(), "Not enough disk space.");
+    EXPECT_EQ(journal.last(),
+              "install.show_error_page Not enough disk space: needs 17 MB on C:, "
+              "3 MB free. Free some space and try again.");
+    EXPECT_EQ(install.server.hits("/versions.yaml"), 1);
+    for (const char *kind : {"application", "models", "binaries"})
+        EXPECT_EQ(install.server.hits(install.archive_url(kind)), 0) << kind;
+    EXPECT_FALSE(fs::exists(install.root / "Program Files\\Quorvantis"));
+}
+
+// An extraction that fails for another reason than space keeps the archive it verified; the
+// log says where, and the next run extracts it without fetching it again. An archive that was
+// not verified (no record) goes.
+TEST(LinuxInstall, AVerifiedArchiveOfAFailedExtractionIsKeptForTheNextRun)
+{
+    InstallRun install("Linux");
+    // A member name that the extraction refuses on every system.
+    make_zip(install.server.root() / install.archive_url("models").substr(1),
+             {{"models/model.bin", "weights"}, {"models/a:b", "refused"}});
+    serve_versions_with_records(install.server,
+                                "APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b3]");
+    const fs::path archive = install.root / "home/.cache/QuorvantisTemp/models_m2.zip";
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const QStringList journal = install.run();
+        EXPECT_EQ(journal.last(),
+                  "install.show_error_page Unable to install the models, "
+                  "Installer may not have the necessary permissions.");
+        EXPECT_TRUE(fs::exists(archive));
+        EXPECT_NE(install.output.find("[INFO]: The verified archive " + archive.string()
+                                      + " is kept; the next run extracts it without fetching it "
+                                        "again."),
+                  std::string::npos)
+            << install.output;
+        EXPECT_EQ(install.server.hits(install.archive_url("models")), 1);
+    }
+    EXPECT_NE(install.output.find("[INFO]: Using " + archive.string()
+                                  + ", complete and verified, kept from an earlier run."),
+              std::string::npos);
+    EXPECT_FALSE(
+        fs::exists(install.root / "home/.local/share/Quorvantis/Pictoriva/components/models"))
+        << "what the failed extraction wrote is removed";
+
+    // Without records nothing was verified: the archive goes with the failed extraction.
+    serve_versions_section(install.server,
+                           "APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b3]");
+    install.run();
+    EXPECT_FALSE(fs::exists(archive));
 }
 
 TEST(DirectoryMap, NeedsTheVersions)

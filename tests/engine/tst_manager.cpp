@@ -514,6 +514,51 @@ TEST(ReleaseExpiry, TimesAreReadOnlyInTheFormThePublisherWrites)
         EXPECT_THROW(release::read_release_integrity(YAML::Load(bad)), std::runtime_error) << bad;
 }
 
+// An archive's uncompressed size: read as written, none in a record published without it, and a
+// value that is not a plain number refuses the file like a malformed size does.
+TEST(ReleaseIntegrityRecord, TheUncompressedSizeIsOptionalAndAPlainNumber)
+{
+    const std::string digest(64, 'a');
+    const auto record_with = [&digest](const std::string &extra) {
+        return "INTEGRITY:\n  ARCHIVES:\n    a.zip:\n      SIZE: 10\n      SHA256: \"" + digest
+            + "\"\n" + extra;
+    };
+    const struct
+    {
+        const char *label;
+        std::string text;
+        std::optional<std::uint64_t> size; // nullopt with refused: the file is refused
+        bool refused;
+    } rows[] = {
+        {"absent", record_with(""), std::nullopt, false},
+        {"written", record_with("      UNCOMPRESSED_SIZE: 181204\n"), 181204, false},
+        {"zero", record_with("      UNCOMPRESSED_SIZE: 0\n"), 0, false},
+        {"null", record_with("      UNCOMPRESSED_SIZE: ~\n"), std::nullopt, false},
+        {"negative", record_with("      UNCOMPRESSED_SIZE: -1\n"), std::nullopt, true},
+        {"text", record_with("      UNCOMPRESSED_SIZE: lots\n"), std::nullopt, true},
+        {"a list", record_with("      UNCOMPRESSED_SIZE: [1]\n"), std::nullopt, true},
+        {"beyond 64 bits", record_with("      UNCOMPRESSED_SIZE: 99999999999999999999\n"),
+         std::nullopt, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        if (row.refused) {
+            EXPECT_THROW(release::read_release_integrity(YAML::Load(row.text)), std::runtime_error);
+            continue;
+        }
+        const release::ReleaseIntegrity read
+            = release::read_release_integrity(YAML::Load(row.text));
+        ASSERT_NE(read.find("a.zip"), nullptr);
+        EXPECT_EQ(read.find("a.zip")->uncompressed_size, row.size);
+        // Written back as read.
+        YAML::Emitter out;
+        out << YAML::BeginMap;
+        release::emit_release_integrity(out, read);
+        out << YAML::EndMap;
+        EXPECT_EQ(release::read_release_integrity(YAML::Load(out.c_str())).archives, read.archives);
+    }
+}
+
 TEST(ReleaseExpiry, AClockBeforeTheBuildCountsAsTheBuildTime)
 {
     const std::int64_t day = 86400;

@@ -516,6 +516,36 @@ TEST(WindowsUpdate, OnlyTheOutdatedComponentIsTouched)
     }
 }
 
+// The disks are checked for what the update needs (here the binaries alone) before the product
+// is stopped or an archive asked for; the refusal names the disk as Windows does.
+TEST(WindowsUpdate, TooLittleSpaceIsRefusedBeforeTheProductIsStopped)
+{
+    UpdateRun update("Windows");
+    update.install_previous();
+    update.write_configuration("2.0.1", "m2", "b1");
+    serve_versions_with_records(
+        update.server, "APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b1, b3]");
+    update.platform->volume_finder = [](const std::string &) {
+        return platform::Volume {"C:", "c", 2 * 1048576};
+    };
+    const QStringList journal = update.run();
+    EXPECT_EQ(journal.last(),
+              "update.show_error_page Not enough disk space: needs 17 MB on C:, "
+              "2 MB free. Free some space and try again.")
+        << journal_text(journal) << update.output;
+    EXPECT_EQ(lines_starting(journal, "update.status ").last(), "Not enough disk space.");
+    EXPECT_TRUE(update.platform->processes.empty()) << "the product was stopped";
+    EXPECT_EQ(update.archive_hits(), 0);
+    EXPECT_EQ(read_file(update.installer()), "installer b1");
+
+    // With room on the disk the same update goes through.
+    update.platform->volume_finder = [](const std::string &) {
+        return platform::Volume {"C:", "c", 64 * 1048576};
+    };
+    EXPECT_EQ(update.run().last(), kUpdated) << update.output;
+    EXPECT_EQ(read_file(update.installer()), "installer b3");
+}
+
 TEST(WindowsUpdate, UpToDateDownloadsNothing)
 {
     UpdateRun update("Windows");

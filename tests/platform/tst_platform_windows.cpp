@@ -221,6 +221,50 @@ std::vector<std::string> names_of(const std::vector<RegistryValue> &values)
 
 } // namespace
 
+// A full disk in the forms Win32 and the C runtime report it; other errors are not one.
+TEST_F(WindowsPlatform, AFullDiskIsToldFromOtherErrors)
+{
+    const struct
+    {
+        std::error_code code;
+        bool full;
+    } rows[] = {
+        {std::error_code(ERROR_DISK_FULL, std::system_category()), true},
+        {std::error_code(ERROR_HANDLE_DISK_FULL, std::system_category()), true},
+        {std::error_code(ENOSPC, std::generic_category()), true},
+        {std::error_code(ERROR_ACCESS_DENIED, std::system_category()), false},
+        {std::error_code(ERROR_WRITE_PROTECT, std::system_category()), false},
+        {std::error_code(EACCES, std::generic_category()), false},
+        {std::error_code(), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.code.category().name() + std::string(" ")
+                     + std::to_string(row.code.value()));
+        EXPECT_EQ(vesk::platform::is_disk_full(row.code), row.full);
+    }
+}
+
+// The disk of a path as Windows names it, also for a folder that is not there yet; a file that
+// tries writing does not stay.
+TEST_F(WindowsPlatform, AVolumeIsNamedByItsDrive)
+{
+    const auto volume = vesk::platform::find_volume("C:\\Program Files\\Quorvantis\\not there");
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->name, "C:");
+    EXPECT_GT(volume->available, 0u);
+    EXPECT_EQ(platform_->volume_of("c:/windows")->id, volume->id);
+
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "pictoriva-probe";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(vesk::platform::probe_writable(utf8_from_wide(folder.wstring())));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    const auto missing
+        = vesk::platform::probe_writable(utf8_from_wide((folder / "missing").wstring()));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.code, std::error_code(ERROR_PATH_NOT_FOUND, std::system_category()));
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(WindowsPlatform, UninstallEntryIsWrittenInOrderAndReadsBackWithTypes)
 {
     platform_->delete_registry_key(uninstall_key);

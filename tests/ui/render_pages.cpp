@@ -327,6 +327,17 @@ int main(int argc, char **argv)
                    "problem persists, please try again later, it may be a temporary issue on our "
                    "end."));
         ok &= save(window, QStringLiteral("08-error"));
+
+        // Refused before anything is fetched: the figures of a disk.
+        manager->show_error_page(engine("Not enough disk space: needs 612 MB on C:, 180 MB free. "
+                                        "Free some space and try again."));
+        ok &= save(window, QStringLiteral("08-error-disk-space"));
+        // A folder the installation cannot write, with the system's reason.
+        manager->show_error_page(
+            engine("Unable to install Pictoriva: the folder C:\\Program Files\\Quorvantis "
+                   "cannot be written (Access is denied). Please choose another folder or check "
+                   "its permissions."));
+        ok &= save(window, QStringLiteral("08-error-folder"));
     }
     {
         sandbox.server.script(test::InstallSandbox::LICENSE, {test::Reply::status(404)});
@@ -364,6 +375,11 @@ int main(int argc, char **argv)
                    "If the problem persists, please try again later, it may be a temporary issue "
                    "on our end."));
         ok &= save(window, QStringLiteral("12-update-error"));
+        // The disk filled while the update ran.
+        manager->show_error_page(
+            engine("Not enough disk space on /home to write the files of models_1.2.0.zip. Free "
+                   "some space on /home and try again."));
+        ok &= save(window, QStringLiteral("12-update-error-disk-full"));
         window.navigate(WindowFlow::uninstall);
         auto *uninstall = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page;
         ok &= save(window, QStringLiteral("13-uninstall-ready"));

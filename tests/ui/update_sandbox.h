@@ -69,6 +69,10 @@ public:
     {
         return host_->restrict_to_administrators(directory, below);
     }
+    std::optional<platform::Volume> volume_of(const std::string &path) override
+    {
+        return host_->volume_of(path);
+    }
 
 private:
     std::unique_ptr<platform::Platform> host_ = platform::create_host_platform();

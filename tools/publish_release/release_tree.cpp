@@ -297,13 +297,52 @@ ArchiveRecord write_archive(const fs::path &archive_path, const fs::path &source
     zip.close();
     ArchiveRecord record {static_cast<std::uint64_t>(fs::file_size(temporary.path())),
                           sha256_of_file(temporary.path().string()), std::nullopt};
-    const std::string manifest = write_member_manifest(member_manifest_of(temporary.path()));
+    const MemberManifest members = member_manifest_of(temporary.path());
+    record.uncompressed_size = 0;
+    for (const ManifestMember &member : members.members)
+        record.uncompressed_size
+            = zip_layout::add_checked(*record.uncompressed_size, member.size, "the members' sizes");
+    const std::string manifest = write_member_manifest(members);
     const fs::path manifest_path = manifest_path_of(archive_path.string());
     write_temporary(manifest_path, manifest)->publish_as(manifest_path, false);
     created.push_back(manifest_path);
     record.manifest = FileRecord {manifest.size(), sha256_of_file(manifest_path.string())};
     temporary.publish_as(archive_path, false);
     return record;
+}
+
+// Records of archives published before uncompressed sizes were recorded get theirs from the
+// archive in the tree, once it is the very file the record describes; an archive that is not
+// there, differs or cannot be read keeps its record as it is (installers then check the space
+// for the download alone).
+void add_missing_uncompressed_sizes(const fs::path &root, ReleaseIntegrity &integrity)
+{
+    for (auto &[relative, record] : integrity.archives) {
+        const fs::path archive_path = root / relative;
+        std::error_code error;
+        if (record.uncompressed_size || !fs::is_regular_file(archive_path, error)
+            || fs::file_size(archive_path, error) != record.size || error
+            || sha256_of_file(archive_path.string()) != record.sha256)
+            continue;
+        std::ifstream in(archive_path, std::ios::binary);
+        const zip_layout::ReadAt read_at
+            = [&in](std::uint64_t offset, void *data, std::size_t size) {
+                  in.clear();
+                  in.seekg(static_cast<std::streamoff>(offset));
+                  in.read(static_cast<char *>(data), static_cast<std::streamsize>(size));
+                  return static_cast<std::size_t>(in.gcount()) == size;
+              };
+        try {
+            std::uint64_t total = 0;
+            for (const zip_layout::MemberRecord &member :
+                 zip_layout::read_layout(record.size, read_at).members)
+                total = zip_layout::add_checked(total, member.uncompressed_size,
+                                                "the members' sizes");
+            record.uncompressed_size = total;
+        } catch (const std::exception &) {
+            // Not an archive this tool can read: its record stays as it was published.
+        }
+    }
 }
 
 // Scalars are written double-quoted so that a version like "1.10" stays a string for every
@@ -646,6 +685,7 @@ PublishResult publish(const PublishRequest &request)
         if (section && !section.IsMap())
             throw std::runtime_error(request.os.versions_key + " is not a mapping");
         ReleaseIntegrity integrity = read_release_integrity(versions);
+        add_missing_uncompressed_sizes(request.root, integrity);
 
         // Everything is checked before the first file is written.
         for (const Part &part : parts) {
@@ -731,6 +771,7 @@ PublishResult resign(const ResignRequest &request)
         check_present_signature(present_versions, present_signature, public_key);
         const YAML::Node versions = load_versions(present_versions, versions_path);
         ReleaseIntegrity integrity = read_release_integrity(versions);
+        add_missing_uncompressed_sizes(request.root, integrity);
         // A higher serial, so that installers which have accepted the previous file take this
         // one, and the previous one can never again be offered in its place.
         integrity.serial = integrity.serial.value_or(0) + 1;

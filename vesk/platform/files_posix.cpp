@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/platform/files.h"
 
+#include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -47,7 +49,9 @@ public:
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
-                return Result::failure(errno_text(path()));
+                const int error = errno;
+                return Result::failure(errno_text(path()),
+                                       std::error_code(error, std::generic_category()));
             }
             bytes += written;
             size -= static_cast<std::size_t>(written);
@@ -318,6 +322,63 @@ unsigned file_creation_mask()
         }
     }
     return 0077;
+}
+
+bool is_disk_full(const std::error_code &code)
+{
+    if (code.category() != std::generic_category() && code.category() != std::system_category())
+        return false;
+    return code.value() == ENOSPC || code.value() == EDQUOT;
+}
+
+Result probe_writable(const std::string &folder)
+{
+    static std::atomic<unsigned> probes {0};
+    const std::string path = folder + (folder.ends_with('/') ? "" : "/") + ".vesk-write-probe-"
+        + std::to_string(::getpid()) + "-" + std::to_string(probes++);
+    const int descriptor
+        = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        const int error = errno;
+        return Result::failure(std::generic_category().message(error) + ": " + folder,
+                               std::error_code(error, std::generic_category()));
+    }
+    ::close(descriptor);
+    ::unlink(path.c_str());
+    return Result::success();
+}
+
+std::optional<Volume> find_volume(const std::string &path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path existing = fs::absolute(path, error);
+    if (error)
+        return std::nullopt;
+    // The nearest folder that exists, links resolved: the volume is where the path really lies.
+    while (!fs::exists(existing, error) && existing.has_parent_path()
+           && existing.parent_path() != existing)
+        existing = existing.parent_path();
+    existing = fs::canonical(existing, error);
+    struct stat status
+    { };
+    if (error || ::stat(existing.c_str(), &status) != 0)
+        return std::nullopt;
+    // Up to the mount point: the last folder on the same device.
+    fs::path mount_point = existing;
+    while (mount_point.has_parent_path() && mount_point.parent_path() != mount_point) {
+        struct stat parent
+        { };
+        if (::stat(mount_point.parent_path().c_str(), &parent) != 0
+            || parent.st_dev != status.st_dev)
+            break;
+        mount_point = mount_point.parent_path();
+    }
+    const fs::space_info space = fs::space(existing, error);
+    if (error)
+        return std::nullopt;
+    return Volume {mount_point.string(), std::to_string(status.st_dev),
+                   static_cast<std::uint64_t>(space.available)};
 }
 
 } // namespace vesk::platform

@@ -7,6 +7,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cwchar>
 #include <cwctype>
 #include <utility>
 #include <vector>
@@ -136,8 +139,12 @@ public:
         while (size > 0) {
             const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
             DWORD written = 0;
-            if (!::WriteFile(file_.get(), bytes, piece, &written, nullptr))
-                return Result::failure(last_error_text(path()));
+            if (!::WriteFile(file_.get(), bytes, piece, &written, nullptr)) {
+                const DWORD error = ::GetLastError();
+                return Result::failure(
+                    last_error_text(path()),
+                    std::error_code(static_cast<int>(error), std::system_category()));
+            }
             bytes += written;
             size -= written;
         }
@@ -451,6 +458,77 @@ std::unique_ptr<HeldFile> HeldFile::open_for_append(const std::string &path, std
 unsigned file_creation_mask()
 {
     return 0;
+}
+
+bool is_disk_full(const std::error_code &code)
+{
+    // Win32 codes come in the system category; the C runtime's errno in the generic one.
+    if (code.category() == std::system_category())
+        return code.value() == ERROR_DISK_FULL || code.value() == ERROR_HANDLE_DISK_FULL;
+    return code.category() == std::generic_category() && code.value() == ENOSPC;
+}
+
+Result probe_writable(const std::string &folder)
+{
+    static std::atomic<unsigned> probes {0};
+    std::wstring path = wide_from_utf8(folder);
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/')
+        path += L'\\';
+    path += L".vesk-write-probe-" + std::to_wstring(::GetCurrentProcessId()) + L"-"
+        + std::to_wstring(probes++);
+    // Deleted by the system when the handle closes, whatever happens in between.
+    Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file.valid()) {
+        const DWORD error = ::GetLastError();
+        return Result::failure(system_error_text(error) + ": " + folder,
+                               std::error_code(static_cast<int>(error), std::system_category()));
+    }
+    return Result::success();
+}
+
+std::optional<Volume> find_volume(const std::string &path)
+{
+    std::wstring full(32768, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide_from_utf8(path).c_str(),
+                                            static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return std::nullopt;
+    full.resize(length);
+    // The nearest folder that exists: GetDiskFreeSpaceEx needs one.
+    while (::GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const std::size_t cut = full.find_last_of(L"\\/");
+        if (cut == std::wstring::npos)
+            return std::nullopt;
+        std::wstring parent = full.substr(0, cut);
+        // "C:" alone is the current folder of drive C, not its root.
+        if (parent.size() == 2 && parent[1] == L':')
+            parent += L'\\';
+        if (parent.empty() || parent == full)
+            return std::nullopt;
+        full = parent;
+    }
+    std::wstring mount(MAX_PATH + 1, L'\0');
+    if (!::GetVolumePathNameW(full.c_str(), mount.data(), static_cast<DWORD>(mount.size())))
+        return std::nullopt;
+    mount.resize(std::wcslen(mount.c_str()));
+    ULARGE_INTEGER available {};
+    if (!::GetDiskFreeSpaceExW(full.c_str(), &available, nullptr, nullptr))
+        return std::nullopt;
+    std::wstring id(MAX_PATH + 1, L'\0');
+    if (::GetVolumeNameForVolumeMountPointW(mount.c_str(), id.data(),
+                                            static_cast<DWORD>(id.size())))
+        id.resize(std::wcslen(id.c_str()));
+    else
+        id = mount;
+    for (wchar_t &character : id)
+        character = static_cast<wchar_t>(std::towlower(character));
+    // The root "C:\" is called "C:"; a folder mount point and a share keep their path.
+    std::wstring name = mount;
+    if (name.size() > 1 && (name.back() == L'\\' || name.back() == L'/'))
+        name.pop_back();
+    return Volume {host::utf8_from_wide(name), host::utf8_from_wide(id),
+                   static_cast<std::uint64_t>(available.QuadPart)};
 }
 
 } // namespace vesk::platform

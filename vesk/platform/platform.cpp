@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/platform/platform.h"
 
+#include "vesk/platform/files.h"
 #include "vesk/platform/host_operations.h"
 
 namespace vesk::platform {
@@ -56,6 +57,7 @@ public:
     {
         return host::restrict_to_administrators(directory, below);
     }
+    std::optional<Volume> volume_of(const std::string &path) override { return find_volume(path); }
 };
 
 } // namespace

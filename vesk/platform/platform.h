@@ -3,7 +3,8 @@
 #pragma once
 
 // What the engines ask of the operating system beyond files: the uninstall registry entry,
-// shell links, desktop entries, running programs and starting the product detached.
+// shell links, desktop entries, running programs and starting the product detached, and the
+// disk a folder is on.
 // One implementation per OS (registry_windows.cpp, shortcuts_linux.cpp, ...); an operation an
 // OS does not have returns a clear "unsupported" error. Texts are UTF-8; the Windows files
 // convert to wide strings at the Win32 boundary. No Qt here: the Windows files cross-compile
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vesk::platform {
@@ -24,9 +26,15 @@ struct Result
     std::string error;
     // Set with ok by a deletion whose object was already gone (the uninstaller reports it).
     bool not_found = false;
+    // The system's code of a failure where the caller tells failures apart (a full disk).
+    std::error_code code = {};
 
     static Result success() { return {}; }
     static Result failure(std::string message) { return {false, std::move(message)}; }
+    static Result failure(std::string message, std::error_code code)
+    {
+        return {false, std::move(message), false, code};
+    }
     explicit operator bool() const { return ok; }
 };
 
@@ -98,6 +106,16 @@ struct ProcessResult
     std::string error;
 };
 
+// The disk (volume) a path is on, as the system names it to its user.
+struct Volume
+{
+    // Windows: the drive ("C:"), or the folder a volume is mounted at, or "\\server\share";
+    // POSIX: the mount point ("/", "/home").
+    std::string name;
+    std::string id; // the same for every path on one volume
+    std::uint64_t available = 0; // bytes this user may still write there (quotas included)
+};
+
 class Platform
 {
 public:
@@ -148,6 +166,10 @@ public:
     // With `below`, the same for everything inside, where links and junctions are removed,
     // never entered. Windows only; elsewhere an "unsupported" error.
     virtual Result restrict_to_administrators(const std::string &directory, bool below) = 0;
+
+    // The volume of `path`, which need not exist yet (its nearest existing folder is on the
+    // volume it would be made on); nullopt when the system cannot tell.
+    virtual std::optional<Volume> volume_of(const std::string &path) = 0;
 };
 
 // The implementation for the OS this binary was built for.

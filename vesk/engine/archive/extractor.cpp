@@ -71,6 +71,23 @@ fs::path target_of(const fs::path &destination, const PlannedMember &member)
     return target;
 }
 
+// The destination has less free space than the archive declares.
+class NotEnoughSpace : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether an extraction's error says that the destination's disk is full.
+bool is_out_of_space(const std::exception &error)
+{
+    if (dynamic_cast<const NotEnoughSpace *>(&error))
+        return true;
+    if (const auto *system = dynamic_cast<const std::system_error *>(&error))
+        return platform::is_disk_full(system->code());
+    return false;
+}
+
 // Leaves a member's copy when the run is cancelled; the half-written member is removed on the
 // way out, like after any other failure, but nothing reports it as an error.
 class ExtractionCancelled : public std::exception
@@ -290,6 +307,7 @@ bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &
 bool Extractor::extract(const QString &zip_path, const QString &extract_path, bool delete_archive,
                         RunEvents &events) const
 {
+    out_of_space_ = false;
     // Nothing in the destination is cleaned for an extraction that will not happen.
     if (control_.is_cancelled()) {
         archives_.release(zip_path);
@@ -317,6 +335,7 @@ bool Extractor::extract_with_libzip(const QString &zip_path, const QString &extr
                                     bool delete_archive, RunEvents &events) const
 {
     const ArchiveRelease release([this, zip_path] { archives_.release(zip_path); });
+    out_of_space_ = false;
     try {
         std::shared_ptr<platform::HeldFile> file;
         {
@@ -327,9 +346,9 @@ bool Extractor::extract_with_libzip(const QString &zip_path, const QString &extr
             const std::uintmax_t free_space
                 = free_space_ ? free_space_(extract_path) : default_free_space(extract_path);
             if (plan.declared_total > free_space)
-                throw std::runtime_error("the archive needs " + std::to_string(plan.declared_total)
-                                         + " bytes, only " + std::to_string(free_space)
-                                         + " are free at the destination");
+                throw NotEnoughSpace("the archive needs " + std::to_string(plan.declared_total)
+                                     + " bytes, only " + std::to_string(free_space)
+                                     + " are free at the destination");
             const int total_files = static_cast<int>(plan.members.size());
             control_.set_progress(0, total_files);
             diagnostics_.line("[INFO]: Extracting " + last_path_component(zip_path) + "...");
@@ -355,6 +374,7 @@ bool Extractor::extract_with_libzip(const QString &zip_path, const QString &extr
     } catch (const ExtractionCancelled &) {
         return false; // the archive stays, and so do the members already extracted
     } catch (const std::exception &error) {
+        out_of_space_ = is_out_of_space(error);
         diagnostics_.line("[ERROR]: Error extracting " + last_path_component(zip_path) + ": "
                           + QString::fromUtf8(error.what()));
     }
@@ -365,6 +385,7 @@ bool Extractor::extract_with_ditto(const QString &zip_path, const QString &extra
                                    bool delete_archive, RunEvents &events) const
 {
     digests_.clear();
+    out_of_space_ = false;
     const ArchiveRelease release([this, zip_path] { archives_.release(zip_path); });
     try {
         const auto ditto = platform_.find_program("ditto");

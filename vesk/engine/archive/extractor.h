@@ -72,6 +72,9 @@ public:
     // The SHA-256 of each file the last extraction wrote, hashed as it was written, by its path
     // below the destination ("models/a.bin"); empty after an extraction through ditto.
     const KnownDigests &last_digests() const { return digests_; }
+    // Whether the last extraction failed for lack of space at its destination: the archive
+    // declared more than is free there, or a write found the disk (or the quota) full.
+    bool ran_out_of_space() const { return out_of_space_; }
 
 private:
     // The archive at zip_path: held since its download or opened now (then held only by the
@@ -87,6 +90,7 @@ private:
     platform::Platform &platform_;
     FreeSpaceProbe free_space_;
     mutable KnownDigests digests_;
+    mutable bool out_of_space_ = false;
 };
 
 } // namespace vesk

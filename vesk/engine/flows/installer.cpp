@@ -5,6 +5,7 @@
 #include "vesk/engine/flows/flow_texts.h"
 #include "vesk/engine/run/sequence.h"
 #include "vesk/engine/steps/components.h"
+#include "vesk/engine/steps/disk.h"
 #include "vesk/engine/steps/entries.h"
 #include "vesk/engine/steps/folders.h"
 #include "vesk/engine/steps/macos.h"
@@ -73,6 +74,15 @@ const Failure kDesktopFailure {
     QStringLiteral("Error creating Desktop shortcut."),
     QStringLiteral("Unable to create Desktop shortcut, Installer may not have the necessary "
                    "permissions.")};
+// A folder the installation writes to cannot be written; the step says which and why.
+FailureRow unwritable_folder_failure()
+{
+    return [](const RunContext &, const Failure &step) {
+        return Failure {QStringLiteral("Error writing to the installation folders."),
+                        "Unable to install " + kName + ": " + step.message
+                            + ". Please choose another folder or check its permissions."};
+    };
+}
 // macOS: the privileged part failed; the diagnostic line says why.
 FailureRow elevated_installation_failure()
 {
@@ -109,6 +119,38 @@ const steps::ExtractRule kModelsExtraction {.destination = &InstalledLayout::com
                                             .replaced = &InstalledLayout::component_dir,
                                             .create_destination = true};
 const steps::ExtractRule kBinariesExtraction {.destination = &InstalledLayout::binaries_dir};
+
+// What the installation fetches and where it goes, in its order: the free space is checked for
+// it before anything is fetched.
+const std::vector<steps::PlannedComponent> kInstalledComponents {
+    {Component::application, &InstalledLayout::install_dir},
+    {Component::models, &InstalledLayout::component_dir},
+    {Component::binaries, &InstalledLayout::binaries_dir},
+};
+
+// Checked before anything is fetched, the server included: every folder the installation
+// writes to. On macOS the application and the models go where only the privileged script
+// writes.
+Outcome<> check_folders_writable(RunContext &run)
+{
+    if (run.on(TargetOs::Darwin))
+        return steps::check_writable(run,
+                                     {&InstalledLayout::binaries_dir,
+                                      &InstalledLayout::user_temp_dir,
+                                      &InstalledLayout::user_data_dir});
+    return steps::check_writable(run,
+                                 {&InstalledLayout::install_dir, &InstalledLayout::component_dir,
+                                  &InstalledLayout::binaries_dir, &InstalledLayout::user_temp_dir,
+                                  &InstalledLayout::user_data_dir});
+}
+
+// Once the versions and their records are known, before the first download.
+Step check_free_space(steps::DownloadOrder order)
+{
+    return [order](RunContext &run) {
+        return steps::check_free_space(run, kInstalledComponents, order);
+    };
+}
 
 Text application_version_after(QString before)
 {
@@ -152,7 +194,11 @@ std::vector<Row> standard_rows(const Step &initialize)
         return run.on(TargetOs::Windows);
     };
     return {
-        {{show_spinner}, initialize, ends_with(kInitializationFailure)},
+        {{show_spinner}, check_folders_writable, unwritable_folder_failure()},
+        {{}, initialize, ends_with(kInitializationFailure)},
+        {{},
+         check_free_space(steps::DownloadOrder::each_before_its_extraction),
+         as_the_step_says()},
         {{}, prepare_folders, ends_with(kFoldersFailure)},
         {{hide_spinner}},
         {{status(application_version_after("Downloading " + kName + " - ")), clear_bar},
@@ -238,7 +284,9 @@ std::vector<Row> darwin_rows(const Step &initialize)
         };
     };
     return {
-        {{show_spinner}, initialize, ends_with(kInitializationFailure)},
+        {{show_spinner}, check_folders_writable, unwritable_folder_failure()},
+        {{}, initialize, ends_with(kInitializationFailure)},
+        {{}, check_free_space(steps::DownloadOrder::all_before_extracting), as_the_step_says()},
         {{}, prepare_folders, ends_with(kFoldersFailure)},
         {{pause(flows::kSpinnerPause), hide_spinner}},
         {{status(application_version_after("Downloading " + kName + " - ")), clear_bar},
@@ -360,8 +408,13 @@ RunResult Installer::install_application()
             = run_rows(run,
                        run.on(TargetOs::Darwin) ? darwin_rows(initialize_versions)
                                                 : standard_rows(initialize_versions));
-        if (!installed)
+        if (!installed) {
+            // A disk that ran out of space gets back what this run put on it: the next run
+            // fetches and extracts everything again anyway.
+            if (installed.failure().disk_full && !run.control.is_cancelled())
+                steps::remove_extracted_components(run, kInstalledComponents);
             return ended_by(run, installed.failure());
+        }
         return RunResult::success(success_message(run));
     } catch (const std::exception &error) {
         // Every step guards itself; this only catches a fault between steps.

@@ -7,6 +7,7 @@
 #include "vesk/engine/run/sequence.h"
 #include "vesk/engine/steps/components.h"
 #include "vesk/engine/steps/delta.h"
+#include "vesk/engine/steps/disk.h"
 #include "vesk/engine/steps/entries.h"
 #include "vesk/engine/steps/folders.h"
 #include "vesk/engine/steps/macos.h"
@@ -58,6 +59,14 @@ FailureRow unusable_configuration()
         return Failure {{},
                         "Unable to update " + kName + ": " + step.message,
                         "[ERROR]: Error updating: " + step.message};
+    };
+}
+// A folder the update writes to cannot be written; the step says which and why.
+FailureRow unwritable_folder_failure()
+{
+    return [](const RunContext &, const Failure &step) {
+        return Failure {QStringLiteral("Error writing to the installation folders."),
+                        "Unable to update " + kName + ": " + step.message + kPermissionsAdvice};
     };
 }
 FailureRow elevated_update_failure()
@@ -144,6 +153,17 @@ steps::ExtractRule extraction_rule(Component component)
         break;
     }
     return {.destination = &InstalledLayout::binaries_dir, .keep_previous_until_done = true};
+}
+
+// Each component and where the update puts it, in the update's order.
+const std::vector<steps::PlannedComponent> &updated_components()
+{
+    static const std::vector<steps::PlannedComponent> components {
+        {Component::application, &InstalledLayout::install_dir},
+        {Component::models, &InstalledLayout::component_dir},
+        {Component::binaries, &InstalledLayout::binaries_dir},
+    };
+    return components;
 }
 
 steps::ElevatedScriptTexts elevated_update_texts()
@@ -414,6 +434,35 @@ RunResult Updater::update(RunContext &run)
              return steps::path_exists(marker) ? done() : Outcome<>(Failure {});
          },
          ends_with(kNotInstalled)},
+        // Before the product is stopped and anything is fetched: the folders can be written and
+        // their disks have room for what the update needs.
+        {{},
+         [](RunContext &context) -> Outcome<> {
+             if (context.on(TargetOs::Darwin))
+                 return steps::check_writable(context,
+                                              {&InstalledLayout::binaries_dir,
+                                               &InstalledLayout::user_temp_dir,
+                                               &InstalledLayout::user_data_dir});
+             return steps::check_writable(
+                 context,
+                 {&InstalledLayout::install_dir, &InstalledLayout::component_dir,
+                  &InstalledLayout::binaries_dir, &InstalledLayout::user_temp_dir,
+                  &InstalledLayout::user_data_dir});
+         },
+         unwritable_folder_failure()},
+        {{},
+         [this](RunContext &context) {
+             std::vector<steps::PlannedComponent> updated;
+             for (const steps::PlannedComponent &planned : updated_components()) {
+                 if (needs_update(planned.component))
+                     updated.push_back(planned);
+             }
+             return steps::check_free_space(context, updated,
+                                            context.on(TargetOs::Darwin)
+                                                ? steps::DownloadOrder::all_before_extracting
+                                                : steps::DownloadOrder::each_before_its_extraction);
+         },
+         as_the_step_says()},
         {{}, steps::protect_shared_folders, ends_with(kFoldersFailure)},
         {{},
          [](RunContext &context) {

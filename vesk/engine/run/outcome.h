@@ -21,6 +21,9 @@ struct Failure
     QString status;
     QString message;
     QString diagnostic = {};
+    // A disk ran out of space: the status line and message name the disk, and no failure row
+    // replaces them with its own (a download's would blame the network).
+    bool disk_full = false;
 };
 
 // A step's value, or its failure.

@@ -38,8 +38,8 @@ bool runs(const Row &row, const RunContext &run)
 
 FailureRow ends_with(Failure failure)
 {
-    return [failure = std::move(failure)](const RunContext &, const Failure &) {
-        return failure;
+    return [failure = std::move(failure)](const RunContext &, const Failure &step) {
+        return step.disk_full ? step : failure;
     };
 }
 

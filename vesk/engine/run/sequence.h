@@ -57,7 +57,9 @@ using FailureRow = std::function<Failure(const RunContext &run, const Failure &s
 // Whether the row runs at all.
 using Condition = std::function<bool(const RunContext &run)>;
 
-// The run ends with this failure, whatever the step said.
+// The run ends with this failure, whatever the step said, except a full disk (Failure::disk_full),
+// which ends it as the step said: a disk error is named as one, never as the row's network or
+// permissions failure.
 FailureRow ends_with(Failure failure);
 // The run ends as the step said.
 FailureRow as_the_step_says();

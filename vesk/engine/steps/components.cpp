@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/steps/components.h"
 
+#include "vesk/engine/steps/disk.h"
 #include "vesk/platform/files.h"
 #include "vesk/support/files.h"
 #include "vesk/support/host_path.h"
@@ -202,6 +203,10 @@ Outcome<> download_component(const RunContext &run, Component component)
             if (run.downloader.download(request, run.events))
                 return done();
             return Failure {};
+        } catch (const DiskFullError &full) {
+            run.diagnostic("[ERROR]: Error downloading " + last_path_component(full.path()) + ": "
+                           + QString::fromUtf8(full.what()));
+            return disk_full_failure(run, full.path(), last_path_component(full.path()));
         } catch (const std::exception &thrown) {
             error = QString::fromUtf8(thrown.what());
         }
@@ -233,6 +238,8 @@ Outcome<> extract_component(const RunContext &run, Component component, const Ex
     const QString destination = run.layout.*rule.destination;
     const QString replaced = replaced_folder(run, rule);
     bool extracted = false;
+    // Made by this extraction: removed again when it fails.
+    const bool destination_made = !path_exists(destination);
     if (rule.keep_previous_until_done) {
         extracted = replace_keeping_previous(
             run, destination, replaced, rule.create_destination, listed_entries(run, zip_path),
@@ -244,7 +251,13 @@ Outcome<> extract_component(const RunContext &run, Component component, const Ex
             create_directory(destination, run.diagnostics);
         extracted = run.extractor.extract(zip_path, destination, true, run.events);
     }
-    return extracted ? done() : Outcome<>(Failure {});
+    if (extracted)
+        return done();
+    if (run.control.is_cancelled())
+        return Failure {};
+    // replace_keeping_previous has removed the partial extraction already.
+    return failed_extraction(run, component, destination, !rule.keep_previous_until_done,
+                             destination_made);
 }
 
 sequence::Step download_step(Component component)

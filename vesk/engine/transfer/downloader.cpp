@@ -214,6 +214,8 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
         diagnostics_.line("[ERROR]: No checksum published for " + file_name);
         return false;
     }
+    if (request.record && take_kept_archive(request, events))
+        return true;
     const bool several = request.urls.size() > 1;
     for (qsizetype i = 0; i < request.urls.size(); ++i) {
         const QString &url = request.urls[i];
@@ -224,6 +226,19 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
         try {
             if (download_from(url, request, events))
                 return true;
+        } catch (const DiskFullError &) {
+            // Another mirror would fill the same disk. Nothing of the archive stays on a disk
+            // that has run out of space: the next run fetches it whole.
+            archives_.release(request.target);
+            const platform::Result removed = platform::remove_file(request.target.toStdString());
+            QFile::remove(resume_file_path(request.target));
+            if (!removed)
+                diagnostics_.line("[WARNING]: Could not remove the partial " + file_name + ": "
+                                  + QString::fromStdString(removed.error));
+            else
+                diagnostics_.line("[INFO]: Removed the partial " + file_name
+                                  + " and its resume record: the disk is full.");
+            throw;
         } catch (const std::exception &error) {
             if (last || control_.is_cancelled())
                 throw;
@@ -235,6 +250,39 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
                           + "; trying " + request.urls[i + 1]);
     }
     return false;
+}
+
+bool Downloader::take_kept_archive(const DownloadRequest &request, RunEvents &events) const
+{
+    std::string error;
+    std::unique_ptr<platform::HeldFile> file
+        = platform::HeldFile::open(request.target.toStdString(), error);
+    if (!file || file->size() != request.record->size)
+        return false;
+    release::Sha256 hash;
+    std::vector<char> buffer(kPrefixReadBufferSize);
+    for (std::uint64_t offset = 0; offset < request.record->size;) {
+        if (control_.is_cancelled())
+            return false;
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(buffer.size(), request.record->size - offset));
+        const std::int64_t got = file->read_at(offset, buffer.data(), wanted);
+        if (got <= 0)
+            return false;
+        hash.update(buffer.data(), static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+    }
+    if (hash.hex_digest() != request.record->sha256)
+        return false;
+    QFile::remove(resume_file_path(request.target));
+    archives_.hold(request.target, std::move(file));
+    control_.set_progress(1, 1);
+    events.task_progress_changed();
+    events.total_progress_changed();
+    events.step_completed();
+    diagnostics_.line("[INFO]: Using " + request.target
+                      + ", complete and verified, kept from an earlier run.");
+    return true;
 }
 
 bool Downloader::download_from(const QString &url, const DownloadRequest &request,
@@ -297,6 +345,8 @@ bool Downloader::download_from(const QString &url, const DownloadRequest &reques
         }
         if (!chunk.empty()) {
             const platform::Result written = file->write(chunk.data(), chunk.size());
+            if (!written && platform::is_disk_full(written.code))
+                throw DiskFullError(written.error, download_archive_path);
             if (!written)
                 throw std::runtime_error(written.error);
         }

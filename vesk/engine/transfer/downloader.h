@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,22 @@ struct RangeRequest
 
 enum class RangeResult { fetched, ranges_ignored, failed, cancelled };
 
+// A download stopped because the disk of its file is full (or the user's quota on it is used
+// up). Thrown after the partial archive and its resume record have been removed; no other
+// mirror is asked, since each would fill the same disk.
+class DiskFullError : public std::runtime_error
+{
+public:
+    DiskFullError(const std::string &what, QString path)
+        : std::runtime_error(what), path_(std::move(path))
+    { }
+    // The file that could not be written.
+    const QString &path() const { return path_; }
+
+private:
+    QString path_;
+};
+
 // Joins ranges that touch or overlap into one, in order of their offsets.
 std::vector<release::ByteRange> joined_ranges(std::vector<release::ByteRange> ranges);
 
@@ -60,14 +77,17 @@ public:
     Downloader(const Configuration &configuration, RunControl &control, DiagnosticSink &diagnostics,
                ArchiveStore &archives);
 
-    // True once the archive is complete, verified and held. Each mirror is tried in turn: a
-    // network failure, an error status, a status other than 200 (or 206 when resuming), a body
-    // that does not match its record or a transfer below the throughput floor moves on to the
-    // next, with a diagnostic line naming both. When the last one fails too: false after its
-    // diagnostic line for a wrong status or a body that does not match its record (the file is
-    // deleted), or std::runtime_error for a network failure or an error status after the
-    // session's retries. False at once for a missing record in a build that verifies, and
-    // without a line when cancelled (what arrived is kept for the next run).
+    // True once the archive is complete, verified and held; a complete archive that an earlier
+    // run kept at the target (its extraction failed) is taken without fetching anything when it
+    // matches its record. Each mirror is tried in turn: a network failure, an error status, a
+    // status other than 200 (or 206 when resuming), a body that does not match its record or a
+    // transfer below the throughput floor moves on to the next, with a diagnostic line naming
+    // both. When the last one fails too: false after its diagnostic line for a wrong status or a
+    // body that does not match its record (the file is deleted), or std::runtime_error for a
+    // network failure or an error status after the session's retries. DiskFullError at once,
+    // from whichever mirror, when the file cannot be written for lack of space (the partial
+    // file and its resume record removed first). False at once for a missing record in a build
+    // that verifies, and without a line when cancelled (what arrived is kept for the next run).
     bool download(const DownloadRequest &request, RunEvents &events) const;
 
     // A small file (a manifest) into memory: from each URL in turn until one answers with
@@ -88,6 +108,9 @@ private:
     RequestOptions request_options() const;
     // One attempt from one mirror; as download.
     bool download_from(const QString &url, const DownloadRequest &request, RunEvents &events) const;
+    // Holds a complete archive that an earlier run left at the target when it matches the
+    // record; false (nothing held) otherwise.
+    bool take_kept_archive(const DownloadRequest &request, RunEvents &events) const;
 
     const Configuration &configuration_;
     RunControl &control_;
