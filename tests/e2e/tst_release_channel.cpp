@@ -11,7 +11,8 @@
 //   - the primary frozen on an older signed release: the newer one of the second mirror wins;
 //   - the records expired on every mirror: refused, naming the expiry and the mirror; signed
 //     again by the publisher: installed;
-//   - the primary trickling bytes: abandoned below the throughput floor, the second mirror used.
+//   - the primary trickling bytes: abandoned below the throughput floor once, the second mirror
+//     used for everything after it.
 
 #include "release_tree.h"
 #include "support/files.h"
@@ -257,11 +258,12 @@ TEST_F(ReleaseChannel, APrimaryThatTricklesIsAbandonedForTheSecondMirror)
         << run.output;
     EXPECT_TRUE(contains(run.output, "[INFO]: Release serial 1 from " + secondary.url()))
         << run.output;
-    // Only a few bytes of each archive left the trickling primary before it was given up.
+    // The primary trickled once, with the versions file, and was given up for the rest of the
+    // run: no archive was asked of it, so the floor was paid once, not once per file.
+    EXPECT_EQ(logged_responses(primary.access_log(), "/versions.yaml").size(), 1u);
     for (const std::string &path : {application, models}) {
         SCOPED_TRACE(path);
-        for (const auto &[status, bytes] : logged_responses(primary.access_log(), path))
-            EXPECT_LT(bytes, fs::file_size(www / path.substr(1)));
+        EXPECT_TRUE(logged_responses(primary.access_log(), path).empty());
         EXPECT_EQ(logged_responses(secondary.access_log(), path).size(), 1u);
     }
 }
