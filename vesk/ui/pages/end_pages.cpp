@@ -49,11 +49,13 @@ ActionButton *blue_button(const QString &text)
 QString proxy_field_style()
 {
     return QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3; "
-                          "border-radius: %4px; padding: %5px; }"
+                          "border-radius: %4px; padding: %5px; font-size: %6%7; }"
                           "QLineEdit:focus { border: 2px solid %2; }")
         .arg(VeskColor::SHADE_1, VeskColor::SHADE_3, VeskColor::SHADE_2)
         .arg(VeskSizes::BORDER_RADIUS_0)
-        .arg(VeskSizes::PADDING_0);
+        .arg(VeskSizes::PADDING_0)
+        .arg(VeskFont::LABEL_SIZE_0)
+        .arg(VeskFont::UNIT);
 }
 
 } // namespace
