@@ -880,14 +880,15 @@ private:
         = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
 };
 
-// The user's proxy comes from the Internet Options, not the environment: the entry for the
-// scheme, the bypass list, and a PAC script that cannot be fetched falling back to the fixed
-// proxy with a note. (A PAC script that answers, and the whole installer through a real proxy,
-// are in the end-to-end run e2e_wine_proxy.)
+// With no proxy variable set, the user's proxy comes from the Internet Options: the entry for
+// the scheme, the bypass list, and a PAC script that cannot be fetched falling back to the fixed
+// proxy with a note; a variable that is set still comes first. (A PAC script that answers, and
+// the whole installer through a real proxy, are in the end-to-end run e2e_wine_proxy.)
 TEST_F(WindowsPlatform, TheUsersProxyComesFromTheInternetOptions)
 {
     using vesk::platform::user_proxy_for_url;
-    ::SetEnvironmentVariableW(L"https_proxy", L"http://from-the-environment:1");
+    for (const char *name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"})
+        ::_putenv_s(name, "");
     {
         const InternetOptions options(InternetOptions::fixed_proxy,
                                       "http=web.corp:80;https=secure.corp:8443",
@@ -917,7 +918,14 @@ TEST_F(WindowsPlatform, TheUsersProxyComesFromTheInternetOptions)
         const InternetOptions options(0, "", "", "");
         EXPECT_EQ(user_proxy_for_url("https://downloads.example.com/").proxy, "");
     }
-    ::SetEnvironmentVariableW(L"https_proxy", nullptr);
+    {
+        const InternetOptions options(InternetOptions::fixed_proxy, "proxy.corp:3128", "", "");
+        ::_putenv_s("https_proxy", "http://from-the-environment:1");
+        const auto found = user_proxy_for_url("https://downloads.example.com/versions.yaml");
+        EXPECT_EQ(found.proxy, "http://from-the-environment:1");
+        EXPECT_EQ(found.source, "the https_proxy variable");
+        ::_putenv_s("https_proxy", "");
+    }
 }
 
 int main(int argc, char **argv)

@@ -165,9 +165,10 @@ struct ProxyLookup
     std::string note;
 };
 
-// The user's proxy for a URL. Windows: the current user's Internet Options as WinHTTP reads them
-// (automatic detection (WPAD) and the PAC script, per URL; else the fixed proxy and its bypass
-// list); elsewhere the environment's proxy variables with no_proxy (proxy_rules.h). Direct when
+// The user's proxy for a URL. Windows: a proxy variable of the environment when one is set, else
+// the current user's Internet Options as WinHTTP reads them (automatic detection (WPAD) and the
+// PAC script, per URL; else the fixed proxy and its bypass list); elsewhere the environment's
+// proxy variables with no_proxy (proxy_rules.h). Direct when
 // nothing applies or the settings cannot be read. Safe to call from any thread; it may wait
 // for a PAC script to arrive.
 ProxyLookup user_proxy_for_url(const std::string &url);

@@ -3,6 +3,8 @@
 //
 // Windows keeps the user's proxy in the Internet Options, not in the environment: a fixed proxy
 // with its bypass list, a PAC script's address, automatic detection (WPAD), or several of them.
+// A proxy variable set in the environment (https_proxy, all_proxy) still comes first, as it did
+// when curl read it.
 // WinHTTP reads them for the current user and runs the PAC script for a URL; the result goes to
 // the HTTP client, which knows nothing of these settings.
 //
@@ -18,6 +20,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -157,6 +160,17 @@ ProxyLookup user_proxy_for_url(const std::string &url)
     const std::optional<proxy_rules::UrlParts> parts = proxy_rules::url_parts(url);
     if (!parts)
         return {};
+    // A proxy variable that someone set on purpose keeps the meaning it had when curl read it
+    // itself; the Internet Options are the user's proxy when none is set.
+    const auto variable = [](const char *name) -> std::optional<std::string> {
+        const char *value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    for (const std::string &name : {parts->scheme + "_proxy", std::string("HTTPS_PROXY"),
+                                    std::string("all_proxy"), std::string("ALL_PROXY")}) {
+        if ((name != "HTTPS_PROXY" || parts->scheme == "https") && variable(name.c_str()))
+            return proxy_rules::proxy_from_environment(url, variable);
+    }
     WINHTTP_CURRENT_USER_IE_PROXY_CONFIG configuration {};
     if (!::WinHttpGetIEProxyConfigForCurrentUser(&configuration))
         return {{},
