@@ -639,7 +639,7 @@ protected:
             QString::fromStdString(target.string()),
             archive_record(runner.integrity, Component::application, version, TargetOs::Linux)};
         try {
-            run.ok = Downloader(*configuration, runner.control, *sink, runner.archives)
+            run.ok = Downloader(*configuration, runner.control, *sink, runner.archives, network)
                          .download(request, observed);
         } catch (const std::exception &error) {
             run.error = error.what();
@@ -647,6 +647,10 @@ protected:
         }
         return run;
     }
+
+    // What a run has learned of its mirrors, shared by the downloads that follow; none: each
+    // download starts with no memory.
+    std::shared_ptr<NetworkHealth> network;
 };
 
 TEST_F(Downloads, ChunksProgressAndStatistics)
@@ -1198,6 +1202,45 @@ TEST_F(MirroredDownloads, EachFailureOfThePrimaryMovesToTheNextMirror)
             << output;
         EXPECT_EQ(mirror.hits(url_path(version)), 1);
     }
+}
+
+// Within one run a mirror that failed is asked last, and its byte ranges not at all; the next
+// run asks the primary first again.
+TEST_F(MirroredDownloads, AMirrorThatFailedIsAskedLastForTheRestOfTheRun)
+{
+    const std::string genuine = archive_bytes('h');
+    const std::string p = server.base_url(), m = mirror.base_url();
+    publish_on_both("h1", genuine, std::nullopt); // not on the primary: 404
+    publish_on_both("h2", genuine, genuine);
+    network = std::make_shared<NetworkHealth>(configuration->server.mirrors);
+
+    ASSERT_TRUE(download_current("h1", root / "qilm_h1.zip").ok);
+    EXPECT_EQ(server.hits(url_path("h1")), 1);
+    sink->clear();
+    const DownloadRun second = download_current("h2", root / "qilm_h2.zip");
+    const std::string output = sink->take();
+    ASSERT_TRUE(second.ok) << second.error << output;
+    EXPECT_EQ(server.hits(url_path("h2")), 0);
+    EXPECT_EQ(mirror.hits(url_path("h2")), 1);
+    EXPECT_NE(output.find("[INFO]: Fetching qilm_h2.zip from " + m + url_path("h2")),
+              std::string::npos)
+        << output;
+
+    QString reason;
+    ObservedEvents observed;
+    const RangeRequest ranges {QString::fromStdString(p + url_path("h2")),
+                               QString::fromStdString((root / "parts").string()),
+                               genuine.size(),
+                               {{0, 10}}};
+    EXPECT_EQ(Downloader(*configuration, current->control, *sink, current->archives, network)
+                  .fetch_ranges(ranges, observed, reason),
+              RangeResult::failed);
+    EXPECT_EQ(reason, "its server failed earlier in this run");
+    EXPECT_EQ(server.hits(url_path("h2")), 0);
+
+    network = std::make_shared<NetworkHealth>(configuration->server.mirrors);
+    ASSERT_TRUE(download_current("h2", root / "qilm_h2-again.zip").ok);
+    EXPECT_EQ(server.hits(url_path("h2")), 1);
 }
 
 TEST_F(MirroredDownloads, WhenEveryMirrorFailsTheLastOnesReasonEndsTheDownload)

@@ -542,6 +542,92 @@ TEST_P(LinuxSequence, InstallsForRealIntoTheHome)
     }
 }
 
+// A mirror that accepts connections and then stalls, or fails, costs that once per run: the run
+// keeps to the mirror that answered and asks the other first for no other file. Each row is
+// where the primary first stalls or fails. A stall is cut by the throughput floor (the read
+// timeout is set beyond it), and the whole run stays within twice the floor, where asking the
+// primary again for each file cost the floor several times over.
+TEST(Mirrors, AMirrorThatStallsOrFailsIsAskedFirstNoMoreInTheRun)
+{
+    using std::chrono::minutes;
+    constexpr int floor_seconds = 4;
+    struct Row
+    {
+        const char *name;
+        std::string kind; // "versions" or an archive
+        std::vector<Reply> replies;
+        int primary_hits; // of that file
+    };
+    const std::vector<Row> rows {
+        {"stalls at the versions file", "versions",
+         std::vector<Reply>(4, Reply::stall_before_headers(minutes(5))), 1},
+        {"stalls at the application archive", "application",
+         std::vector<Reply>(4, Reply::stall_before_headers(minutes(5))), 1},
+        {"stalls in the middle of the models archive", "models",
+         std::vector<Reply>(4, Reply::stall_mid_body(minutes(5))), 1},
+        // An error status is tried again by the retry policy first.
+        {"fails at the application archive", "application",
+         std::vector<Reply>(4, Reply::status(503)), 4},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        InstallRun install("Linux");
+        HttpsTestServer primary {install.server.root()};
+        auto configuration = std::make_shared<Configuration>(
+            *configure_sandbox("Linux", install.temp.path(), install.env,
+                               primary.base_url() + " " + install.server.base_url()));
+        configuration->server.timeout_seconds = 60;
+        configuration->server.low_speed_seconds = floor_seconds;
+        install.installer.set_configuration(configuration);
+        install.installer.set_platform(platform::create_host_platform());
+        const std::string path
+            = row.kind == "versions" ? "/versions.yaml" : install.archive_url(row.kind);
+        primary.script(path, row.replies);
+
+        const auto start = std::chrono::steady_clock::now();
+        const QStringList journal = install.run();
+        const double seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(journal.last(), "install.show_finish_page")
+            << journal.join('\n').toStdString() << install.output;
+        EXPECT_LT(seconds, 2.0 * floor_seconds) << install.output;
+        EXPECT_EQ(primary.hits(path), row.primary_hits) << install.output;
+        for (const std::string kind : {"application", "models", "binaries"}) {
+            SCOPED_TRACE(kind);
+            const std::string archive = install.archive_url(kind);
+            // From the primary only what came before its failure, and the failing file once.
+            const bool before = (row.kind == "models" && kind == "application");
+            const bool failing = archive == path;
+            EXPECT_EQ(primary.hits(archive), failing ? row.primary_hits : before ? 1 : 0);
+            EXPECT_EQ(install.server.hits(archive), before ? 0 : 1);
+        }
+    }
+}
+
+// A proxy that cannot be reached is what the user can act on: the run's message names it.
+TEST(Proxy, AProxyThatCannotBeReachedIsNamedInTheRunsMessage)
+{
+    InstallRun install("Linux");
+    // A port where nothing listens any more.
+    QTemporaryDir empty;
+    HttpsTestServer gone {empty.path().toStdString()};
+    const std::string down = "http://127.0.0.1:" + std::to_string(gone.port());
+    gone.stop();
+    install.installer.set_proxy(ProxySetting::given_proxy(QString::fromStdString(down)));
+    const QStringList journal = install.run();
+    ASSERT_TRUE(journal.last().startsWith("install.show_error_page "))
+        << journal.join('\n').toStdString();
+    EXPECT_EQ(journal.last(),
+              "install.show_error_page Error initializing installer. The proxy "
+                  + QString::fromStdString(down)
+                  + " cannot be reached: " + journal.last().section(" cannot be reached: ", 1));
+    EXPECT_NE(install.output.find("[ERROR]: Error getting the latest version: The proxy " + down
+                                  + " cannot be reached"),
+              std::string::npos)
+        << install.output;
+    EXPECT_EQ(install.server.hits("/versions.yaml"), 0);
+}
+
 class DarwinSequence : public testing::Test
 {
 protected:

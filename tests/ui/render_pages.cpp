@@ -338,6 +338,16 @@ int main(int argc, char **argv)
                    "cannot be written (Access is denied). Please choose another folder or check "
                    "its permissions."));
         ok &= save(window, QStringLiteral("08-error-folder"));
+        // A proxy that failed, named in the message, and one typed into the field for Retry.
+        manager->show_error_page(
+            engine("Error initializing installer.")
+            + QStringLiteral(" The proxy http://proxy.corp.example:8080 (set by the Internet "
+                             "Options) cannot be reached: Failed to connect to "
+                             "proxy.corp.example port 8080 after 3001 ms: Couldn't connect to "
+                             "server"));
+        manager->error_page->proxy_field->setText(
+            QStringLiteral("http://proxy2.corp.example:3128"));
+        ok &= save(window, QStringLiteral("08-error-proxy"));
     }
     {
         sandbox.server.script(test::InstallSandbox::LICENSE, {test::Reply::status(404)});

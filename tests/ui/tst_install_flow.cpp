@@ -280,6 +280,47 @@ private slots:
         QCOMPARE(test::exec_until_exit([error] { error->decline_button->click(); }), 0);
     }
 
+    // The error page's proxy field and Retry: the installation runs again through the proxy
+    // typed (here one that is down, which the message then names), and with the field empty
+    // through the user's own settings, to the finish page.
+    void retry_goes_through_the_proxy_in_the_field()
+    {
+        sandbox->server.script(test::InstallSandbox::MODELS_ZIP, {test::Reply::status(404)});
+        Flow flow;
+        flow.accept();
+        flow.page->install_button->click();
+        auto *error = flow.manager->error_page;
+        QTRY_COMPARE_WITH_TIMEOUT(flow.manager->current_widget(), static_cast<QWidget *>(error),
+                                  30000);
+        QVERIFY(error->proxy_field->isVisible());
+        QVERIFY(error->proxy_field->text().isEmpty());
+        QCOMPARE(error->proxy_field->placeholderText(),
+                 QStringLiteral("your system's proxy settings"));
+
+        QTemporaryDir empty;
+        test::HttpsTestServer gone {empty.path().toStdString()};
+        const QString down = QStringLiteral("http://127.0.0.1:%1").arg(gone.port());
+        gone.stop();
+        QTest::keyClicks(error->proxy_field, down);
+        error->retry_button->click();
+        QCOMPARE(flow.manager->current_widget(), static_cast<QWidget *>(flow.page));
+        QTRY_COMPARE_WITH_TIMEOUT(flow.manager->current_widget(), static_cast<QWidget *>(error),
+                                  30000);
+        const QString message = error->status_panel->text();
+        QVERIFY2(message.startsWith(QStringLiteral("Error initializing installer. The proxy ")
+                                    + down + QStringLiteral(" cannot be reached")),
+                 qPrintable(message));
+        QCOMPARE(error->proxy_field->text(), down);
+
+        error->proxy_field->clear();
+        QTest::keyClick(error->proxy_field, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(flow.manager->current_widget(),
+                                  static_cast<QWidget *>(flow.manager->finish_page), 30000);
+        QCOMPARE(flow.page->total_bar_current_step, 6);
+        QVERIFY(QFileInfo::exists(sandbox->path(
+            QStringLiteral("home/.local/share/Quorvantis/Pictoriva/components/models/model.bin"))));
+    }
+
     void cancel_during_download_stops_within_a_chunk_and_exits()
     {
         const std::size_t payload = 64u << 20;

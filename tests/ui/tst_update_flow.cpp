@@ -113,6 +113,33 @@ private slots:
         QCOMPARE(test::exec_until_exit([error] { error->decline_button->click(); }), 0);
     }
 
+    // Retry on the error page shows the update page again, which runs the update again: here
+    // through the proxy typed (a port where nothing listens, which the message names), then,
+    // with the field empty, directly to the finish page.
+    void retry_runs_the_update_again_through_the_proxy_in_the_field()
+    {
+        sandbox->server.script(test::InstallSandbox::MODELS_ZIP, {test::Reply::status(404)});
+        Flow flow;
+        flow.start();
+        QVERIFY(flow.ended_on(flow.manager->error_page));
+        auto *error = flow.manager->error_page;
+        QTemporaryDir empty;
+        test::HttpsTestServer gone {empty.path().toStdString()};
+        const QString down = QStringLiteral("http://127.0.0.1:%1").arg(gone.port());
+        gone.stop();
+        error->proxy_field->setText(down);
+        error->retry_button->click();
+        QCOMPARE(flow.manager->current_widget(), static_cast<QWidget *>(flow.page));
+        QVERIFY(flow.ended_on(flow.manager->error_page));
+        QVERIFY2(error->status_panel->text().contains(QStringLiteral("The proxy ") + down
+                                                      + QStringLiteral(" cannot be reached")),
+                 qPrintable(error->status_panel->text()));
+        error->proxy_field->clear();
+        error->retry_button->click();
+        QVERIFY(flow.ended_on(flow.manager->finish_page));
+        QVERIFY(QFileInfo(VeskPath::APP_DEFAULT_INSTALL_DIR + "/Pictoriva/payload.bin").exists());
+    }
+
     void showing_the_page_again_starts_no_second_run()
     {
         // About two seconds of download: the window is hidden and shown meanwhile.

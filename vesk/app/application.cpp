@@ -184,9 +184,11 @@ int run_window(int &argc, char **argv)
 int run(int &argc, char **argv, const ConfigurationInputs &inputs)
 {
     try {
-        load_configuration(inputs);
         const QStringList arguments = arguments_after_program(argc, argv);
         const CommandLine command_line = parse_command_line(arguments);
+        ConfigurationInputs with_proxy = inputs;
+        with_proxy.proxy = command_line.proxy;
+        load_configuration(with_proxy);
         if (command_line.help) {
             std::cout << command_line_help().toStdString() << std::flush;
             return exit_code::success;

@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/app/command_line.h"
 
+#include "vesk/platform/proxy_rules.h"
+
 #include <QDir>
+#include <QRegularExpression>
 
 namespace vesk {
 
@@ -24,6 +27,17 @@ std::optional<EngineFlow> flow_word(const QString &argument)
     if (argument == QLatin1String("uninstall"))
         return EngineFlow::uninstall;
     return std::nullopt;
+}
+
+// A proxy as libcurl takes it: "host:port" or "<scheme>://[user:password@]host[:port]" for an
+// HTTP(S) or SOCKS proxy. Anything else is most likely the next switch or a mistyped word.
+bool is_proxy_address(const QString &text)
+{
+    static const QRegularExpression address(
+        QStringLiteral("^((https?|socks4a?|socks5h?)://([^/"
+                       "@\\s]+@)?)?(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9._-]+)(:[0-9]{1,5})?/?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return address.match(text).hasMatch();
 }
 
 } // namespace
@@ -50,10 +64,26 @@ CommandLine parse_command_line(const QStringList &arguments)
               value = arguments[++index];
           };
 
+    std::optional<QString> proxy;
+    bool no_proxy = false;
     for (qsizetype index = 0; index < arguments.size(); ++index) {
         const QString &argument = arguments[index];
         if (is_switch(argument, QLatin1String("/quiet"))) {
             result.quiet = true;
+        } else if (is_switch(argument, QLatin1String("/proxy"))) {
+            take_value(index, QStringLiteral("/proxy"), proxy);
+            if (proxy && !is_proxy_address(*proxy)) {
+                fault(QStringLiteral("/proxy needs a proxy such as http://proxy.example.com:8080, "
+                                     "not ")
+                      + QString::fromStdString(
+                          platform::proxy_rules::without_password(proxy->toStdString()))
+                      + u'.');
+                proxy.reset(); // the window goes on with the user's own settings
+            }
+        } else if (is_switch(argument, QLatin1String("/noproxy"))) {
+            if (no_proxy)
+                fault(QStringLiteral("/noproxy is given twice."));
+            no_proxy = true;
         } else if (is_switch(argument, QLatin1String("/log"))) {
             take_value(index, QStringLiteral("/log"), result.log_path);
         } else if (is_switch(argument, QLatin1String("/dir"))) {
@@ -71,6 +101,14 @@ CommandLine parse_command_line(const QStringList &arguments)
             fault(QStringLiteral("Unknown word ") + argument + u'.');
         }
     }
+
+    if (proxy && no_proxy)
+        fault(QStringLiteral("/proxy and /noproxy exclude each other."));
+    // The window takes /noproxy when it meets both.
+    if (no_proxy)
+        result.proxy = ProxySetting::no_proxy();
+    else if (proxy)
+        result.proxy = ProxySetting::given_proxy(*proxy);
 
     if (!result.quiet) {
         // The window ignores what it does not know; a /dir has no meaning there.
@@ -96,8 +134,9 @@ CommandLine parse_command_line(const QStringList &arguments)
 QString command_line_help()
 {
     return QStringLiteral(
-        "Usage: installer [update | uninstall] [/log <file>]\n"
+        "Usage: installer [update | uninstall] [/log <file>] [/proxy <proxy> | /noproxy]\n"
         "       installer /quiet [install [/dir <path>] | update | uninstall] [/log <file>]\n"
+        "                 [/proxy <proxy> | /noproxy]\n"
         "\n"
         "Without /quiet the installer window opens: on the update page with \"update\", on the\n"
         "uninstall page with \"uninstall\", else on the home page.\n"
@@ -108,9 +147,26 @@ QString command_line_help()
         "/dir <path>     where a quiet install puts the product (an absolute path)\n"
         "/log <file>     write the run's log there; a quiet run without it logs to a file in\n"
         "                the user temp directory and prints its path\n"
+        "/proxy <proxy>  go through this proxy (http://host:port, with user:password@ if it\n"
+        "                asks for credentials) instead of the user's proxy settings (Windows:\n"
+        "                Internet Options; elsewhere https_proxy, all_proxy and no_proxy)\n"
+        "/noproxy        connect directly, whatever the proxy settings say\n"
         "\n"
         "Exit status: 0 success (also when already up-to-date), 1602 cancelled, 1603 failed,\n"
         "1618 another installation is in progress, 1639 invalid command line.\n");
+}
+
+QStringList arguments_for_log(const QStringList &arguments)
+{
+    QStringList shown = arguments;
+    for (qsizetype index = 0; index + 1 < shown.size(); ++index) {
+        if (is_switch(shown[index], QLatin1String("/proxy"))) {
+            ++index;
+            shown[index] = QString::fromStdString(
+                platform::proxy_rules::without_password(shown[index].toStdString()));
+        }
+    }
+    return shown;
 }
 
 } // namespace vesk

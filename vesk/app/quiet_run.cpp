@@ -258,7 +258,7 @@ bool open_run_log(const CommandLine &command_line, const QStringList &arguments)
         std::cout << "Log: " << QDir::toNativeSeparators(path).toStdString() << std::endl;
     run_log::write(VeskText::APP_NAME + QStringLiteral(" installer ") + VeskText::INSTALLER_VERSION
                    + QStringLiteral(" (") + os_name(current_configuration()->os) + u')');
-    run_log::write(QStringLiteral("Command line: ") + arguments.join(u' '));
+    run_log::write(QStringLiteral("Command line: ") + arguments_for_log(arguments).join(u' '));
     run_log::write(installed_product_line());
     return true;
 }

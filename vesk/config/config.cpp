@@ -239,6 +239,7 @@ Configuration make_configuration(const ConfigurationInputs &inputs)
     c.server.build_time = inputs.build.build_time;
     c.server.low_speed_bytes_per_second = std::max(0, inputs.build.low_speed_bytes_per_second);
     c.server.low_speed_seconds = std::max(1, inputs.build.low_speed_seconds);
+    c.server.proxy = inputs.proxy;
 
     const QString home = inputs.vesk_home;
     c.paths.home = home;
@@ -300,6 +301,7 @@ void load_configuration(const ConfigurationInputs &inputs)
     VeskServer::CA_BUNDLE = c.server.ca_bundle;
     VeskServer::VERSION_SIGNATURE_URL = c.server.version_signature_url;
     VeskServer::RELEASE_PUBLIC_KEY = c.server.release_public_key;
+    VeskServer::PROXY = c.server.proxy;
 
     VeskPath::HOME = c.paths.home;
     VeskPath::APP_DEFAULT_INSTALL_DIR = c.paths.default_install_dir;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vesk {
 
@@ -48,6 +49,20 @@ struct BuildSettings
     static BuildSettings compiled_in();
 };
 
+// Which proxy the HTTP client goes through: the user's system settings (Windows: the current
+// user's Internet Options, with a PAC script or WPAD; elsewhere the proxy variables of the
+// environment), one the user named (/proxy, the error page's field) or none (/noproxy).
+struct ProxySetting
+{
+    enum class Mode { system, given, none };
+    Mode mode = Mode::system;
+    QString url; // Mode::given: "http://host:port", "host:port", with "user:password@" if asked
+
+    static ProxySetting given_proxy(QString url) { return {Mode::given, std::move(url)}; }
+    static ProxySetting no_proxy() { return {Mode::none, {}}; }
+    bool operator==(const ProxySetting &) const = default;
+};
+
 // Everything the configuration is a function of.
 struct ConfigurationInputs
 {
@@ -56,6 +71,7 @@ struct ConfigurationInputs
     QString home_directory;
     QString vesk_home; // the package directory "vesk" of the application's own files
     BuildSettings build;
+    ProxySetting proxy; // the command line's choice
 
     // The running process: host OS name, process environment, QDir::homePath(), the "vesk"
     // folder beside the application library, compiled-in build settings.
@@ -83,6 +99,7 @@ struct Configuration
         qint64 build_time = 0; // seconds since 1970, UTC
         int low_speed_bytes_per_second = 1024; // 0: no throughput floor
         int low_speed_seconds = 30;
+        ProxySetting proxy;
     } server;
 
     // The folders and files of an installation that do not depend on the install directory.
@@ -137,6 +154,8 @@ public:
     // empty: nothing is verified).
     static inline QString VERSION_SIGNATURE_URL;
     static inline QString RELEASE_PUBLIC_KEY;
+    // The proxy the command line chose (the licence fetch goes through it too).
+    static inline ProxySetting PROXY;
 };
 
 class VeskText

@@ -175,4 +175,24 @@ public:
 // The implementation for the OS this binary was built for.
 std::unique_ptr<Platform> create_host_platform();
 
+// The proxy that the user's own settings give for one URL.
+struct ProxyLookup
+{
+    std::string proxy; // "host:port" or a URL; empty: connect directly
+    // What set it, for the messages that name the proxy: "the https_proxy variable", "the
+    // Internet Options", "the PAC script <url>", "WPAD"; empty when nothing did.
+    std::string source;
+    // A setting that is there but could not be used (a PAC script that failed), and what was
+    // done instead; empty when none.
+    std::string note;
+};
+
+// The user's proxy for a URL. Windows: a proxy variable of the environment when one is set, else
+// the current user's Internet Options as WinHTTP reads them (automatic detection (WPAD) and the
+// PAC script, per URL; else the fixed proxy and its bypass list); elsewhere the environment's
+// proxy variables with no_proxy (proxy_rules.h). Direct when
+// nothing applies or the settings cannot be read. Safe to call from any thread; it may wait
+// for a PAC script to arrive.
+ProxyLookup user_proxy_for_url(const std::string &url);
+
 } // namespace vesk::platform

@@ -6,6 +6,9 @@
 
 #include "vesk/support/http_session.h"
 
+#include "vesk/platform/platform.h"
+#include "vesk/platform/proxy_rules.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -105,6 +108,42 @@ HttpError::Kind classify(CURLcode code)
     default:
         return HttpError::Kind::Other;
     }
+}
+
+// The proxy of one call, decided before its first attempt.
+struct ProxyRoute
+{
+    std::string proxy; // for libcurl; empty: directly
+    std::string shown; // for messages: without a password, with what set it
+    std::string note; // a proxy setting that could not be used, for failure messages
+    bool credentials = false; // the proxy carries "user:password@"
+};
+
+ProxyRoute proxy_route(const ProxySetting &setting, const std::string &url)
+{
+    ProxyRoute route;
+    std::string source;
+    switch (setting.mode) {
+    case ProxySetting::Mode::none:
+        return route;
+    case ProxySetting::Mode::given:
+        route.proxy = setting.url.trimmed().toStdString();
+        break;
+    case ProxySetting::Mode::system: {
+        platform::ProxyLookup found = platform::user_proxy_for_url(url);
+        route.proxy = std::move(found.proxy);
+        source = std::move(found.source);
+        route.note = std::move(found.note);
+        break;
+    }
+    }
+    if (route.proxy.empty())
+        return route;
+    route.shown = platform::proxy_rules::without_password(route.proxy);
+    route.credentials = route.shown != route.proxy;
+    if (!source.empty())
+        route.shown += " (set by " + source + ")";
+    return route;
 }
 
 // State of one attempt, shared with the libcurl callbacks.
@@ -265,7 +304,8 @@ struct VeskRequestSession::Private
     StreamResult perform(const std::string &url, const RequestOptions &options,
                          const std::function<bool(const HttpResponse &)> &on_head,
                          const std::function<bool(std::string_view)> &on_data, bool buffered);
-    void configure(Attempt &attempt, const std::string &url, const RequestOptions &options);
+    void configure(Attempt &attempt, const std::string &url, const RequestOptions &options,
+                   const ProxyRoute &route);
     CURLcode transfer(const std::stop_token &stop);
 };
 
@@ -285,6 +325,47 @@ void wait_unless_stopped(std::chrono::duration<double> wait, const std::stop_tok
     std::unique_lock lock(mutex);
     if (wake.wait_for(lock, stop, wait, [] { return false; }) || stop.stop_requested())
         throw_stopped(url);
+}
+
+struct ProxyFailure
+{
+    std::string message;
+    bool retryable = true;
+};
+
+// When an attempt through a proxy failed at the proxy: it could not be reached, did not answer,
+// asked for credentials or refused the tunnel. nullopt when the proxy did its part.
+std::optional<ProxyFailure> proxy_failure(CURL *curl, CURLcode code, const Attempt &attempt,
+                                          const ProxyRoute &route, const std::string &url,
+                                          const std::string &text)
+{
+    const std::string proxy = "The proxy " + route.shown;
+    long connect_code = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+    // 407 is the proxy's own "who are you"; some proxies answer a tunnel asked for with wrong
+    // credentials with 401.
+    if (connect_code == 407 || connect_code == 401)
+        return ProxyFailure {
+            proxy + (route.credentials ? " refused the credentials given" : " asks for credentials")
+                + (connect_code == 407 ? " (407 Proxy Authentication Required)"
+                                       : " (401 Unauthorized)"),
+            false};
+    if (connect_code >= 300) {
+        const auto parts = platform::proxy_rules::url_parts(url);
+        return ProxyFailure {proxy + " answered " + std::to_string(connect_code)
+                             + " when asked for a connection to "
+                             + (parts ? parts->host + ":" + std::to_string(parts->port) : url)};
+    }
+    if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT)
+        return ProxyFailure {proxy + " cannot be reached: " + text};
+    // The connection (through the tunnel) was never up: the proxy itself did not get that far.
+    if (code == CURLE_OPERATION_TIMEDOUT && !attempt.last_activity) {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+        return ProxyFailure {proxy + (connected > 0 ? " did not answer: " : " cannot be reached: ")
+                             + text};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -329,10 +410,14 @@ CURLcode VeskRequestSession::Private::transfer(const std::stop_token &stop)
 }
 
 void VeskRequestSession::Private::configure(Attempt &attempt, const std::string &url,
-                                            const RequestOptions &options)
+                                            const RequestOptions &options, const ProxyRoute &route)
 {
     curl_easy_reset(curl); // keeps the connection cache, TLS sessions and DNS answers
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // The route was decided with no_proxy or the bypass list applied: libcurl must neither read
+    // the environment again nor apply its no_proxy a second time. An empty proxy: directly.
+    curl_easy_setopt(curl, CURLOPT_PROXY, route.proxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Pictoriva-Installer/1.7.0");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 
@@ -400,6 +485,7 @@ VeskRequestSession::StreamResult VeskRequestSession::Private::perform(
 
     int retries_done = 0;
     int consecutive_failures = 0;
+    const ProxyRoute route = proxy_route(options.proxy, url);
     while (true) {
         if (options.stop.stop_requested())
             throw_stopped(url);
@@ -412,7 +498,7 @@ VeskRequestSession::StreamResult VeskRequestSession::Private::perform(
         attempt.stop = options.stop;
         attempt.on_head = &on_head;
         attempt.on_data = &on_data;
-        configure(attempt, url, options);
+        configure(attempt, url, options, route);
 
         char error_text[CURL_ERROR_SIZE] = {};
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
@@ -423,6 +509,7 @@ VeskRequestSession::StreamResult VeskRequestSession::Private::perform(
 
         if (code == CURLE_OK && !attempt.head_taken)
             attempt.take_head(); // a response without body
+        attempt.head.proxy = route.shown;
         if (attempt.stopped_by_caller)
             return {attempt.head, true};
 
@@ -452,13 +539,29 @@ VeskRequestSession::StreamResult VeskRequestSession::Private::perform(
                 message = "Redirect refused (only https is followed): " + message
                     + (target ? std::string(" -> ") + target : std::string());
             }
+            bool retryable = is_retryable_curl_error(kind);
+            if (kind == HttpError::Kind::Timeout && !options.retry_stalls)
+                retryable = false;
+            bool through_proxy_failed = false;
+            if (!route.proxy.empty()) {
+                if (const std::optional<ProxyFailure> failed
+                    = proxy_failure(curl, code, attempt, route, url, message)) {
+                    message = failed->message;
+                    retryable = retryable && failed->retryable;
+                    through_proxy_failed = true;
+                } else {
+                    message += " (through the proxy " + route.shown + ")";
+                }
+            }
+            if (!route.note.empty())
+                message += " (" + route.note + ")";
             ++consecutive_failures;
             // A streamed body already handed over cannot be taken back, so only a buffered
             // call retries once the body has begun.
-            const bool can_retry = is_retryable_curl_error(kind) && retries_done < allowed_retries
+            const bool can_retry = retryable && retries_done < allowed_retries
                 && (buffered || !attempt.body_started);
             if (!can_retry)
-                throw HttpError(kind, message);
+                throw HttpError(through_proxy_failed ? HttpError::Kind::Proxy : kind, message);
         } else {
             return {attempt.head, false};
         }

@@ -38,10 +38,18 @@ void VeskBaseManager::set_diagnostics(std::shared_ptr<DiagnosticSink> diagnostic
     diagnostics_ = std::move(diagnostics);
 }
 
+void VeskBaseManager::set_proxy(const ProxySetting &proxy)
+{
+    auto changed = std::make_shared<Configuration>(*configuration_);
+    changed->server.proxy = proxy;
+    configuration_ = std::move(changed);
+}
+
 RunContext VeskBaseManager::run_context()
 {
-    return {*configuration_, target_os_, *platform_, control_,         events(),
-            *diagnostics_,   archives_,  integrity_, free_space_probe_};
+    run_network_ = std::make_shared<NetworkHealth>(configuration_->server.mirrors);
+    return {*configuration_, target_os_, *platform_, control_,          events(),
+            *diagnostics_,   archives_,  integrity_, free_space_probe_, run_network_};
 }
 
 Extractor VeskBaseManager::extractor()
@@ -78,7 +86,8 @@ bool VeskBaseManager::update_application_config(const QString &new_app_version,
 std::optional<VersionSection> VeskBaseManager::get_available_versions()
 {
     std::optional<Release> release
-        = ReleaseCatalog(*configuration_, *diagnostics_).fetch(target_os_, control_.cancel_token());
+        = ReleaseCatalog(*configuration_, *diagnostics_)
+              .fetch(target_os_, control_.cancel_token(), run_network_.get());
     if (!release)
         return std::nullopt;
     integrity_ = std::move(release->integrity);
@@ -95,7 +104,7 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         archive_urls(configuration_->server.mirrors, *component, version, target_os_),
         download_archive_path, archive_record(integrity_, *component, version, target_os_),
         packet_size};
-    return Downloader(*configuration_, control_, *diagnostics_, archives_)
+    return Downloader(*configuration_, control_, *diagnostics_, archives_, run_network_)
         .download(request, events());
 }
 

@@ -60,6 +60,8 @@ public:
     const Configuration &configuration() const { return *configuration_; }
     void set_diagnostics(std::shared_ptr<DiagnosticSink> diagnostics);
     DiagnosticSink &diagnostics() const { return *diagnostics_; }
+    // The proxy of the next runs (the error page's field before a retry); only between runs.
+    void set_proxy(const ProxySetting &proxy);
 
     // The thread of the active run; null when no run is active.
     VeskEngineThread *get_current_thread() const { return runner_.current_thread(); }
@@ -71,7 +73,8 @@ public:
                                           const QString &new_binaries_version);
 
     // The release's section for the engine's system (release/catalog.h); its integrity records
-    // are kept for the downloads.
+    // are kept for the downloads, and what it learns of the mirrors and the proxy for the rest of
+    // the run.
     std::optional<VersionSection> get_available_versions();
     const release::ReleaseIntegrity &release_integrity() const { return integrity_; }
 
@@ -101,7 +104,8 @@ public:
 protected:
     // What the run reports to; nobody outside a run.
     RunEvents &events() const { return run_events_ ? *run_events_ : no_run_events(); }
-    // The context of a run on this thread, before its layout and versions are known.
+    // The context of a new run on this thread, before its layout and versions are known; the
+    // run starts with no memory of the network.
     RunContext run_context();
 
     // The diagnostic lines a flow writes when its run has ended (none when empty).
@@ -132,6 +136,9 @@ private:
     FreeSpaceProbe free_space_probe_;
     RunControl control_;
     RunEvents *run_events_ = nullptr; // the active run's, on its thread
+    // What the run made by run_context() last learns of the network (the catalog's part of it
+    // too); null before the first.
+    std::shared_ptr<NetworkHealth> run_network_;
     // Last: destroyed first, so that a run still going ends before any part of the engine goes.
     VeskEngineRunner runner_;
 };

@@ -121,6 +121,9 @@ Outcome<Release> fetch_from_mirror(const Configuration &configuration, Diagnosti
 {
     const std::string versions_url = (mirror + QStringLiteral("/versions.yaml")).toStdString();
     const HttpResponse response = session.get(versions_url, options);
+    if (!response.proxy.empty())
+        diagnostics.line("[INFO]: " + mirror + " through the proxy "
+                         + QString::fromStdString(response.proxy));
     if (response.is_error_status())
         return refusal(std::to_string(response.status) + " error for url " + response.url);
 
@@ -157,9 +160,20 @@ Outcome<Release> fetch_from_mirror(const Configuration &configuration, Diagnosti
 
 // The release, or why it is refused. Throws what the session and the readers throw when there
 // is only one mirror.
+// The failure of a mirror, for the rest of the run.
+void note_failure(NetworkHealth *network, const QString &mirror, const std::exception *error)
+{
+    if (!network)
+        return;
+    network->mirror_failed(mirror);
+    const auto *http = dynamic_cast<const HttpError *>(error);
+    if (http && http->kind() == HttpError::Kind::Proxy)
+        network->proxy_failed(QString::fromUtf8(http->what()));
+}
+
 Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSink &diagnostics,
                                TargetOs os, std::stop_token stop,
-                               const ReleaseCatalog::Clock &clock)
+                               const ReleaseCatalog::Clock &clock, NetworkHealth *network)
 {
     auto session
         = create_request_session(configuration.server.ca_bundle, configuration.server.retries);
@@ -169,13 +183,26 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
     options.low_speed_bytes_per_second = configuration.server.low_speed_bytes_per_second;
     options.low_speed_time = std::chrono::seconds(configuration.server.low_speed_seconds);
     options.stop = stop;
+    options.proxy = configuration.server.proxy;
 
     QStringList mirrors = configuration.server.mirrors;
     if (mirrors.isEmpty())
         mirrors.append(configuration.server.base_url);
-    if (mirrors.size() == 1)
-        return fetch_from_mirror(configuration, diagnostics, *session, options, mirrors.front(), os,
-                                 clock);
+    if (mirrors.size() == 1) {
+        try {
+            Outcome<Release> fetched = fetch_from_mirror(configuration, diagnostics, *session,
+                                                         options, mirrors.front(), os, clock);
+            if (!fetched)
+                note_failure(network, mirrors.front(), nullptr);
+            return fetched;
+        } catch (const std::exception &error) {
+            if (!stop.stop_requested())
+                note_failure(network, mirrors.front(), &error);
+            throw;
+        }
+    }
+    // Every mirror is asked anyway: one that stalls is not asked twice.
+    options.retry_stalls = false;
 
     std::optional<Release> best;
     QString best_mirror;
@@ -189,8 +216,10 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
             if (stop.stop_requested())
                 throw;
             fetched = refusal(error.what());
+            note_failure(network, mirror, &error);
         }
         if (!fetched) {
+            note_failure(network, mirror, nullptr);
             diagnostics.line("[WARNING]: Mirror " + mirror
                              + " skipped: " + fetched.failure().message);
             if (!first_refusal)
@@ -225,9 +254,9 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
 // grows with it.
 Outcome<Release> accept_release(const Configuration &configuration, DiagnosticSink &diagnostics,
                                 TargetOs os, std::stop_token stop,
-                                const ReleaseCatalog::Clock &clock)
+                                const ReleaseCatalog::Clock &clock, NetworkHealth *network)
 {
-    Outcome<Release> fetched = fetch_release(configuration, diagnostics, os, stop, clock);
+    Outcome<Release> fetched = fetch_release(configuration, diagnostics, os, stop, clock, network);
     if (!fetched || configuration.server.release_public_key.isEmpty())
         return fetched;
     const std::uint64_t serial = *fetched.value().integrity.serial;
@@ -249,14 +278,18 @@ ReleaseCatalog::ReleaseCatalog(const Configuration &configuration, DiagnosticSin
     : configuration_(configuration), diagnostics_(diagnostics), clock_(std::move(clock))
 { }
 
-std::optional<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop) const
+std::optional<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop,
+                                             NetworkHealth *network) const
 {
     QString reason;
     try {
         Outcome<Release> fetched
-            = accept_release(configuration_, diagnostics_, os, std::move(stop), clock_);
-        if (fetched)
+            = accept_release(configuration_, diagnostics_, os, std::move(stop), clock_, network);
+        if (fetched) {
+            if (network)
+                network->transfer_succeeded();
             return std::move(fetched.value());
+        }
         reason = fetched.failure().message;
     } catch (const std::exception &error) {
         reason = QString::fromUtf8(error.what());

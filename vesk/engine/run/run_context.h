@@ -17,12 +17,14 @@
 #include "vesk/engine/run/run_control.h"
 #include "vesk/engine/run/run_events.h"
 #include "vesk/engine/transfer/downloader.h"
+#include "vesk/engine/transfer/network_health.h"
 #include "vesk/platform/platform.h"
 #include "vesk/support/diagnostics.h"
 
 #include <QString>
 
 #include <initializer_list>
+#include <memory>
 
 namespace vesk {
 
@@ -30,10 +32,13 @@ struct RunContext
 {
     // archives: the engine's, held from a download to its extraction; integrity: the records of
     // the release read last.
+    // network: what the run learns of its mirrors and proxy, shared with the engine's catalog
+    // (none: one of the context's own).
     RunContext(const Configuration &configuration, TargetOs os, platform::Platform &platform,
                RunControl &control, RunEvents &events, DiagnosticSink &diagnostics,
                ArchiveStore &archives, const release::ReleaseIntegrity &integrity,
-               Extractor::FreeSpaceProbe free_space = {});
+               Extractor::FreeSpaceProbe free_space = {},
+               std::shared_ptr<NetworkHealth> network = {});
 
     const Configuration &configuration;
     TargetOs os;
@@ -41,6 +46,7 @@ struct RunContext
     RunControl &control;
     RunEvents &events;
     DiagnosticSink &diagnostics;
+    std::shared_ptr<NetworkHealth> network;
     Downloader downloader;
     Extractor extractor;
     const release::ReleaseIntegrity &integrity;

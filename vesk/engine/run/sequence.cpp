@@ -86,8 +86,16 @@ Outcome<> run_rows(RunContext &run, const std::vector<Row> &rows)
 
 RunResult ended_by(const RunContext &run, const Failure &failure)
 {
-    return run.control.is_cancelled() ? RunResult::cancellation(failure.message)
-                                      : RunResult::failure(failure.message);
+    if (run.control.is_cancelled())
+        return RunResult::cancellation(failure.message);
+    // A proxy that failed the last transfer is what the user can act on: the message names it,
+    // unless the disk failed, which is what the user must act on first.
+    const std::optional<QString> proxy
+        = failure.disk_full ? std::nullopt : run.network->proxy_failure();
+    if (proxy)
+        return RunResult::failure(failure.message.isEmpty() ? *proxy
+                                                            : failure.message + u' ' + *proxy);
+    return RunResult::failure(failure.message);
 }
 
 } // namespace vesk::sequence

@@ -79,7 +79,8 @@ struct Row
 // count is announced when the first counted row begins, from the rows that will run.
 Outcome<> run_rows(RunContext &run, const std::vector<Row> &rows);
 
-// The run's result for a failure that ended it: cancelled when the run was asked to stop.
+// The run's result for a failure that ended it: cancelled when the run was asked to stop; a
+// proxy that failed the run's last transfer is named after the failure's message.
 RunResult ended_by(const RunContext &run, const Failure &failure);
 
 } // namespace vesk::sequence

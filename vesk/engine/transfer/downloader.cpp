@@ -194,12 +194,25 @@ std::vector<release::ByteRange> joined_ranges(std::vector<release::ByteRange> ra
 }
 
 Downloader::Downloader(const Configuration &configuration, RunControl &control,
-                       DiagnosticSink &diagnostics, ArchiveStore &archives)
+                       DiagnosticSink &diagnostics, ArchiveStore &archives,
+                       std::shared_ptr<NetworkHealth> network)
     : configuration_(configuration)
     , control_(control)
     , diagnostics_(diagnostics)
     , archives_(archives)
+    , network_(network ? std::move(network)
+                       : std::make_shared<NetworkHealth>(configuration.server.mirrors))
 { }
+
+void Downloader::note_failure(const QString &url, const std::exception *error) const
+{
+    if (control_.is_cancelled())
+        return;
+    network_->mirror_failed(url);
+    const auto *http = dynamic_cast<const HttpError *>(error);
+    if (http && http->kind() == HttpError::Kind::Proxy)
+        network_->proxy_failed(QString::fromUtf8(http->what()));
+}
 
 bool Downloader::download(const DownloadRequest &request, RunEvents &events) const
 {
@@ -216,19 +229,25 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
     }
     if (request.record && take_kept_archive(request, events))
         return true;
-    const bool several = request.urls.size() > 1;
-    for (qsizetype i = 0; i < request.urls.size(); ++i) {
-        const QString &url = request.urls[i];
-        const bool last = i + 1 == request.urls.size();
+    // A mirror that failed earlier in this run is asked last.
+    const QStringList urls = network_->in_asking_order(request.urls);
+    const bool several = urls.size() > 1;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const QString &url = urls[i];
+        const bool last = i + 1 == urls.size();
         if (several)
             diagnostics_.line("[INFO]: Fetching " + file_name + " from " + url);
         QString reason; // a refusal that returns false has said why already
         try {
-            if (download_from(url, request, events))
+            if (download_from(url, request, events, !last)) {
+                network_->transfer_succeeded();
                 return true;
+            }
+            note_failure(url, nullptr);
         } catch (const DiskFullError &) {
-            // Another mirror would fill the same disk. Nothing of the archive stays on a disk
-            // that has run out of space: the next run fetches it whole.
+            // The disk failed, not the mirror, which keeps its place; another mirror would fill
+            // the same disk. Nothing of the archive stays on a disk that has run out of space:
+            // the next run fetches it whole.
             archives_.release(request.target);
             const platform::Result removed = platform::remove_file(request.target.toStdString());
             QFile::remove(resume_file_path(request.target));
@@ -240,6 +259,7 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
                                   + " and its resume record: the disk is full.");
             throw;
         } catch (const std::exception &error) {
+            note_failure(url, &error);
             if (last || control_.is_cancelled())
                 throw;
             reason = " (" + QString::fromUtf8(error.what()) + ")";
@@ -247,7 +267,7 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
         if (last || control_.is_cancelled())
             return false;
         diagnostics_.line("[WARNING]: Mirror failed for " + file_name + ": " + url + reason
-                          + "; trying " + request.urls[i + 1]);
+                          + "; trying " + urls[i + 1]);
     }
     return false;
 }
@@ -286,7 +306,7 @@ bool Downloader::take_kept_archive(const DownloadRequest &request, RunEvents &ev
 }
 
 bool Downloader::download_from(const QString &url, const DownloadRequest &request,
-                               RunEvents &events) const
+                               RunEvents &events, bool other_mirrors_left) const
 {
     const QString &download_archive_path = request.target;
     const qint64 packet_size = request.packet_size;
@@ -323,6 +343,7 @@ bool Downloader::download_from(const QString &url, const DownloadRequest &reques
     auto session
         = create_request_session(configuration_.server.ca_bundle, configuration_.server.retries);
     RequestOptions options = request_options();
+    options.retry_stalls = !other_mirrors_left;
     if (validator)
         options.headers
             = {"Range: bytes=" + std::to_string(resume_offset) + "-", "If-Range: " + *validator};
@@ -553,7 +574,7 @@ bool Downloader::download_from(const QString &url, const DownloadRequest &reques
         file->remove();
         file.reset();
         QFile::remove(resume_path);
-        return download_from(url, request, events);
+        return download_from(url, request, events, other_mirrors_left);
     }
     const long error_status = received.error_status;
     if (error_status != 0 || received.result.head.is_error_status())
@@ -596,6 +617,7 @@ RequestOptions Downloader::request_options() const
     options.low_speed_bytes_per_second = configuration_.server.low_speed_bytes_per_second;
     options.low_speed_time = std::chrono::seconds(configuration_.server.low_speed_seconds);
     options.stop = control_.cancel_token();
+    options.proxy = configuration_.server.proxy;
     return options;
 }
 
@@ -612,26 +634,33 @@ std::optional<std::string> Downloader::fetch_document(const QStringList &urls,
         = create_request_session(configuration_.server.ca_bundle, configuration_.server.retries);
     RequestOptions options = request_options();
     options.max_body_bytes = record.size;
-    for (const QString &url : urls) {
+    const QStringList ordered = network_->in_asking_order(urls);
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        const QString &url = ordered[i];
         if (control_.is_cancelled())
             break;
+        options.retry_stalls = i + 1 == ordered.size();
         try {
             const HttpResponse response = session->get(url.toStdString(), options);
             if (response.status != 200) {
                 reason = "could not be fetched from " + url + " ["
                     + QString::number(response.status) + "]";
+                note_failure(url, nullptr);
                 continue;
             }
             release::Sha256 hash;
             hash.update(response.body);
             if (response.body.size() != record.size || hash.hex_digest() != record.sha256) {
                 reason = "from " + url + " does not match its record in the versions file";
+                note_failure(url, nullptr);
                 continue;
             }
+            network_->transfer_succeeded();
             return response.body;
         } catch (const std::exception &error) {
             reason
                 = "could not be fetched from " + url + " (" + QString::fromUtf8(error.what()) + ")";
+            note_failure(url, &error);
         }
     }
     if (control_.is_cancelled())
@@ -646,6 +675,10 @@ RangeResult Downloader::fetch_ranges(const RangeRequest &request, RunEvents &eve
         throw std::invalid_argument("packet_size must be positive");
     if (control_.is_cancelled())
         return RangeResult::cancelled;
+    if (network_->has_failed(request.url)) {
+        reason = "its server failed earlier in this run";
+        return RangeResult::failed;
+    }
     // Made empty and extended to the archive's size before it is opened for the parts.
     std::ofstream(host_path(request.target), std::ios::binary | std::ios::trunc).close();
     std::error_code resized;
@@ -678,10 +711,14 @@ RangeResult Downloader::fetch_ranges(const RangeRequest &request, RunEvents &eve
         = create_request_session(configuration_.server.ca_bundle, configuration_.server.retries);
     for (const release::ByteRange &range : request.ranges) {
         RequestOptions options = request_options();
+        // With a mirror to fall back on, a stall ends the parts at once: the whole archive
+        // comes from the next mirror instead.
+        options.retry_stalls = configuration_.server.mirrors.size() <= 1;
         options.headers = {"Range: bytes=" + std::to_string(range.offset) + "-"
                            + std::to_string(range.end() - 1)};
         bool ignored = false;
         QString refusal;
+        bool local_failure = false; // the refusal is this machine's, not the server's
         std::uint64_t received = 0;
         try {
             const VeskRequestSession::StreamResult result = session->get_streamed(
@@ -713,6 +750,7 @@ RangeResult Downloader::fetch_ranges(const RangeRequest &request, RunEvents &eve
                     file.write(data.data(), static_cast<std::streamsize>(data.size()));
                     if (!file) {
                         refusal = "cannot write " + request.target;
+                        local_failure = true;
                         return false;
                     }
                     received += data.size();
@@ -738,17 +776,21 @@ RangeResult Downloader::fetch_ranges(const RangeRequest &request, RunEvents &eve
                 return RangeResult::ranges_ignored;
             if (!refusal.isEmpty()) {
                 reason = refusal;
+                if (!local_failure)
+                    note_failure(request.url, nullptr);
                 return RangeResult::failed;
             }
             if (result.aborted || received != range.length) {
                 reason = "bytes " + QString::number(range.offset) + "-"
                     + QString::number(range.end() - 1) + " arrived incomplete";
+                note_failure(request.url, nullptr);
                 return RangeResult::failed;
             }
         } catch (const std::exception &error) {
             if (control_.is_cancelled())
                 return RangeResult::cancelled;
             reason = QString::fromUtf8(error.what());
+            note_failure(request.url, &error);
             return RangeResult::failed;
         }
     }
@@ -757,6 +799,7 @@ RangeResult Downloader::fetch_ranges(const RangeRequest &request, RunEvents &eve
         reason = "cannot write " + request.target;
         return RangeResult::failed;
     }
+    network_->transfer_succeeded();
     events.step_completed();
     diagnostics_.line("[INFO]: Fetched " + QString::number(fetched) + " bytes of " + file_name
                       + ".");

@@ -13,6 +13,7 @@
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/run/run_control.h"
 #include "vesk/engine/run/run_events.h"
+#include "vesk/engine/transfer/network_health.h"
 #include "vesk/support/diagnostics.h"
 #include "vesk/support/http_session.h"
 
@@ -20,6 +21,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -74,20 +76,24 @@ std::vector<release::ByteRange> joined_ranges(std::vector<release::ByteRange> ra
 class Downloader
 {
 public:
+    // network: what the run has learned of its mirrors and proxy (shared with the release
+    // catalog); none: this downloader's own.
     Downloader(const Configuration &configuration, RunControl &control, DiagnosticSink &diagnostics,
-               ArchiveStore &archives);
+               ArchiveStore &archives, std::shared_ptr<NetworkHealth> network = {});
 
     // True once the archive is complete, verified and held; a complete archive that an earlier
     // run kept at the target (its extraction failed) is taken without fetching anything when it
-    // matches its record. Each mirror is tried in turn: a network failure, an error status, a
-    // status other than 200 (or 206 when resuming), a body that does not match its record or a
-    // transfer below the throughput floor moves on to the next, with a diagnostic line naming
-    // both. When the last one fails too: false after its diagnostic line for a wrong status or a
-    // body that does not match its record (the file is deleted), or std::runtime_error for a
-    // network failure or an error status after the session's retries. DiskFullError at once,
-    // from whichever mirror, when the file cannot be written for lack of space (the partial
-    // file and its resume record removed first). False at once for a missing record in a build
-    // that verifies, and without a line when cancelled (what arrived is kept for the next run).
+    // matches its record. Each mirror is tried in turn (one that failed earlier in the run last;
+    // a stall is not tried again on the same mirror while another is left): a network failure,
+    // an error status, a status other than 200 (or 206 when resuming), a body that does not match
+    // its record or a transfer below the throughput floor moves on to the next, with a
+    // diagnostic line naming both. When the last one fails too: false after its diagnostic line
+    // for a wrong status or a body that does not match its record (the file is deleted), or
+    // std::runtime_error for a network failure or an error status after the session's retries.
+    // DiskFullError at once, from whichever mirror, when the file cannot be written for lack of
+    // space (the partial file and its resume record removed first). False at once for a missing
+    // record in a build that verifies, and without a line when cancelled (what arrived is kept
+    // for the next run).
     bool download(const DownloadRequest &request, RunEvents &events) const;
 
     // A small file (a manifest) into memory: from each URL in turn until one answers with
@@ -104,10 +110,14 @@ public:
     RangeResult fetch_ranges(const RangeRequest &request, RunEvents &events, QString &reason) const;
 
 private:
-    // The timeouts and throughput floor of the configuration; the run's cancel stops a request.
+    // The timeouts, throughput floor and proxy of the configuration; the run's cancel stops a
+    // request.
     RequestOptions request_options() const;
-    // One attempt from one mirror; as download.
-    bool download_from(const QString &url, const DownloadRequest &request, RunEvents &events) const;
+    // One attempt from one mirror; as download. other_mirrors_left: a stall is not retried here.
+    bool download_from(const QString &url, const DownloadRequest &request, RunEvents &events,
+                       bool other_mirrors_left) const;
+    // The failure of a transfer from `url`, for the rest of the run.
+    void note_failure(const QString &url, const std::exception *error) const;
     // Holds a complete archive that an earlier run left at the target when it matches the
     // record; false (nothing held) otherwise.
     bool take_kept_archive(const DownloadRequest &request, RunEvents &events) const;
@@ -116,6 +126,7 @@ private:
     RunControl &control_;
     DiagnosticSink &diagnostics_;
     ArchiveStore &archives_;
+    std::shared_ptr<NetworkHealth> network_;
 };
 
 } // namespace vesk

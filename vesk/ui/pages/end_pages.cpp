@@ -45,7 +45,29 @@ ActionButton *blue_button(const QString &text)
     return button;
 }
 
+// The field in the colours of the text panels.
+QString proxy_field_style()
+{
+    return QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3; "
+                          "border-radius: %4px; padding: %5px; font-size: %6%7; }"
+                          "QLineEdit:focus { border: 2px solid %2; }")
+        .arg(VeskColor::SHADE_1, VeskColor::SHADE_3, VeskColor::SHADE_2)
+        .arg(VeskSizes::BORDER_RADIUS_0)
+        .arg(VeskSizes::PADDING_0)
+        .arg(VeskFont::LABEL_SIZE_0)
+        .arg(VeskFont::UNIT);
+}
+
 } // namespace
+
+ProxySetting proxy_for_retry(const QString &field)
+{
+    const QString proxy = field.trimmed();
+    if (!proxy.isEmpty())
+        return ProxySetting::given_proxy(proxy);
+    return VeskServer::PROXY.mode == ProxySetting::Mode::none ? ProxySetting::no_proxy()
+                                                              : ProxySetting {};
+}
 
 FlowFinishPage::FlowFinishPage(const QString &text, std::function<void()> launch_product)
     : VContainer(page_margins(), VeskSizes::PADDING_2), launch_product_(std::move(launch_product))
@@ -98,6 +120,17 @@ FlowErrorPage::FlowErrorPage(const QString &title)
     error_icon->setAccessibleName(tr("Error"));
     status_panel = text_panel();
     mark_status_line(status_panel->text_panel);
+    proxy_label = body_label(tr("Proxy:"));
+    proxy_field = new QLineEdit;
+    proxy_field->setStyleSheet(proxy_field_style());
+    proxy_field->setAccessibleName(tr("Proxy"));
+    retry_button = new ActionButton(tr("Retry"), VeskStyles::ACTION_BUTTON);
+    retry_button->set_icon(VeskIcons::UPDATE, VeskColor::SHADE_3);
+    retry_button->setAccessibleDescription(tr("Try again through the proxy in the field."));
+    proxy_container = new HContainer(QMargins(), VeskSizes::PADDING_0);
+    proxy_container->layout()->addWidget(proxy_label, 0, Qt::AlignVCenter);
+    proxy_container->layout()->addWidget(proxy_field, 1);
+    proxy_container->layout()->addWidget(retry_button, 0);
     accept_button = blue_button(tr("Apply"));
     decline_button = exit_button();
     button_container = button_row(decline_button, accept_button);
@@ -105,11 +138,35 @@ FlowErrorPage::FlowErrorPage(const QString &title)
     layout()->addWidget(error_icon, 0, Qt::AlignCenter);
     layout()->addWidget(title_label, 0, Qt::AlignCenter);
     layout()->addWidget(status_panel, 0);
+    layout()->addWidget(proxy_container, 0);
     layout()->addWidget(button_container, 0, Qt::AlignHCenter | Qt::AlignBottom);
 
     connect(accept_button, &QPushButton::clicked, this, &FlowErrorPage::exit_button_clicked);
     connect(decline_button, &QPushButton::clicked, this, &FlowErrorPage::exit_button_clicked);
+    const auto retry = [this] {
+        emit retry_requested(proxy_field->text());
+    };
+    connect(retry_button, &QPushButton::clicked, this, retry);
+    connect(proxy_field, &QLineEdit::returnPressed, this, retry);
     set_escape_buttons(this, {decline_button});
+    // Top to bottom: the proxy row, then the button row.
+    setTabOrder(proxy_field, retry_button);
+    setTabOrder(retry_button, decline_button);
+    setTabOrder(decline_button, accept_button);
+    set_proxy(VeskServer::PROXY);
+}
+
+void FlowErrorPage::set_proxy(const ProxySetting &proxy)
+{
+    proxy_field->setText(proxy.mode == ProxySetting::Mode::given ? proxy.url : QString());
+    // Empty, the field means what the command line chose.
+    const QString empty_means = VeskServer::PROXY.mode == ProxySetting::Mode::none
+        ? tr("no proxy")
+        : tr("your system's proxy settings");
+    proxy_field->setPlaceholderText(empty_means);
+    proxy_field->setAccessibleDescription(
+        tr("The proxy to try again through, such as http://proxy.example.com:8080. Empty: %1.")
+            .arg(empty_means));
 }
 
 void FlowErrorPage::showEvent(QShowEvent *event)

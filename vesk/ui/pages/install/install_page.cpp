@@ -119,6 +119,14 @@ void InstallPage::install()
         focus_first_available({cancel_button});
 }
 
+void InstallPage::retry()
+{
+    total_bar_current_step = 0;
+    total_steps = 0;
+    statistics_label->setText(QString());
+    install();
+}
+
 void InstallPage::cancel()
 {
     // Stops at the next chunk or archive member; the thread is never killed from outside.

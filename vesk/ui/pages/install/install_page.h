@@ -36,6 +36,9 @@ public:
     void install();
     void cancel();
     void browse();
+    // After a failed run (the error page's Retry): the installation again from its start, with
+    // the bars and the step count of a new run.
+    void retry();
 
     void update_task_progressbar(int progress);
     // The number of steps the run announced for the overall bar.

@@ -22,6 +22,12 @@ InstallPageManager::InstallPageManager(VeskReporter *reporter)
     layout()->addWidget(finish_page);
     layout()->addWidget(error_page);
     connect(license_page, &LicensePage::accepted, this, &InstallPageManager::show_install_page);
+    // Retry runs the installation again on its page, through the proxy of the error page.
+    connect(error_page, &ErrorPage::retry_requested, this, [this](const QString &proxy) {
+        install_page->installer->set_proxy(proxy_for_retry(proxy));
+        show_install_page();
+        install_page->retry();
+    });
     show_license_page();
 }
 
@@ -42,6 +48,7 @@ void InstallPageManager::show_finish_page()
 
 void InstallPageManager::show_error_page(const QString &error_message)
 {
+    error_page->set_proxy(install_page->installer->configuration().server.proxy);
     show_widget(3);
     error_page->set_error_text(error_message);
 }

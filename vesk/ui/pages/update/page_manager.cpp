@@ -18,6 +18,12 @@ UpdatePageManager::UpdatePageManager(VeskReporter *reporter)
     layout()->addWidget(update_page);
     layout()->addWidget(finish_page);
     layout()->addWidget(error_page);
+    // Retry shows the update page again, which starts a new run, through the proxy of the error
+    // page.
+    connect(error_page, &ErrorPage::retry_requested, this, [this](const QString &proxy) {
+        update_page->updater->set_proxy(proxy_for_retry(proxy));
+        show_update_page();
+    });
     show_update_page();
 }
 
@@ -34,6 +40,7 @@ void UpdatePageManager::show_finish_page(const QString &success_message)
 
 void UpdatePageManager::show_error_page(const QString &error_message)
 {
+    error_page->set_proxy(update_page->updater->configuration().server.proxy);
     error_page->set_error_text(error_message);
     show_widget(2);
 }
