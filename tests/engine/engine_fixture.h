@@ -27,10 +27,12 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ struct ZipMember
     std::string content;
     unsigned unix_mode = 0; // with the file type bits; 0: none recorded
     bool stored = false; // kept as is instead of deflated
+    std::optional<std::time_t> modified = std::nullopt; // none: when the archive was written
 };
 
 inline ZipMember directory_member(std::string name)
@@ -74,6 +77,8 @@ inline void make_zip(const std::filesystem::path &path, const std::vector<ZipMem
             zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
                                              ZIP_OPSYS_UNIX,
                                              static_cast<zip_uint32_t>(member.unix_mode) << 16);
+        if (member.modified)
+            zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), *member.modified, 0);
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error(std::string("zip close: ") + zip_strerror(archive));

@@ -53,16 +53,6 @@ std::uintmax_t default_free_space(const QString &destination)
     return fs::space(probe).available;
 }
 
-// The mode a member gets: the archive's, as if the file had been created with it, so the
-// process's file-creation mask still withholds what it withholds from every other file. Set-id
-// and sticky bits never come along; the owner keeps reading and writing files and everything on
-// folders, so later members and updates can still be written.
-fs::perms member_mode(unsigned archive_mode, bool directory, unsigned creation_mask)
-{
-    const unsigned owner = directory ? 0700u : 0600u;
-    return static_cast<fs::perms>(((archive_mode & 0777u) | owner) & ~creation_mask & 0777u);
-}
-
 fs::path target_of(const fs::path &destination, const PlannedMember &member)
 {
     fs::path target = destination;
@@ -100,9 +90,7 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
     const fs::path target = target_of(destination, member);
     if (member.is_directory) {
         fs::create_directories(target);
-        if (member.permissions != 0)
-            fs::permissions(target, member_mode(member.permissions, true, creation_mask),
-                            fs::perm_options::replace);
+        archive::apply_member_attributes(target, member.attributes, true, creation_mask);
         return;
     }
     fs::create_directories(target.parent_path());
@@ -151,9 +139,7 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
         path += (path.empty() ? "" : "/") + component;
     digests[path] = hash.hex_digest();
     // A link member becomes a plain file holding the link text, with the default mode.
-    if (member.permissions != 0 && !member.is_symlink)
-        fs::permissions(target, member_mode(member.permissions, false, creation_mask),
-                        fs::perm_options::replace);
+    archive::apply_member_attributes(target, member.attributes, false, creation_mask);
 }
 
 // Ends the hold on an archive however its extraction ends; the file stays unless removed.
