@@ -217,18 +217,28 @@ protected:
 };
 
 // The updated files have the bytes, modes and modification times of a fresh installation, also
-// those whose bytes did not change.
+// those whose bytes did not change; the publisher's folder keeps what is not the product's.
 TEST_F(DeltaUpdate, FetchesOnlyChangedMembersAndInstallsWhatAFullInstallWould)
 {
     serve(first_release);
     start_nginx();
     install_first_release();
     const auto before = installed_tree(home);
+    const fs::path publisher = home / ".local/opt/Quorvantis";
+    const std::map<std::string, std::string> not_the_products {
+        {"OtherProduct/other", "the publisher's other product"}, {"notes.txt", "the user's own"}};
+    for (const auto &[path, content] : not_the_products)
+        write_file(publisher / path, content);
     serve_next();
     const std::uint64_t archive_size = fs::file_size(www / models_archive.substr(1));
 
     const test::FlowRun updated = update(home);
     ASSERT_TRUE(updated.ok) << updated.message << updated.output;
+    for (const auto &[path, content] : not_the_products) {
+        EXPECT_EQ(read_file(publisher / path), content) << path;
+        fs::remove(publisher / path);
+    }
+    fs::remove(publisher / "OtherProduct");
     // Only ranges of the models archive, well under half of it; the unchanged application
     // archive only for its directory.
     const auto responses = logged_responses(nginx.access_log(), models_archive);

@@ -248,6 +248,27 @@ std::optional<ZipListing> Extractor::listing(const QString &zip_path) const
     return std::nullopt;
 }
 
+std::optional<std::vector<MemberPath>> Extractor::member_paths(const QString &zip_path) const
+{
+    try {
+        const std::shared_ptr<const PlannedArchive> planned = plan_archive(zip_path);
+        std::vector<MemberPath> paths;
+        for (const PlannedMember &member : planned->plan.members) {
+            if (member.components.empty())
+                continue;
+            std::string path;
+            for (const std::string &component : member.components)
+                path += (path.empty() ? "" : "/") + component;
+            paths.push_back({std::move(path), member.is_directory});
+        }
+        return paths;
+    } catch (const std::exception &error) {
+        diagnostics_.line(QStringLiteral("[ERROR]: An unexpected error occurred: ")
+                          + QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
 bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &extract_path) const
 {
     try {
@@ -274,7 +295,7 @@ bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &
 }
 
 bool Extractor::extract(const QString &zip_path, const QString &extract_path, bool delete_archive,
-                        RunEvents &events) const
+                        RunEvents &events, Cleaning cleaning) const
 {
     // Nothing in the destination is cleaned for an extraction that will not happen.
     if (control_.is_cancelled()) {
@@ -289,11 +310,13 @@ bool Extractor::extract(const QString &zip_path, const QString &extract_path, bo
             = platform::HeldFile::open(zip_path.toStdString(), error))
             archives_.hold(zip_path, std::move(file));
     }
-    const auto zip_json = listing(zip_path);
-    if (!zip_json)
-        diagnostics_.line(QStringLiteral("[ERROR]: Failed to get the zip contents."));
-    if (!clean(zip_json, extract_path))
-        diagnostics_.line(QStringLiteral("[ERROR]: Failed to clean the extract path."));
+    if (cleaning == Cleaning::top_level_entries) {
+        const auto zip_json = listing(zip_path);
+        if (!zip_json)
+            diagnostics_.line(QStringLiteral("[ERROR]: Failed to get the zip contents."));
+        if (!clean(zip_json, extract_path))
+            diagnostics_.line(QStringLiteral("[ERROR]: Failed to clean the extract path."));
+    }
     if (os_ == TargetOs::Darwin)
         return extract_with_ditto(zip_path, extract_path, delete_archive, events);
     return extract_with_libzip(zip_path, extract_path, delete_archive, events);

@@ -181,8 +181,7 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     const fs::path destination = host_path(run.layout.*rule.destination);
     std::vector<const release::ManifestMember *> fetched;
     std::vector<const release::ManifestMember *> kept;
-    std::vector<QString> entries; // the new top-level entries, in order
-    std::set<std::string> seen_entries;
+    std::vector<MemberPath> members; // as the extraction names them, in order
     std::uint64_t fetched_bytes = manifest.central_directory.length;
     // Where names equal ignoring case are one file, as the extraction folds them.
     const bool fold_case = run.on(TargetOs::Windows) || run.on(TargetOs::Darwin);
@@ -194,9 +193,8 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
         if (!member.is_folder() && !files.insert(key).second)
             return fall_back(
                 QString::fromStdString("two members are the file " + path + " on this system"));
-        const std::string top = path.substr(0, path.find('/'));
-        if (seen_entries.insert(top).second)
-            entries.push_back(QString::fromStdString(top));
+        if (!path.empty())
+            members.push_back({path, member.is_folder()});
         if (member.is_folder())
             continue;
         const auto found = installed->find(path);
@@ -212,6 +210,11 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     if (fetched_bytes * 2 > record->size)
         return fall_back("the changed members are " + QString::number(fetched_bytes) + " of its "
                          + QString::number(record->size) + " bytes");
+    // In the install directory the new files are put in place as the application's folder; what
+    // an archive puts beside it is left to the extraction, file by file.
+    const Replacement replacement = replacement_of(run, component, rule, members);
+    if (replacement.beyond_replaced)
+        return fall_back(QStringLiteral("it names files outside the application's folder"));
 
     std::vector<release::ByteRange> ranges {manifest.central_directory};
     for (const release::ManifestMember *member : fetched)
@@ -232,14 +235,14 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
 
     // The new component, built beside the one it replaces (same file system: links and
     // renames), never inside it.
-    const QString replaced = replaced_folder(run, rule);
+    const fs::path &replaced = replacement.replaced;
     // Appended piece by piece, as in aside_path (steps/components.cpp): GCC 12 reports a false
     // -Wrestrict overlap for "." + std::string&&.
     std::string staging_name = ".";
-    if (!replaced.isEmpty())
-        staging_name += utf8_path(host_path(replaced).filename()) + ".";
+    if (!replaced.empty())
+        staging_name += utf8_path(replaced.filename()) + ".";
     staging_name += "delta-update";
-    const fs::path staging = (replaced.isEmpty() ? destination : host_path(replaced).parent_path())
+    const fs::path staging = (replaced.empty() ? destination : replaced.parent_path())
         / host_path_from_utf8(staging_name);
     remove_quietly(staging);
     run.diagnostic("[INFO]: Building " + file_name + " from " + QString::number(fetched.size())
@@ -294,12 +297,12 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     }
 
     const bool swapped = replace_keeping_previous(
-        run, run.layout.*rule.destination, replaced, rule.create_destination, entries, [&] {
-            for (const QString &entry : entries) {
+        run, run.layout.*rule.destination, replacement, rule.create_destination, [&] {
+            for (const std::string &path : replacement.placed) {
                 std::error_code error;
-                fs::rename(staging / host_path(entry), destination / host_path(entry), error);
+                fs::rename(below(staging, path), below(destination, path), error);
                 if (error) {
-                    run.diagnostic("[ERROR]: Could not put " + entry
+                    run.diagnostic("[ERROR]: Could not put " + QString::fromStdString(path)
                                    + " in place: " + QString::fromStdString(error.message()));
                     return false;
                 }
@@ -311,15 +314,15 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
         return fall_back(QStringLiteral("its new files could not be put in place"));
 
     KnownDigests digests;
+    std::vector<std::string> file_paths;
     for (const release::ManifestMember &member : manifest.members) {
-        if (!member.is_folder())
+        if (!member.is_folder()) {
             digests[path_of(member)] = member.sha256;
+            file_paths.push_back(path_of(member));
+        }
     }
-    std::vector<std::string> names;
-    for (const QString &entry : entries)
-        names.push_back(entry.toStdString());
     try {
-        run.installed_files[component] = record_installed_files(destination, names, digests);
+        run.installed_files[component] = record_installed_files(destination, file_paths, digests);
     } catch (const std::exception &error) {
         run.installed_files[component] = {};
         run.diagnostic("[WARNING]: Could not record the installed files: "
