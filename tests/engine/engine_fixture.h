@@ -13,6 +13,7 @@
 #include "support/test_configuration.h"
 #include "vesk/config/config.h"
 #include "vesk/engine/flows/installer.h"
+#include "vesk/engine/installed/installed_files.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/release_signature.h"
 #include "vesk/engine/run/run_events.h"
@@ -31,10 +32,12 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,7 @@ struct ZipMember
     std::string content;
     unsigned unix_mode = 0; // with the file type bits; 0: none recorded
     bool stored = false; // kept as is instead of deflated
+    std::optional<std::time_t> modified = std::nullopt; // none: when the archive was written
 };
 
 inline ZipMember directory_member(std::string name)
@@ -78,6 +82,8 @@ inline void make_zip(const std::filesystem::path &path, const std::vector<ZipMem
             zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
                                              ZIP_OPSYS_UNIX,
                                              static_cast<zip_uint32_t>(member.unix_mode) << 16);
+        if (member.modified)
+            zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), *member.modified, 0);
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error(std::string("zip close: ") + zip_strerror(archive));
@@ -301,6 +307,61 @@ inline void serve_release_archives(const std::filesystem::path &served, const QS
         make_zip(archive("binaries"), {{"installer.app/Contents/MacOS/installer", "#!/bin/sh\n"}});
     }
     make_zip(archive("models"), {{"models/model.bin", "weights"}});
+}
+
+// Every regular file below folder with its content, by its "/"-separated path below it; nothing
+// when the folder is not there.
+inline std::map<std::string, std::string> files_below(const std::filesystem::path &folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        if (entry->is_regular_file())
+            files[entry->path().lexically_relative(folder).generic_string()]
+                = read_file(entry->path());
+    }
+    return files;
+}
+
+// A file's entry in the installed-file record as the installer writes it: its size (or another
+// one, for a file changed since it was recorded), modification time and SHA-256.
+inline nlohmann::json record_entry(const std::filesystem::path &file,
+                                   std::optional<std::uint64_t> size = std::nullopt)
+{
+    const std::optional<InstalledFile> stamp = file_stamp(file);
+    if (!stamp)
+        throw std::runtime_error("no file " + file.string());
+    return {{"size", size.value_or(stamp->size)},
+            {"mtime", stamp->mtime},
+            {"sha256", release::sha256_of_file(file.string())}};
+}
+
+// What the publisher's folder (the default install directory) may hold besides the product: the
+// publisher's other product, the user's own file, and a folder that the application archive
+// shares with the other product, with that product's file and one the previous installation's
+// record names but that has changed since.
+inline const std::map<std::string, std::string> &not_the_products_files()
+{
+    static const std::map<std::string, std::string> files {
+        {"OtherProduct/other.exe", "the publisher's other product"},
+        {"notes.txt", "the user's own"},
+        {"Common/other.dll", "the other product's part"},
+        {"Common/changed-since.dll", "changed since it was recorded"},
+    };
+    return files;
+}
+
+// An application archive whose files lie also outside the product's folder: in the shared
+// folder, in folders of its own and beside the product's folder.
+inline std::vector<ZipMember> application_with_shared_parts(const std::string &executable,
+                                                            const std::string &version)
+{
+    return {{"Pictoriva/" + executable, "application " + version, S_IFREG | 0755},
+            {"Pictoriva/vesk/assets/ui/icons/qilm.png", "icon"},
+            {"Common/pictoriva.dll", "shared part " + version},
+            {"Shared/pictoriva/settings.ini", "settings " + version},
+            {"Pictoriva-readme.txt", "readme " + version}};
 }
 
 inline QStringList lines_starting(const QStringList &journal, const QString &prefix)

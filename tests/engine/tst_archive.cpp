@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -200,13 +201,16 @@ TEST_F(Archives, RefusedNamesStopTheCleaningStepToo)
               (std::set<std::string> {"destination", "destination/app", "destination/app/old"}));
 }
 
-TEST_F(Archives, LinkMemberBecomesAPlainFileAndModesAreKept)
+// Each file takes its member's modification time (to the two seconds the archive keeps).
+TEST_F(Archives, LinkMemberBecomesAPlainFileAndModesAndTimesAreKept)
 {
+    const std::time_t link_time = 1'500'000'000, run_time = 1'600'000'000,
+                      data_time = 1'700'000'002;
     const fs::path zip = root / "links.zip";
     make_zip(zip,
-             {{"link", "/etc/passwd", S_IFLNK | 0777},
-              {"bin/run", "#!/bin/sh\n", S_IFREG | 0755},
-              {"data", "d", S_IFREG | 04644}});
+             {{"link", "/etc/passwd", S_IFLNK | 0777, false, link_time},
+              {"bin/run", "#!/bin/sh\n", S_IFREG | 0755, false, run_time},
+              {"data", "d", S_IFREG | 04644, false, data_time}});
     ASSERT_TRUE(extract(QString::fromStdString(zip.string()),
                         QString::fromStdString(destination.string())));
     EXPECT_FALSE(fs::is_symlink(destination / "link"));
@@ -214,6 +218,14 @@ TEST_F(Archives, LinkMemberBecomesAPlainFileAndModesAreKept)
     const auto run_perms = fs::status(destination / "bin/run").permissions();
     EXPECT_NE(run_perms & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(fs::status(destination / "data").permissions() & fs::perms::set_uid, fs::perms::none);
+    const auto seconds_of = [](const fs::path &path) {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::file_clock::to_sys(fs::last_write_time(path)).time_since_epoch())
+            .count();
+    };
+    EXPECT_EQ(seconds_of(destination / "link"), link_time);
+    EXPECT_EQ(seconds_of(destination / "bin/run"), run_time);
+    EXPECT_EQ(seconds_of(destination / "data"), data_time);
 }
 
 TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)

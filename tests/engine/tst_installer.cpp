@@ -628,6 +628,84 @@ TEST(Proxy, AProxyThatCannotBeReachedIsNamedInTheRunsMessage)
     EXPECT_EQ(install.server.hits("/versions.yaml"), 0);
 }
 
+// The install directory is by default the publisher's folder, which may hold the publisher's
+// other products and the user's files. A fresh installation over an earlier one replaces the
+// product's own folder (exactly the archive's files are in it afterwards) and the files the
+// archive names; of the rest, only files that the earlier installation's record names and that
+// are still as recorded go.
+TEST(PublisherFolder, AFreshInstallationReplacesOnlyWhatIsTheProducts)
+{
+    for (const QString os : {"Windows", "Linux"}) {
+        SCOPED_TRACE(os.toStdString());
+        InstallRun install(os);
+        const std::string executable = os == "Windows" ? "qilm.exe" : "qilm";
+        const std::vector<ZipMember> archive = application_with_shared_parts(executable, "2.0.1");
+        make_zip(install.server.root() / install.archive_url("application").substr(1), archive);
+        const fs::path publisher = host_path(install.configuration->paths.default_install_dir);
+        for (const auto &[path, content] : not_the_products_files())
+            write_file(publisher / path, content);
+        // The earlier installation: its folder, a file the new archive names again, and one
+        // that only its record names.
+        write_file(publisher / "Pictoriva" / executable, "application 1.0.0");
+        write_file(publisher / "Pictoriva/only-in-1.0.0.txt", "old");
+        write_file(publisher / "Pictoriva-readme.txt", "readme 1.0.0");
+        write_file(publisher / "Common/pictoriva-1.0.0.dll", "shared part 1.0.0");
+        nlohmann::ordered_json config {
+            {"application_version", "1.0.0"},
+            {"model_version", "m1"},
+            {"binaries_version", "b1"},
+            {"install_directory", install.configuration->paths.default_install_dir.toStdString()}};
+        config["installed_files"]["application"] = {
+            {"Pictoriva-readme.txt", record_entry(publisher / "Pictoriva-readme.txt")},
+            {"Common/pictoriva-1.0.0.dll", record_entry(publisher / "Common/pictoriva-1.0.0.dll")},
+            {"Common/changed-since.dll", record_entry(publisher / "Common/changed-since.dll", 1)}};
+        write_file(host_path(join_path(install.configuration->os,
+                                       {install.configuration->paths.user_data_dir,
+                                        install.configuration->paths.config_filename})),
+                   config.dump());
+
+        const QStringList journal = install.run();
+        ASSERT_EQ(journal.last(), "install.show_finish_page")
+            << journal.join('\n').toStdString() << install.output;
+        std::map<std::string, std::string> expected = not_the_products_files();
+        for (const ZipMember &member : archive)
+            expected[member.name] = member.content;
+        EXPECT_EQ(files_below(publisher), expected) << install.output;
+    }
+}
+
+// An extraction into the publisher's folder that fails removes what it wrote there, never a
+// folder that held the publisher's other files before it (the archive names one of its files).
+TEST(PublisherFolder, AFailedExtractionRemovesOnlyWhatItWrote)
+{
+    for (const QString os : {"Windows", "Linux"}) {
+        SCOPED_TRACE(os.toStdString());
+        InstallRun install(os);
+        const std::string executable = os == "Windows" ? "qilm.exe" : "qilm";
+        std::vector<ZipMember> archive = application_with_shared_parts(executable, "2.0.1");
+        // A last member whose bytes no longer match its checksum: the extraction fails after it
+        // has written the others.
+        archive.push_back({"Shared/zz.bin", "intact bytes", 0, true});
+        const fs::path zip = install.server.root() / install.archive_url("application").substr(1);
+        make_zip(zip, archive);
+        std::string bytes = read_file(zip);
+        bytes.replace(bytes.find("intact bytes"), 12, "broken bytes");
+        write_file(zip, bytes);
+        const fs::path publisher = host_path(install.configuration->paths.default_install_dir);
+        for (const auto &[path, content] : not_the_products_files())
+            write_file(publisher / path, content);
+
+        const QStringList journal = install.run();
+        EXPECT_EQ(journal.last(),
+                  "install.show_error_page Unable to install the application, please check "
+                  "whether the Installer has the necessary permissions to install to the "
+                  "specified directory.")
+            << install.output;
+        EXPECT_EQ(files_below(publisher), not_the_products_files()) << install.output;
+        EXPECT_FALSE(fs::exists(publisher / "Shared")) << "a folder the extraction made";
+    }
+}
+
 class DarwinSequence : public testing::Test
 {
 protected:

@@ -137,6 +137,45 @@ TEST_F(ConfigurationFileTest, WriteFailureLeavesThePreviousFile)
 }
 
 // The reader alone: each system takes its own section, and a document without it is refused.
+// The record is read from a file that others may have written: what it names is removed (by an
+// update or the uninstall) only where it is a plain path below the install directory, reached
+// without a link, to a file still of the recorded size and modification time.
+TEST(InstalledFilesRecord, OnlyPlainPathsToFilesStillAsRecordedAreTheInstallers)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const fs::path root = temp.path().toStdString();
+    const fs::path install_dir = root / "Quorvantis";
+    const fs::path outside = root / "outside";
+    write_file(install_dir / "Common/ours.dll", "ours");
+    write_file(install_dir / "Common/changed.dll", "changed since");
+    write_file(outside / "precious", "precious");
+    fs::create_directory_symlink(outside, install_dir / "Link");
+    fs::create_symlink(outside / "precious", install_dir / "Common/link-to-precious");
+    const auto as_recorded = [](const fs::path &file) {
+        const std::optional<InstalledFile> stamp = file_stamp(file);
+        return InstalledFile {stamp ? stamp->size : 0, stamp ? stamp->mtime : 0,
+                              std::string(64, '0')};
+    };
+    const InstalledFile outside_file = as_recorded(outside / "precious");
+    InstalledFile changed = as_recorded(install_dir / "Common/changed.dll");
+    changed.size += 1;
+    const InstalledFiles record {
+        {"Common/ours.dll", as_recorded(install_dir / "Common/ours.dll")},
+        {"Common/changed.dll", changed},
+        {"Common/missing.dll", as_recorded(install_dir / "Common/ours.dll")},
+        {"../outside/precious", outside_file},
+        {(outside / "precious").string(), outside_file},
+        {"Link/precious", outside_file},
+        {"Common/link-to-precious", outside_file},
+        {"Common//ours.dll", as_recorded(install_dir / "Common/ours.dll")},
+        {"Common/./ours.dll", as_recorded(install_dir / "Common/ours.dll")},
+    };
+    EXPECT_EQ(recorded_files_in_place(install_dir, record),
+              std::vector<std::string> {"Common/ours.dll"});
+}
+
 TEST(VersionsFileReader, EachSystemReadsItsOwnSection)
 {
     const std::string document = "WINDOWS: {APPLICATION: [w]}\nDARWIN: {APPLICATION: [d]}\n"

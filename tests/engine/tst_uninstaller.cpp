@@ -414,6 +414,56 @@ TEST(LinuxUninstall, RemovesTheInstallationButNeverThroughAPlantedLink)
     run.expect_kept();
 }
 
+// The install directory is by default the publisher's folder. The uninstall removes the product's
+// own folder and the files that the record says the application archive put elsewhere there
+// (those still as recorded), then the folders they leave empty, and the publisher's folder itself
+// when nothing else is in it; the publisher's other products and the user's files stay.
+TEST(LinuxUninstall, RemovesWhatTheRecordNamesAndKeepsThePublishersOtherContents)
+{
+    for (const bool others : {true, false}) {
+        SCOPED_TRACE(others ? "other contents" : "nothing else in the publisher's folder");
+        UninstallRun run("Linux");
+        run.uninstaller.set_platform(platform::create_host_platform());
+        write_file(run.server.root() / "versions.yaml",
+                   "LINUX:\n  APPLICATION: [2.0.1]\n  MODEL: [m2]\n  BINARIES: [b3]\n");
+        serve_release_archives(run.server.root(), "Linux");
+        make_zip(run.server.root() / release_archive_url("Linux", "application").substr(1),
+                 application_with_shared_parts("qilm", "2.0.1"));
+        const fs::path publisher = run.at("app_install_dir");
+        std::map<std::string, std::string> kept;
+        if (others) {
+            kept = not_the_products_files();
+            for (const auto &[path, content] : kept)
+                write_file(publisher / path, content);
+        }
+        {
+            RecordingReporter install_reporter;
+            Installer installer(&install_reporter);
+            installer.set_target_os(TargetOs::Linux);
+            installer.set_configuration(run.configuration);
+            installer.set_platform(platform::create_host_platform());
+            installer.set_diagnostics(run.sink);
+            installer.start_install_worker();
+            process_events_until([&] { return !installer.get_current_thread(); });
+            const std::string output = run.sink->take();
+            ASSERT_EQ(install_reporter.take().last(), "install.show_finish_page") << output;
+        }
+        ASSERT_TRUE(fs::exists(publisher / "Common/pictoriva.dll"));
+        if (others) {
+            // A file of the product that the user has changed since is the user's now.
+            write_file(publisher / "Pictoriva-readme.txt", "the user's changes");
+            kept["Pictoriva-readme.txt"] = "the user's changes";
+        }
+
+        const QStringList journal = run.run();
+        ASSERT_EQ(journal.last(), kFinished) << journal_text(journal) << run.output;
+        EXPECT_EQ(lines_starting(journal, "uninstall.status ").last(), kUninstalled) << run.output;
+        EXPECT_EQ(files_below(publisher), kept);
+        EXPECT_EQ(entry_exists(publisher), others);
+        EXPECT_EQ(run.output.find("[ERROR]"), std::string::npos) << run.output;
+    }
+}
+
 // The privileged script of an osascript call: the JSON string literal after "do shell script ".
 QString script_of(const QStringList &osascript_call)
 {

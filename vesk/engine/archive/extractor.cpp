@@ -53,16 +53,6 @@ std::uintmax_t default_free_space(const QString &destination)
     return fs::space(probe).available;
 }
 
-// The mode a member gets: the archive's, as if the file had been created with it, so the
-// process's file-creation mask still withholds what it withholds from every other file. Set-id
-// and sticky bits never come along; the owner keeps reading and writing files and everything on
-// folders, so later members and updates can still be written.
-fs::perms member_mode(unsigned archive_mode, bool directory, unsigned creation_mask)
-{
-    const unsigned owner = directory ? 0700u : 0600u;
-    return static_cast<fs::perms>(((archive_mode & 0777u) | owner) & ~creation_mask & 0777u);
-}
-
 fs::path target_of(const fs::path &destination, const PlannedMember &member)
 {
     fs::path target = destination;
@@ -117,9 +107,7 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
     const fs::path target = target_of(destination, member);
     if (member.is_directory) {
         fs::create_directories(target);
-        if (member.permissions != 0)
-            fs::permissions(target, member_mode(member.permissions, true, creation_mask),
-                            fs::perm_options::replace);
+        archive::apply_member_attributes(target, member.attributes, true, creation_mask);
         return;
     }
     fs::create_directories(target.parent_path());
@@ -168,9 +156,7 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
         path += (path.empty() ? "" : "/") + component;
     digests[path] = hash.hex_digest();
     // A link member becomes a plain file holding the link text, with the default mode.
-    if (member.permissions != 0 && !member.is_symlink)
-        fs::permissions(target, member_mode(member.permissions, false, creation_mask),
-                        fs::perm_options::replace);
+    archive::apply_member_attributes(target, member.attributes, false, creation_mask);
 }
 
 // Ends the hold on an archive however its extraction ends; the file stays unless removed.
@@ -279,6 +265,27 @@ std::optional<ZipListing> Extractor::listing(const QString &zip_path) const
     return std::nullopt;
 }
 
+std::optional<std::vector<MemberPath>> Extractor::member_paths(const QString &zip_path) const
+{
+    try {
+        const std::shared_ptr<const PlannedArchive> planned = plan_archive(zip_path);
+        std::vector<MemberPath> paths;
+        for (const PlannedMember &member : planned->plan.members) {
+            if (member.components.empty())
+                continue;
+            std::string path;
+            for (const std::string &component : member.components)
+                path += (path.empty() ? "" : "/") + component;
+            paths.push_back({std::move(path), member.is_directory});
+        }
+        return paths;
+    } catch (const std::exception &error) {
+        diagnostics_.line(QStringLiteral("[ERROR]: An unexpected error occurred: ")
+                          + QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
 bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &extract_path) const
 {
     try {
@@ -305,7 +312,7 @@ bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &
 }
 
 bool Extractor::extract(const QString &zip_path, const QString &extract_path, bool delete_archive,
-                        RunEvents &events) const
+                        RunEvents &events, Cleaning cleaning) const
 {
     out_of_space_ = false;
     // Nothing in the destination is cleaned for an extraction that will not happen.
@@ -321,11 +328,13 @@ bool Extractor::extract(const QString &zip_path, const QString &extract_path, bo
             = platform::HeldFile::open(zip_path.toStdString(), error))
             archives_.hold(zip_path, std::move(file));
     }
-    const auto zip_json = listing(zip_path);
-    if (!zip_json)
-        diagnostics_.line(QStringLiteral("[ERROR]: Failed to get the zip contents."));
-    if (!clean(zip_json, extract_path))
-        diagnostics_.line(QStringLiteral("[ERROR]: Failed to clean the extract path."));
+    if (cleaning == Cleaning::top_level_entries) {
+        const auto zip_json = listing(zip_path);
+        if (!zip_json)
+            diagnostics_.line(QStringLiteral("[ERROR]: Failed to get the zip contents."));
+        if (!clean(zip_json, extract_path))
+            diagnostics_.line(QStringLiteral("[ERROR]: Failed to clean the extract path."));
+    }
     if (os_ == TargetOs::Darwin)
         return extract_with_ditto(zip_path, extract_path, delete_archive, events);
     return extract_with_libzip(zip_path, extract_path, delete_archive, events);

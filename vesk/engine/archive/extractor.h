@@ -38,6 +38,20 @@ using ZipListing = std::vector<std::pair<QString, EntryKind>>;
 // SHA-256 digests by path below a destination ("models/a.bin").
 using KnownDigests = std::map<std::string, std::string>;
 
+// A path an archive extracts below the destination, "/"-separated as the extraction names it
+// ("Pictoriva/qilm"), and whether its member is a folder.
+struct MemberPath
+{
+    std::string path;
+    bool folder = false;
+};
+
+// What an extraction deletes from the destination first.
+enum class Cleaning {
+    top_level_entries, // each entry the listing names, as a whole
+    none, // nothing: the caller has replaced what is to be replaced
+};
+
 // The listing in the form the diagnostics print: {'app': 'dir', 'readme.txt': 'file'}.
 QString zip_listing_text(const ZipListing &listing);
 
@@ -55,13 +69,15 @@ public:
     // The listing; nullopt after "[ERROR]: An unexpected error occurred: ..." for an archive that
     // cannot be read or that the extraction would refuse.
     std::optional<ZipListing> listing(const QString &zip_path) const;
+    // Every path the archive extracts, in member order; nullopt as for the listing.
+    std::optional<std::vector<MemberPath>> member_paths(const QString &zip_path) const;
     // Deletes each listed entry that is in the destination, never through a link. False after
     // its diagnostic line at the first failure (and for no listing).
     bool clean(const std::optional<ZipListing> &listing, const QString &extract_path) const;
     // Listing, cleaning (whose failures only warn) and the system's extraction, all of one and the
     // same file. The archive is deleted after success when asked.
     bool extract(const QString &zip_path, const QString &extract_path, bool delete_archive,
-                 RunEvents &events) const;
+                 RunEvents &events, Cleaning cleaning = Cleaning::top_level_entries) const;
     // The extraction through libzip, member by member.
     bool extract_with_libzip(const QString &zip_path, const QString &extract_path,
                              bool delete_archive, RunEvents &events) const;

@@ -3,6 +3,7 @@
 #include "vesk/engine/flows/installer.h"
 
 #include "vesk/engine/flows/flow_texts.h"
+#include "vesk/engine/installed/configuration_file.h"
 #include "vesk/engine/run/sequence.h"
 #include "vesk/engine/steps/components.h"
 #include "vesk/engine/steps/disk.h"
@@ -109,11 +110,14 @@ steps::ElevatedScriptTexts elevated_installation_texts()
     };
 }
 
-// A fresh installation replaces an install directory of the publisher's own name and the
-// component directory as a whole; the binaries directory keeps what the archive does not name.
+// A fresh installation replaces the application's own folder and the component directory as
+// a whole. The install directory, by default the publisher's folder, may hold the publisher's
+// other products and the user's files: of the rest of it only what the archive names and what
+// the previous installation's record names is replaced. The binaries directory keeps what the
+// archive does not name.
 const steps::ExtractRule kApplicationExtraction {.destination = &InstalledLayout::install_dir,
-                                                 .replaced = &InstalledLayout::install_dir,
-                                                 .only_if_named_publisher = true,
+                                                 .replaced = &InstalledLayout::executable_dir,
+                                                 .shared_destination = true,
                                                  .create_destination = true};
 const steps::ExtractRule kModelsExtraction {.destination = &InstalledLayout::component_dir,
                                             .replaced = &InstalledLayout::component_dir,
@@ -167,6 +171,25 @@ Text bracketed_version(QString before, Component component)
 QString success_message(const RunContext &run)
 {
     return kName + " - " + *run.versions.application + " installed successfully.";
+}
+
+// Reads nothing out: a fresh installation needs no earlier one.
+class Discarded : public DiagnosticSink
+{
+public:
+    void line(const QString &) override { }
+};
+
+// What an earlier installation in the same install directory recorded of its files.
+std::map<Component, InstalledFiles> earlier_record(const RunContext &run)
+{
+    Discarded discarded;
+    const std::optional<nlohmann::ordered_json> config
+        = ConfigurationFile(run.configuration, discarded).read();
+    const Outcome<QString> install_dir = configured_install_directory(config);
+    if (!install_dir || install_dir.value() != run.layout.install_dir)
+        return {};
+    return read_all_installed_files(*config);
 }
 
 // Nothing is written below the shared folders before they belong to administrators.
@@ -404,6 +427,7 @@ RunResult Installer::install_application()
     };
     try {
         run.layout = layout();
+        run.recorded_files = earlier_record(run);
         const Outcome<> installed
             = run_rows(run,
                        run.on(TargetOs::Darwin) ? darwin_rows(initialize_versions)

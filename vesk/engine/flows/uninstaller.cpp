@@ -147,6 +147,7 @@ RunResult Uninstaller::uninstall_application()
                  return install_dir.failure();
              run.layout = installed_layout(configuration(),
                                            LayoutInputs::from_host(run.os, install_dir.value()));
+             run.recorded_files = read_all_installed_files(*app_config);
              return done();
          },
          unusable_configuration()},

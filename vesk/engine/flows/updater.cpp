@@ -133,16 +133,17 @@ Text updating(Component component)
 }
 
 // Every replacement keeps the previous files until the new ones are complete (see
-// steps::ExtractRule); what is replaced follows the installation's own rules: an install
-// directory of the publisher's own name as a whole, the models folder as a whole, otherwise
-// the archive's own top-level entries.
+// steps::ExtractRule); what is replaced follows the installation's own rules: the application's
+// folder as a whole and, elsewhere in the install directory (by default the publisher's folder),
+// only what the archive and the previous record name; the models folder as a whole; otherwise the
+// archive's own top-level entries.
 steps::ExtractRule extraction_rule(Component component)
 {
     switch (component) {
     case Component::application:
         return {.destination = &InstalledLayout::install_dir,
-                .replaced = &InstalledLayout::install_dir,
-                .only_if_named_publisher = true,
+                .replaced = &InstalledLayout::executable_dir,
+                .shared_destination = true,
                 .create_destination = true,
                 .keep_previous_until_done = true};
     case Component::models:
@@ -424,6 +425,7 @@ RunResult Updater::update(RunContext &run)
                  return install_dir.failure();
              context.layout = installed_layout(
                  configuration(), LayoutInputs::from_host(context.os, install_dir.value()));
+             context.recorded_files = read_all_installed_files(*app_config);
              return done();
          },
          unusable_configuration()},

@@ -55,6 +55,9 @@ struct RunContext
     // The installed-file record of each component this run has put in place, for the record
     // step to write with the configuration.
     std::map<Component, InstalledFiles> installed_files;
+    // The record as the configuration held it when the run began: what the previous version of
+    // each component put on disk (none: nothing is known).
+    std::map<Component, InstalledFiles> recorded_files;
 
     // A status line for the user, also in the run's log.
     void status(const QString &line) const;

@@ -8,6 +8,7 @@
 
 #include "vesk/engine/steps/delta.h"
 
+#include "vesk/engine/archive/member_attributes.h"
 #include "vesk/engine/archive/member_path.h"
 #include "vesk/engine/release/member_manifest.h"
 #include "vesk/engine/release/release_signature.h"
@@ -58,23 +59,13 @@ fs::path below(const fs::path &folder, const std::string &path)
     return folder / host_path_from_utf8(path);
 }
 
-// The mode the extraction gives a member (Extractor): the archive's, under the creation mask,
-// the owner always able to read and write.
-fs::perms member_mode(unsigned archive_mode, bool directory, unsigned creation_mask)
+// Where the central directory lists the member; throws MemberRefused when it does not.
+zip_uint64_t index_of(zip_t *archive, const release::ManifestMember &member)
 {
-    const unsigned owner = directory ? 0700u : 0600u;
-    return static_cast<fs::perms>(((archive_mode & 0777u) | owner) & ~creation_mask & 0777u);
-}
-
-// The Unix mode libzip reads for a member; 0 when the archive gives none.
-unsigned archive_mode(zip_t *archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0
-        || system != ZIP_OPSYS_UNIX)
-        return 0;
-    return (attributes >> 16) & 0777u;
+    const zip_int64_t index = zip_name_locate(archive, member.name.c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0)
+        throw MemberRefused(member.name + " is not in the archive's directory");
+    return static_cast<zip_uint64_t>(index);
 }
 
 void remove_quietly(const fs::path &path)
@@ -82,15 +73,14 @@ void remove_quietly(const fs::path &path)
     platform::remove_tree(utf8_path(path));
 }
 
-// Inflates one fetched member into target, hashing as it goes; throws MemberRefused when its
-// name, size or digest is not the manifest's.
+// Inflates one fetched member into target, hashing as it goes, and gives it what the
+// extraction gives a member; throws MemberRefused when its name, size or digest is not the
+// manifest's.
 void inflate_member(zip_t *archive, const release::ManifestMember &member, const fs::path &target,
                     std::vector<char> &buffer, unsigned creation_mask, const RunControl &control)
 {
-    const zip_int64_t index = zip_name_locate(archive, member.name.c_str(), ZIP_FL_ENC_RAW);
-    if (index < 0)
-        throw MemberRefused(member.name + " is not in the archive's directory");
-    zip_file_t *source = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+    const zip_uint64_t index = index_of(archive, member);
+    zip_file_t *source = zip_fopen_index(archive, index, 0);
     if (!source)
         throw MemberRefused(member.name + ": " + zip_strerror(archive));
     std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> source_guard(source, zip_fclose);
@@ -121,19 +111,26 @@ void inflate_member(zip_t *archive, const release::ManifestMember &member, const
         throw std::runtime_error("cannot write " + utf8_path(target));
     if (written != member.size || hash.hex_digest() != member.sha256)
         throw MemberRefused(member.name + " does not match its SHA-256 in the manifest");
-    if (const unsigned mode = archive_mode(archive, static_cast<zip_uint64_t>(index)))
-        fs::permissions(target, member_mode(mode, false, creation_mask), fs::perm_options::replace);
+    archive::apply_member_attributes(target, archive::member_attributes(archive, index), false,
+                                     creation_mask);
 }
 
-// An unchanged installed file into the new tree: a second link to the same file where the file
-// system allows it (the old tree goes once the new one is in place), else a copy.
-void keep_file(const fs::path &installed, const fs::path &target)
+// An unchanged installed file into the new tree, with what the extraction gives the member (a
+// release may change only a file's mode or time): a second link to the same file where it has
+// that already and the file system allows it (the old tree goes once the new one is in place),
+// else a copy, so that the previous file stays as it was until then.
+void keep_file(const fs::path &installed, const fs::path &target,
+               const archive::MemberAttributes &attributes, unsigned creation_mask)
 {
     fs::create_directories(target.parent_path());
-    std::error_code linked;
-    fs::create_hard_link(installed, target, linked);
-    if (linked)
-        fs::copy_file(installed, target, fs::copy_options::overwrite_existing);
+    if (archive::has_member_attributes(installed, attributes, creation_mask)) {
+        std::error_code linked;
+        fs::create_hard_link(installed, target, linked);
+        if (!linked)
+            return;
+    }
+    fs::copy_file(installed, target, fs::copy_options::overwrite_existing);
+    archive::apply_member_attributes(target, attributes, false, creation_mask);
 }
 
 } // namespace
@@ -184,8 +181,7 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     const fs::path destination = host_path(run.layout.*rule.destination);
     std::vector<const release::ManifestMember *> fetched;
     std::vector<const release::ManifestMember *> kept;
-    std::vector<QString> entries; // the new top-level entries, in order
-    std::set<std::string> seen_entries;
+    std::vector<MemberPath> members; // as the extraction names them, in order
     std::uint64_t fetched_bytes = manifest.central_directory.length;
     // Where names equal ignoring case are one file, as the extraction folds them.
     const bool fold_case = run.on(TargetOs::Windows) || run.on(TargetOs::Darwin);
@@ -197,9 +193,8 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
         if (!member.is_folder() && !files.insert(key).second)
             return fall_back(
                 QString::fromStdString("two members are the file " + path + " on this system"));
-        const std::string top = path.substr(0, path.find('/'));
-        if (seen_entries.insert(top).second)
-            entries.push_back(QString::fromStdString(top));
+        if (!path.empty())
+            members.push_back({path, member.is_folder()});
         if (member.is_folder())
             continue;
         const auto found = installed->find(path);
@@ -215,6 +210,11 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     if (fetched_bytes * 2 > record->size)
         return fall_back("the changed members are " + QString::number(fetched_bytes) + " of its "
                          + QString::number(record->size) + " bytes");
+    // In the install directory the new files are put in place as the application's folder; what
+    // an archive puts beside it is left to the extraction, file by file.
+    const Replacement replacement = replacement_of(run, component, rule, members);
+    if (replacement.beyond_replaced)
+        return fall_back(QStringLiteral("it names files outside the application's folder"));
 
     std::vector<release::ByteRange> ranges {manifest.central_directory};
     for (const release::ManifestMember *member : fetched)
@@ -235,14 +235,14 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
 
     // The new component, built beside the one it replaces (same file system: links and
     // renames), never inside it.
-    const QString replaced = replaced_folder(run, rule);
+    const fs::path &replaced = replacement.replaced;
     // Appended piece by piece, as in aside_path (steps/components.cpp): GCC 12 reports a false
     // -Wrestrict overlap for "." + std::string&&.
     std::string staging_name = ".";
-    if (!replaced.isEmpty())
-        staging_name += utf8_path(host_path(replaced).filename()) + ".";
+    if (!replaced.empty())
+        staging_name += utf8_path(replaced.filename()) + ".";
     staging_name += "delta-update";
-    const fs::path staging = (replaced.isEmpty() ? destination : host_path(replaced).parent_path())
+    const fs::path staging = (replaced.empty() ? destination : replaced.parent_path())
         / host_path_from_utf8(staging_name);
     remove_quietly(staging);
     run.diagnostic("[INFO]: Building " + file_name + " from " + QString::number(fetched.size())
@@ -262,15 +262,14 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
                 continue;
             const fs::path folder = below(staging, path_of(member));
             fs::create_directories(folder);
-            const zip_int64_t index = zip_name_locate(archive, member.name.c_str(), ZIP_FL_ENC_RAW);
-            if (index < 0)
-                throw MemberRefused(member.name + " is not in the archive's directory");
-            if (const unsigned mode = archive_mode(archive, static_cast<zip_uint64_t>(index)))
-                fs::permissions(folder, member_mode(mode, true, creation_mask),
-                                fs::perm_options::replace);
+            archive::apply_member_attributes(
+                folder, archive::member_attributes(archive, index_of(archive, member)), true,
+                creation_mask);
         }
         for (const release::ManifestMember *member : kept)
-            keep_file(below(destination, path_of(*member)), below(staging, path_of(*member)));
+            keep_file(below(destination, path_of(*member)), below(staging, path_of(*member)),
+                      archive::member_attributes(archive, index_of(archive, *member)),
+                      creation_mask);
         std::vector<char> buffer(kInflateBufferSize);
         for (const release::ManifestMember *member : fetched)
             inflate_member(archive, *member, below(staging, path_of(*member)), buffer,
@@ -298,12 +297,12 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     }
 
     const bool swapped = replace_keeping_previous(
-        run, run.layout.*rule.destination, replaced, rule.create_destination, entries, [&] {
-            for (const QString &entry : entries) {
+        run, run.layout.*rule.destination, replacement, rule.create_destination, [&] {
+            for (const std::string &path : replacement.placed) {
                 std::error_code error;
-                fs::rename(staging / host_path(entry), destination / host_path(entry), error);
+                fs::rename(below(staging, path), below(destination, path), error);
                 if (error) {
-                    run.diagnostic("[ERROR]: Could not put " + entry
+                    run.diagnostic("[ERROR]: Could not put " + QString::fromStdString(path)
                                    + " in place: " + QString::fromStdString(error.message()));
                     return false;
                 }
@@ -315,15 +314,15 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
         return fall_back(QStringLiteral("its new files could not be put in place"));
 
     KnownDigests digests;
+    std::vector<std::string> file_paths;
     for (const release::ManifestMember &member : manifest.members) {
-        if (!member.is_folder())
+        if (!member.is_folder()) {
             digests[path_of(member)] = member.sha256;
+            file_paths.push_back(path_of(member));
+        }
     }
-    std::vector<std::string> names;
-    for (const QString &entry : entries)
-        names.push_back(entry.toStdString());
     try {
-        run.installed_files[component] = record_installed_files(destination, names, digests);
+        run.installed_files[component] = record_installed_files(destination, file_paths, digests);
     } catch (const std::exception &error) {
         run.installed_files[component] = {};
         run.diagnostic("[WARNING]: Could not record the installed files: "

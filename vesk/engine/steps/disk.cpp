@@ -237,28 +237,25 @@ Failure disk_full_failure(const RunContext &run, const QString &path, const QStr
 }
 
 Failure failed_extraction(const RunContext &run, Component component, const QString &destination,
-                          bool remove_extracted, bool destination_made)
+                          const std::optional<ExtractionWrites> &writes)
 {
     const QString zip_path = run.archive_path(component);
     const QString file_name = last_path_component(zip_path);
-    if (remove_extracted) {
-        // After the cleaning step, every entry the archive names in the destination is this
-        // extraction's.
-        if (const std::optional<ZipListing> listing = run.extractor.listing(zip_path)) {
-            for (const auto &[name, kind] : *listing) {
-                const fs::path entry = host_path(destination) / host_path(name);
-                std::error_code error;
-                if (!fs::exists(fs::symlink_status(entry, error)))
-                    continue;
-                const platform::Result removed = platform::remove_tree(utf8_path(entry));
-                if (!removed)
-                    run.diagnostic("[ERROR]: Could not remove the partial extraction "
-                                   + QString::fromStdString(utf8_path(entry)) + ": "
-                                   + QString::fromStdString(removed.error));
-            }
+    if (writes) {
+        for (const fs::path &entry : writes->entries) {
+            std::error_code error;
+            if (!fs::exists(fs::symlink_status(entry, error)))
+                continue;
+            const platform::Result removed = platform::remove_tree(utf8_path(entry));
+            if (!removed)
+                run.diagnostic("[ERROR]: Could not remove the partial extraction "
+                               + QString::fromStdString(utf8_path(entry)) + ": "
+                               + QString::fromStdString(removed.error));
         }
         std::error_code ignored;
-        if (destination_made)
+        for (const fs::path &folder : writes->made_folders)
+            fs::remove(folder, ignored); // only when empty
+        if (writes->destination_made)
             fs::remove(host_path(destination), ignored); // only when empty
         run.diagnostic("[INFO]: Removed what the extraction of " + file_name + " wrote in "
                        + destination + ".");
@@ -286,23 +283,25 @@ void remove_extracted_components(const RunContext &run,
 {
     for (const PlannedComponent &planned : components) {
         const auto record = run.installed_files.find(planned.component);
-        if (record == run.installed_files.end())
+        if (record == run.installed_files.end() || record->second.empty())
             continue;
-        std::set<std::string> entries;
-        for (const auto &[path, file] : record->second)
-            entries.insert(path.substr(0, path.find('/')));
-        for (const std::string &entry : entries) {
-            const fs::path target
-                = host_path(run.layout.*planned.destination) / host_path_from_utf8(entry);
-            const platform::Result removed = platform::remove_tree(utf8_path(target));
-            if (removed)
-                run.diagnostic("[INFO]: Removed " + QString::fromStdString(utf8_path(target))
-                               + ", installed by this run: the disk ran out of space.");
-            else
+        const fs::path destination = host_path(run.layout.*planned.destination);
+        std::size_t removed_files = 0;
+        for (const auto &[path, file] : record->second) {
+            const fs::path target = destination / host_path_from_utf8(path);
+            const platform::Result removed = platform::remove_file(utf8_path(target));
+            if (!removed) {
                 run.diagnostic("[WARNING]: Could not remove "
                                + QString::fromStdString(utf8_path(target)) + ": "
                                + QString::fromStdString(removed.error));
+                continue;
+            }
+            ++removed_files;
+            remove_empty_folders_above(target, destination);
         }
+        run.diagnostic("[INFO]: Removed " + QString::number(removed_files) + " files from "
+                       + run.layout.*planned.destination
+                       + ", installed by this run: the disk ran out of space.");
     }
 }
 

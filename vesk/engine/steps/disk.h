@@ -14,6 +14,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace vesk::steps {
@@ -85,18 +87,29 @@ QString disk_name(const RunContext &run, const QString &path);
 // and the message name the disk.
 Failure disk_full_failure(const RunContext &run, const QString &path, const QString &what);
 
-// After an extraction of a component's archive into `destination` failed (not cancelled): with
-// `remove_extracted`, what it wrote is removed (the archive's top-level entries there, and the
-// destination itself when `destination_made` and it is empty again). The archive stays for the
-// next run only when it is complete and verified against its record and the failure was not
-// lack of space (a line says where it is); else it goes. The step's failure: disk_full, naming
-// the disk, when the extraction ran out of space.
+// What an extraction that failed may have written in its destination, to be removed again: the
+// entries it put in place (each removed as a whole) and the folders it made on the way to them
+// (removed when empty, deepest first).
+struct ExtractionWrites
+{
+    std::vector<std::filesystem::path> entries;
+    std::vector<std::filesystem::path> made_folders;
+    // The destination itself did not exist before: removed when empty again.
+    bool destination_made = false;
+};
+
+// After an extraction of a component's archive into `destination` failed (not cancelled): what
+// it wrote is removed (when `writes` is given). The archive stays for the next run only when it
+// is complete and verified against its record and the failure was not lack of space (a line
+// says where it is); else it goes. The step's failure: disk_full, naming the disk, when the
+// extraction ran out of space.
 Failure failed_extraction(const RunContext &run, Component component, const QString &destination,
-                          bool remove_extracted, bool destination_made);
+                          const std::optional<ExtractionWrites> &writes);
 
 // After a run that failed for lack of space: removes what this run's extractions put in place
-// (the top-level entries of each component's installed-file record below its destination), so
-// that the disk is left with the space it had.
+// (each file of each component's installed-file record below its destination, and the folders
+// that leaves empty), so that the disk is left with the space it had. Only recorded files go:
+// a destination may hold files that are not the product's.
 void remove_extracted_components(const RunContext &run,
                                  const std::vector<PlannedComponent> &components);
 
