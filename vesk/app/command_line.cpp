@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/app/command_line.h"
 
-#include <QDir>
+#include "vesk/config/target_os.h"
 
 namespace vesk {
 
@@ -85,7 +85,7 @@ CommandLine parse_command_line(const QStringList &arguments)
     if (result.install_directory) {
         if (result.flow != EngineFlow::install)
             fault(QStringLiteral("/dir applies only to a quiet install."));
-        else if (!QDir::isAbsolutePath(*result.install_directory))
+        else if (!is_fully_qualified_path(host_os(), *result.install_directory))
             fault(QStringLiteral("/dir needs an absolute path: ") + *result.install_directory
                   + u'.');
     }
