@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 namespace vesk::launcher {
 
@@ -426,6 +427,78 @@ void append_program_argument(std::wstring &command_line, std::wstring_view progr
     append_bounded<wchar_t>(command_line, L"\"", command_line_capacity);
     append_bounded<wchar_t>(command_line, program, command_line_capacity);
     append_bounded<wchar_t>(command_line, L"\"", command_line_capacity);
+}
+
+bool is_quiet_run(int argc, const os_char *const *argv)
+{
+    // The application sees the arguments without the empty ones, which its command line loses.
+    std::vector<os_string_view> arguments;
+    for (int index = 1; index < argc; ++index) {
+        if (argv[index] != nullptr && argv[index][0] != 0)
+            arguments.emplace_back(argv[index]);
+    }
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        if (equals_ignoring_case(arguments[index], "/quiet"))
+            return true;
+        // A value switch takes the next argument whatever it looks like.
+        if (equals_ignoring_case(arguments[index], "/log")
+            || equals_ignoring_case(arguments[index], "/dir")
+            || equals_ignoring_case(arguments[index], "/proxy"))
+            ++index;
+    }
+    return false;
+}
+
+os_string holder_record(const UnpackHolder &holder)
+{
+    const std::string id = std::to_string(holder.process_id);
+    return os_string(id.begin(), id.end()) + LAUNCHER_TEXT("\n") + holder.program;
+}
+
+UnpackHolder parse_holder_record(os_string_view record)
+{
+    UnpackHolder holder;
+    const auto line_end = record.find(LAUNCHER_TEXT('\n'));
+    if (line_end == os_string_view::npos)
+        return holder;
+    const os_string_view id = record.substr(0, line_end);
+    unsigned long long value = 0;
+    bool digits = !id.empty() && id.size() <= 10;
+    for (const os_char c : id) {
+        if (c < LAUNCHER_TEXT('0') || c > LAUNCHER_TEXT('9')) {
+            digits = false;
+            break;
+        }
+        value = value * 10 + static_cast<unsigned long long>(c - LAUNCHER_TEXT('0'));
+    }
+    if (digits && value <= 0xFFFFFFFFull)
+        holder.process_id = static_cast<unsigned long>(value);
+    // A path is one line of printable text.
+    const os_string_view program = record.substr(line_end + 1);
+    if (std::none_of(program.begin(), program.end(),
+                     [](os_char c) { return static_cast<unsigned long>(c) < 0x20; }))
+        holder.program = os_string(program);
+    return holder;
+}
+
+os_string describe_holder(const UnpackHolder &holder)
+{
+    if (holder.program.empty())
+        return {};
+    os_string text = LAUNCHER_TEXT("The installer that runs: ") + holder.program;
+    if (holder.process_id != 0) {
+        const std::string id = std::to_string(holder.process_id);
+        text += LAUNCHER_TEXT(" (process ") + os_string(id.begin(), id.end()) + LAUNCHER_TEXT(")");
+    }
+    return text + LAUNCHER_TEXT(".");
+}
+
+os_string in_use_message(const UnpackHolder &holder)
+{
+    os_string text = LAUNCHER_TEXT("Another installation of Pictoriva is in progress.");
+    if (const os_string holder_text = describe_holder(holder); !holder_text.empty())
+        text += LAUNCHER_TEXT("\n\n") + holder_text;
+    return text + LAUNCHER_TEXT("\n\nFinish or close that installer, then start this one again.");
 }
 
 bool StopGate::enter()

@@ -307,22 +307,53 @@ HANDLE hold_parent_directory(const std::wstring &parent)
     return held; // never closed
 }
 
-// "<unpack directory name>.lock" in the held parent, opened without sharing for the life of the
-// process. The system closes the handle when the process ends, however it ends, and the file
-// goes with it. A link planted under that name is opened, and so deleted, itself.
-void take_unpack_lock(HANDLE parent, const std::wstring &directory, const std::wstring &name)
+// The most a lock's record takes: a process id, a line break and a program path.
+constexpr std::size_t max_record_units = module_path_capacity + 16;
+
+// Reads the record of the run that holds the lock; what cannot be read stays unknown.
+UnpackHolder read_holder_record(HANDLE parent, const std::wstring &lock_name)
 {
     DWORD error = ERROR_SUCCESS;
+    const Handle lock(open_in_directory(
+        parent, lock_name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, error));
+    if (!lock.valid())
+        return {};
+    std::wstring record(max_record_units, L'\0');
+    DWORD read = 0;
+    if (!ReadFile(lock.get(), record.data(), static_cast<DWORD>(record.size() * sizeof(wchar_t)),
+                  &read, nullptr))
+        return {};
+    record.resize(read / sizeof(wchar_t));
+    return parse_holder_record(record);
+}
+
+// "<unpack directory name>.lock" in the held parent, opened for the life of the process and
+// shared for reading only, so that no other run can take it and a second parent can read who
+// holds it. The system closes the handle when the process ends, however it ends, and the file
+// goes with it. A link planted under that name is opened, and so deleted, itself.
+UnpackClaim take_unpack_lock(HANDLE parent, const std::wstring &directory, const std::wstring &name)
+{
+    const std::wstring lock_name = name + L".lock";
+    DWORD error = ERROR_SUCCESS;
     const HANDLE held = open_in_directory(
-        parent, name + L".lock", GENERIC_READ | DELETE, 0, FILE_OPEN_IF,
+        parent, lock_name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, FILE_OPEN_IF,
         FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE | FILE_OPEN_REPARSE_POINT, error,
         FILE_ATTRIBUTE_TEMPORARY);
-    if (held != INVALID_HANDLE_VALUE)
-        return; // never closed: the lock lasts as long as the process
-    if (error == ERROR_SHARING_VIOLATION) {
-        std::fprintf(stderr, unpack_directory_in_use_format, to_utf8(directory).c_str());
-        std::exit(unpack_directory_in_use_status);
+    if (held != INVALID_HANDLE_VALUE) {
+        // Never closed: the lock lasts as long as the process. Its record is only a name for a
+        // second parent to show: if it cannot be written, the lock holds all the same.
+        const std::wstring record
+            = holder_record({static_cast<unsigned long>(GetCurrentProcessId()),
+                             module_file_name(module_path_capacity)});
+        DWORD written = 0;
+        if (SetEndOfFile(held))
+            WriteFile(held, record.data(), static_cast<DWORD>(record.size() * sizeof(wchar_t)),
+                      &written, nullptr);
+        return {true, {}};
     }
+    if (error == ERROR_SHARING_VIOLATION)
+        return {false, read_holder_record(parent, lock_name)};
     fail_unsafe_directory(directory + L".lock", static_cast<long>(error));
 }
 
@@ -511,14 +542,16 @@ void end_by_signal(int signal_number)
     std::exit(128 + signal_number);
 }
 
-void claim_unpack_directory(const os_string &directory)
+UnpackClaim claim_unpack_directory(const os_string &directory)
 {
     const auto cut = directory.find_last_of(L'\\');
     if (cut == std::wstring::npos || cut == 0)
         fail_unsafe_directory(directory, ERROR_BAD_PATHNAME);
     const std::wstring name = directory.substr(cut + 1);
     const HANDLE parent = hold_parent_directory(directory.substr(0, cut));
-    take_unpack_lock(parent, directory, name);
+    UnpackClaim claim = take_unpack_lock(parent, directory, name);
+    if (!claim.claimed)
+        return claim;
     // Whatever is there was not made by this run: what an earlier run left, or something
     // planted to be loaded by the application. It goes, and the directory is made anew with its
     // owner and protected DACL from the first moment, before any entry is written.
@@ -536,6 +569,19 @@ void claim_unpack_directory(const os_string &directory)
                                 FILE_DIRECTORY_FILE, error, 0, security.get()));
     if (!created.valid())
         fail_unsafe_directory(directory, static_cast<long>(error));
+    return claim;
+}
+
+void report_unpack_directory_in_use(const os_string &directory, const UnpackHolder &holder)
+{
+    std::fprintf(stderr, unpack_directory_in_use_format, to_utf8(directory).c_str());
+    if (const os_string text = describe_holder(holder); !text.empty())
+        std::fprintf(stderr, "%s\n", to_utf8(text).c_str());
+}
+
+void show_message(const os_string &title, const os_string &text)
+{
+    MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
 void check_unpack_directory(const os_string &) { }

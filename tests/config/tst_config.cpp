@@ -209,6 +209,62 @@ TEST(TargetOs, NamesAtTheEdges)
     EXPECT_EQ(host_os(), TargetOs::Linux);
 }
 
+// How a person may write a folder, and how the system writes it.
+TEST(TargetOs, FoldersInTheSystemsForm)
+{
+    const struct
+    {
+        TargetOs os;
+        const char *given;
+        const char *native;
+        bool fully_qualified;
+        bool root;
+    } rows[] = {
+        {TargetOs::Windows, "C:\\Program Files\\Quorvantis", "C:\\Program Files\\Quorvantis", true,
+         false},
+        {TargetOs::Windows, "C:/Program Files/Quorvantis", "C:\\Program Files\\Quorvantis", true,
+         false},
+        {TargetOs::Windows, "C:\\Apps/Quorvantis\\", "C:\\Apps\\Quorvantis", true, false},
+        {TargetOs::Windows, "C:\\Apps\\\\Quorvantis//", "C:\\Apps\\Quorvantis", true, false},
+        {TargetOs::Windows, "C:\\Apps\\.\\old\\..\\Quorvantis", "C:\\Apps\\Quorvantis", true,
+         false},
+        {TargetOs::Windows, "C:\\..\\..\\Apps", "C:\\Apps", true, false},
+        {TargetOs::Windows, "C:\\", "C:\\", true, true},
+        {TargetOs::Windows, "C:/", "C:\\", true, true},
+        {TargetOs::Windows, "C:\\\\", "C:\\", true, true},
+        {TargetOs::Windows, "c:\\apps\\", "c:\\apps", true, false},
+        {TargetOs::Windows, "\\\\server\\share\\Apps\\", "\\\\server\\share\\Apps", true, false},
+        {TargetOs::Windows, "//server/share/Apps", "\\\\server\\share\\Apps", true, false},
+        {TargetOs::Windows, "\\\\server\\share\\", "\\\\server\\share", true, true},
+        {TargetOs::Windows, "//server/share", "\\\\server\\share", true, true},
+        // Not a folder on its own: depends on the current drive or folder; left as given.
+        {TargetOs::Windows, "C:", "C:", false, false},
+        {TargetOs::Windows, "C:Apps", "C:Apps", false, false},
+        {TargetOs::Windows, "/Apps/Quorvantis", "/Apps/Quorvantis", false, false},
+        {TargetOs::Windows, "Apps\\Quorvantis", "Apps\\Quorvantis", false, false},
+        {TargetOs::Windows, "\\\\server", "\\\\server", false, false},
+        {TargetOs::Windows, "\\\\server\\\\share", "\\\\server\\\\share", false, false},
+        {TargetOs::Windows, "", "", false, false},
+        // The long-path and device forms go to the system untouched.
+        {TargetOs::Windows, "\\\\?\\C:\\Apps\\", "\\\\?\\C:\\Apps\\", true, false},
+        {TargetOs::Windows, "\\\\.\\C:\\Apps", "\\\\.\\C:\\Apps", true, false},
+        {TargetOs::Linux, "/opt/Quorvantis/", "/opt/Quorvantis", true, false},
+        {TargetOs::Linux, "/opt//x/../Quorvantis", "/opt/Quorvantis", true, false},
+        {TargetOs::Linux, "/", "/", true, true},
+        {TargetOs::Linux, "opt/Quorvantis", "opt/Quorvantis", false, false},
+        {TargetOs::Linux, "C:\\Apps", "C:\\Apps", false, false},
+        {TargetOs::Darwin, "/Applications/", "/Applications", true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(os_name(row.os).toStdString() + " " + row.given);
+        EXPECT_EQ(native_folder_path(row.os, row.given), row.native);
+        EXPECT_EQ(is_fully_qualified_path(row.os, row.given), row.fully_qualified);
+        EXPECT_EQ(is_root_folder(row.os, row.given), row.root);
+        // The form is stable.
+        EXPECT_EQ(native_folder_path(row.os, row.native), row.native);
+    }
+}
+
 TEST(Config, CuratedPathForStylesheet)
 {
     EXPECT_EQ(VeskPath::curated_path_for_stylesheet("C:\\a\\b.png"), "C:/a/b.png");

@@ -20,6 +20,7 @@
 #include "vesk/platform/files.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -237,6 +238,24 @@ public:
 
 private:
     std::map<std::string, std::optional<QByteArray>> saved_;
+};
+
+// A fresh current directory for the object's life. A fully qualified Windows path
+// ("C:\Apps", "\\server\share") is a relative file name on this system: files a Windows run writes
+// there land in this directory.
+class ScopedCurrentDirectory
+{
+public:
+    ScopedCurrentDirectory() : previous_(QDir::currentPath())
+    {
+        QDir::setCurrent(directory.path());
+    }
+    ~ScopedCurrentDirectory() { QDir::setCurrent(previous_); }
+
+    QTemporaryDir directory;
+
+private:
+    QString previous_;
 };
 
 // The configuration of an OS in a sandbox below root: HOME and every folder the configuration

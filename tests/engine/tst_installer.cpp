@@ -466,6 +466,69 @@ TEST(LinuxInstall, AVerifiedArchiveOfAFailedExtractionIsKeptForTheNextRun)
     EXPECT_FALSE(fs::exists(archive));
 }
 
+// A folder from the folder dialog ("/" on every system) or from /dir, in any form a person may
+// write it, reaches the registry, the shortcuts, icacls, the configuration file and the
+// explorer.exe line in Windows' own form.
+TEST(WindowsSequence, InstallFolderTextTakesTheSystemsForm)
+{
+    const struct
+    {
+        const char *given;
+        const char *folder; // as the system writes it
+        const char *granted; // where the grant of read and execute goes
+    } rows[] = {
+        {"C:/Apps/Quorvantis", "C:\\Apps\\Quorvantis", "C:\\Apps\\Quorvantis"},
+        {"C:\\Apps/Quorvantis\\\\", "C:\\Apps\\Quorvantis", "C:\\Apps\\Quorvantis"},
+        {"d:/Apps//./old/../Quorvantis/", "d:\\Apps\\Quorvantis", "d:\\Apps\\Quorvantis"},
+        // The root of a drive or share holds everyone's files: the grant stays with the product.
+        {"E:/", "E:\\", "E:\\Pictoriva"},
+        {"//server/share/Apps/", "\\\\server\\share\\Apps", "\\\\server\\share\\Apps"},
+        {"\\\\server\\share\\", "\\\\server\\share", "\\\\server\\share\\Pictoriva"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.given);
+        ScopedCurrentDirectory here;
+        InstallRun install("Windows");
+        install.installer.set_app_install_dir(row.given);
+        EXPECT_EQ(install.installer.install_directory(), row.folder);
+        const QStringList journal = install.run();
+        ASSERT_EQ(journal.last(), "install.show_finish_page")
+            << journal.join('\n').toStdString() << install.output;
+        install.installer.launch_application();
+
+        const std::string folder = row.folder;
+        const std::string product = folder + (folder.ends_with('\\') ? "" : "\\") + "Pictoriva";
+        const std::string executable = product + "\\qilm.exe";
+        const std::string icon = product + "\\vesk\\assets\\ui\\icons\\qilm.ico";
+        ASSERT_EQ(install.platform->registry_writes.size(), 1u);
+        const auto &values = install.platform->registry_writes.front().second;
+        EXPECT_EQ(values[2], platform::RegistryValue::string("InstallLocation", product));
+        EXPECT_EQ(values[6], platform::RegistryValue::string("DisplayIcon", icon));
+        ASSERT_EQ(install.platform->links.size(), 2u);
+        for (const platform::ShellLink &link : install.platform->links) {
+            EXPECT_EQ(link.target_path, executable);
+            EXPECT_EQ(link.working_directory, product);
+            EXPECT_EQ(link.icon_location, icon + ",0");
+        }
+        ASSERT_EQ(install.platform->processes.size(), 1u);
+        EXPECT_EQ(install.platform->processes[0][1], row.granted);
+        EXPECT_EQ(install.platform->detached,
+                  (std::vector<std::vector<std::string>> {{"explorer.exe", executable}}));
+        const std::string config
+            = read_file(install.root / "LocalAppData\\Quorvantis\\Pictoriva\\configuration.json");
+        EXPECT_NE(config.find("\"install_directory\": \""
+                              + QString(row.folder).replace("\\", "\\\\").toStdString() + "\""),
+                  std::string::npos)
+            << config;
+        EXPECT_NE(install.output.find("[INFO]: Set read & execute permissions on "
+                                      + std::string(row.granted) + " for all users."),
+                  std::string::npos)
+            << install.output;
+        // The product went into that folder (a file name of this directory here).
+        EXPECT_EQ(read_file(host_path(row.folder) / "Pictoriva/qilm.exe"), "MZ");
+    }
+}
+
 TEST(DirectoryMap, NeedsTheVersions)
 {
     InstallRun install("Windows");

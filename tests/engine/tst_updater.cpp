@@ -326,6 +326,36 @@ TEST(WindowsUpdate, EveryComponentIsReplacedAndTheEntryKeepsItsDate)
     EXPECT_EQ(leftovers_below(update.root), std::vector<std::string> {});
 }
 
+// An earlier version recorded the folder the dialog gave ("/", a trailing separator): the
+// update writes the entry and the shortcuts again in Windows' own form (the configuration file
+// keeps the text it has; every reader takes it in the system's form).
+TEST(WindowsUpdate, AFolderRecordedWithSlashesComesBackInTheSystemsForm)
+{
+    ScopedCurrentDirectory here;
+    UpdateRun update("Windows");
+    update.install_dir = "C:/Apps/Quorvantis/";
+    update.install_previous();
+    const QStringList journal = update.run();
+    ASSERT_EQ(journal.last(), kUpdated) << journal_text(journal) << update.output;
+
+    const std::string product = "C:\\Apps\\Quorvantis\\Pictoriva";
+    ASSERT_EQ(update.platform->registry_writes.size(), 1u);
+    const auto &values = update.platform->registry_writes.front().second;
+    EXPECT_EQ(values[2], platform::RegistryValue::string("InstallLocation", product));
+    EXPECT_EQ(values[6],
+              platform::RegistryValue::string("DisplayIcon",
+                                              product + "\\vesk\\assets\\ui\\icons\\qilm.ico"));
+    ASSERT_EQ(update.platform->links.size(), 2u);
+    for (const platform::ShellLink &link : update.platform->links) {
+        EXPECT_EQ(link.target_path, product + "\\qilm.exe");
+        EXPECT_EQ(link.working_directory, product);
+    }
+    const std::vector<std::string> grant {"icacls", "C:\\Apps\\Quorvantis", "/grant",
+                                          "*S-1-5-32-545:(OI)(CI)(RX)", "/T"};
+    EXPECT_EQ(
+        std::count(update.platform->processes.begin(), update.platform->processes.end(), grant), 1);
+}
+
 TEST(WindowsUpdate, EveryFailureEndsWithItsLineAndMessage)
 {
     const struct

@@ -329,7 +329,14 @@ TEST_F(LauncherProcess, SecondParentStopsAndLeavesTheFirstOnesFilesAlone)
     const auto probes = parse_probes(result.out);
     ASSERT_EQ(probes.size(), 1u) << result.out; // the second parent started no application
     EXPECT_EQ(line_value(result.out, "spawn-exit"), in_use_status);
+#if defined(_WIN32)
+    // The first parent's lock names it: its program and its process.
+    EXPECT_EQ(result.err,
+              in_use_line(unpack_) + "The installer that runs: " + launcher + " (process "
+                  + probes[0].values.at("ZARVEX_ONEFILE_PARENT") + ").\n");
+#else
     EXPECT_EQ(result.err, in_use_line(unpack_));
+#endif
     // The first application goes on afterwards, its files as they were.
     EXPECT_EQ(probes[0].values.at("stat:" + chunk), "32768");
     // Then its parent removes everything it made.

@@ -11,11 +11,17 @@
 //     --step                 after each page, print "page <name>" and wait for a line on
 //                            standard input (the accessibility test reads the tree meanwhile)
 //     --check-clipping       fail when a text does not fit its widget or the window
+//     --check-screen         fail when the window, frame included, reaches beyond the screen's
+//                            available area, or a button cannot be brought inside it (scrolled
+//                            to, where the page scrolls); prints "scrolls <page>" for a page
+//                            that needs more room than the window gives it
 //     --translation <qm>     load this compiled translation (the pseudo-translation)
 //     --unnamed-control      put a button without a name on the home page (proves the
 //                            accessibility checks can fail)
 //     --squeezed-button      make the home page's Install button too narrow for its text
 //                            (proves the clipping check can fail)
+//     --designed-size        keep the first window at its designed size on any screen (proves
+//                            the screen check can fail)
 //   render_pages --keyboard-install
 //       the window on its home page, nothing else: a keyboard drives the install from outside;
 //       on exit prints "installed yes|no" and ends with the window's status
@@ -35,6 +41,7 @@
 #include "vesk/ui/pages/update/page_manager.h"
 #include "vesk/ui/pages/update/update_page.h"
 #include "vesk/ui/window/main_window.h"
+#include "vesk/ui/window/page_viewport.h"
 #include "vesk/ui/window/translations.h"
 
 #include <QAbstractButton>
@@ -44,6 +51,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 
@@ -64,8 +72,10 @@ struct Options
     QString output;
     bool step = false;
     bool check_clipping = false;
+    bool check_screen = false;
     bool unnamed_control = false;
     bool squeezed_button = false;
+    bool designed_size = false;
     bool keyboard_install = false;
     QString translation;
 };
@@ -117,7 +127,14 @@ void check_clipping(QWidget &window, const QString &page)
         std::printf("clipped %s: %s \"%s\" (%s)\n", qPrintable(page), qPrintable(describe(widget)),
                     qPrintable(text), qPrintable(why));
     };
-    const QRect window_rect = window.rect();
+    // A widget on a page that scrolls is reached by scrolling: it must lie inside the page.
+    const auto *viewport = part_of<PageViewport>(window);
+    const auto outside = [&](const QWidget *widget) {
+        const QWidget *area = viewport->widget()->isAncestorOf(widget)
+            ? viewport->widget()
+            : static_cast<const QWidget *>(&window);
+        return !area->rect().contains(QRect(widget->mapTo(area, QPoint(0, 0)), widget->size()));
+    };
     for (QLabel *label : window.findChildren<QLabel *>()) {
         if (!label->isVisible() || label->text().isEmpty())
             continue;
@@ -139,8 +156,7 @@ void check_clipping(QWidget &window, const QString &page)
                            .arg(room.width())
                            .arg(room.height()));
         }
-        const QRect in_window(label->mapTo(&window, QPoint(0, 0)), label->size());
-        if (!window_rect.contains(in_window))
+        if (outside(label))
             report(label, label->text(), QStringLiteral("outside the window"));
     }
     for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
@@ -154,10 +170,51 @@ void check_clipping(QWidget &window, const QString &page)
                        .arg(needed.height())
                        .arg(button->width())
                        .arg(button->height()));
-        const QRect in_window(button->mapTo(&window, QPoint(0, 0)), button->size());
-        if (!window_rect.contains(in_window))
+        if (outside(button))
             report(button, button->text(), QStringLiteral("outside the window"));
     }
+}
+
+int off_screen = 0;
+
+// Everything can be reached on the screen the window opened on: the window, frame included,
+// lies inside the screen's available area, and each button lies inside the screen and inside
+// the page's visible part once the page is scrolled to it. Says which pages scroll.
+void check_screen(MainWindow &window, const QString &page)
+{
+    const QRect available = window.screen()->availableGeometry();
+    const auto report = [&](const QString &what, const QRect &where) {
+        ++off_screen;
+        std::printf("off screen %s: %s at %d,%d %dx%d, the screen's available area %d,%d %dx%d\n",
+                    qPrintable(page), qPrintable(what), where.x(), where.y(), where.width(),
+                    where.height(), available.x(), available.y(), available.width(),
+                    available.height());
+    };
+    if (!available.contains(window.frameGeometry()))
+        report(QStringLiteral("the window"), window.frameGeometry());
+    auto *viewport = part_of<PageViewport>(window);
+    const QSize room = viewport->viewport()->size();
+    const QSize needed = viewport->widget()->size();
+    if (needed.width() > room.width() || needed.height() > room.height())
+        std::printf("scrolls %s: the page needs %dx%d, the window gives it %dx%d\n",
+                    qPrintable(page), needed.width(), needed.height(), room.width(), room.height());
+    for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || button->text().isEmpty())
+            continue;
+        const bool on_page = viewport->widget()->isAncestorOf(button);
+        if (on_page) {
+            viewport->ensureWidgetVisible(button, 0, 0);
+            settle(50);
+        }
+        const QRect on_screen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QRect shown(viewport->viewport()->mapToGlobal(QPoint(0, 0)),
+                          viewport->viewport()->size());
+        if (!available.contains(on_screen) || (on_page && !shown.contains(on_screen)))
+            report(describe(button) + QStringLiteral(" \"") + button->text() + QStringLiteral("\""),
+                   on_screen);
+    }
+    viewport->ensureVisible(0, 0, 0, 0);
+    settle(50);
 }
 
 bool save(MainWindow &window, const QString &name)
@@ -168,6 +225,8 @@ bool save(MainWindow &window, const QString &name)
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
     if (options.check_clipping)
         check_clipping(window, name);
+    if (options.check_screen)
+        check_screen(window, name);
     if (options.step) {
         std::printf("page %s\n", qPrintable(name));
         std::fflush(stdout);
@@ -211,10 +270,14 @@ bool parse_options(int argc, char **argv)
             options.step = true;
         else if (argument == QLatin1String("--check-clipping"))
             options.check_clipping = true;
+        else if (argument == QLatin1String("--check-screen"))
+            options.check_screen = true;
         else if (argument == QLatin1String("--unnamed-control"))
             options.unnamed_control = true;
         else if (argument == QLatin1String("--squeezed-button"))
             options.squeezed_button = true;
+        else if (argument == QLatin1String("--designed-size"))
+            options.designed_size = true;
         else if (argument == QLatin1String("--keyboard-install"))
             options.keyboard_install = true;
         else if (argument == QLatin1String("--translation") && index + 1 < argc)
@@ -256,7 +319,8 @@ int main(int argc, char **argv)
     if (!parse_options(argc, argv)) {
         std::fprintf(stderr,
                      "usage: render_pages <output directory> [--step] [--check-clipping] "
-                     "[--translation <qm>] [--unnamed-control] | --keyboard-install\n");
+                     "[--check-screen] [--translation <qm>] [--unnamed-control] | "
+                     "--keyboard-install\n");
         return 2;
     }
     test::InstallSandbox sandbox(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME));
@@ -290,6 +354,10 @@ int main(int argc, char **argv)
             part_of<pages::HomePage>(window)->install_button->setFixedWidth(24);
         window.show();
         window.activateWindow();
+        if (options.designed_size) {
+            settle(); // after the window has fitted itself to the screen
+            window.apply_size(QSize(MainWindow::WINDOW_WIDTH, MainWindow::WINDOW_HEIGHT));
+        }
         ok &= save(window, QStringLiteral("01-home"));
 
         window.navigate(WindowFlow::install);
@@ -401,5 +469,7 @@ int main(int argc, char **argv)
     }
     if (clipped_texts > 0)
         std::printf("%d clipped texts\n", clipped_texts);
-    return ok && clipped_texts == 0 ? 0 : 1;
+    if (off_screen > 0)
+        std::printf("%d things off screen\n", off_screen);
+    return ok && clipped_texts == 0 && off_screen == 0 ? 0 : 1;
 }

@@ -263,6 +263,39 @@ private slots:
         QCOMPARE(test::exec_until_exit([finish] { finish->accept_button->click(); }), 0);
     }
 
+    // The dialog writes "/" on every system: the page shows the folder as the installation
+    // will use it.
+    void browse_shows_the_folder_in_the_systems_form_data()
+    {
+        QTest::addColumn<int>("os");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Windows folder") << int(TargetOs::Windows) << "D:/Apps/Quorvantis"
+                                        << "D:\\Apps\\Quorvantis";
+        QTest::newRow("Windows drive root") << int(TargetOs::Windows) << "E:/"
+                                            << "E:\\";
+        QTest::newRow("Windows share") << int(TargetOs::Windows) << "//server/share/Apps/"
+                                       << "\\\\server\\share\\Apps";
+        QTest::newRow("Linux folder") << int(TargetOs::Linux) << "/opt/apps/"
+                                      << "/opt/apps";
+    }
+    void browse_shows_the_folder_in_the_systems_form()
+    {
+        QFETCH(int, os);
+        QFETCH(QString, chosen);
+        QFETCH(QString, shown);
+        Flow flow;
+        flow.accept();
+        flow.page->installer->set_target_os(TargetOs(os));
+        InstallPage::folder_dialog
+            = [&](QWidget *, const QString &, const QString &, QFileDialog::Options) {
+                  return chosen;
+              };
+        flow.page->browse_button->click();
+        QCOMPARE(flow.page->install_location_label->text(), shown);
+        QCOMPARE(flow.page->installer->install_directory(), shown);
+    }
+
     void failing_step_shows_its_message_and_both_buttons_exit()
     {
         sandbox->server.script(test::InstallSandbox::MODELS_ZIP, {test::Reply::status(404)});

@@ -4,6 +4,7 @@
 #include "vesk/config/config.h"
 #include "vesk/ui/kit/separators.h"
 #include "vesk/ui/pages/home/home_page.h"
+#include "vesk/ui/pages/install/error_page.h"
 #include "vesk/ui/pages/install/install_page.h"
 #include "vesk/ui/pages/install/license_page.h"
 #include "vesk/ui/pages/install/page_manager.h"
@@ -12,10 +13,12 @@
 #include "vesk/ui/pages/update/page_manager.h"
 #include "vesk/ui/pages/update/update_page.h"
 #include "vesk/ui/window/main_window.h"
+#include "vesk/ui/window/page_viewport.h"
 #include "vesk/ui/window/side_bar.h"
 #include "vesk/ui/window/title_bar.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace vesk;
@@ -99,6 +102,88 @@ private slots:
         const int strip_centre = titlebar->width() / 2;
         for (VeskLabel *line : {titlebar->title, titlebar->subtitle})
             QVERIFY(qAbs(line->geometry().center().x() - strip_centre) <= 1);
+    }
+
+    // The designed size wherever it fits; on a smaller screen the window takes the room there
+    // is, and the banner gives way first: it narrows while the pages keep their designed width,
+    // and goes where less than a quarter of the designed height would be left of it.
+    void window_size_for_the_screen_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("side_bar");
+        QTest::newRow("1600 x 900") << QSize(1600, 900) << QSize(1200, 685) << 342;
+        QTest::newRow("exactly the designed size") << QSize(1200, 685) << QSize(1200, 685) << 342;
+        QTest::newRow("1366 x 768 at 100 %, taskbar and frame")
+            << QSize(1350, 649) << QSize(1200, 649) << 324;
+        QTest::newRow("1366 x 768 at 125 %") << QSize(1093, 551) << QSize(1093, 551) << 235;
+        QTest::newRow("1920 x 1080 at 150 %") << QSize(1280, 617) << QSize(1200, 617) << 308;
+        QTest::newRow("1920 x 1080 at 200 %") << QSize(960, 469) << QSize(960, 469) << 0;
+        QTest::newRow("banner just wide enough")
+            << QSize(858 + MainWindow::MIN_SIDE_BAR_WIDTH, 685)
+            << QSize(858 + MainWindow::MIN_SIDE_BAR_WIDTH, 685) << MainWindow::MIN_SIDE_BAR_WIDTH;
+        QTest::newRow("banner one pixel short")
+            << QSize(857 + MainWindow::MIN_SIDE_BAR_WIDTH, 685)
+            << QSize(857 + MainWindow::MIN_SIDE_BAR_WIDTH, 685) << 0;
+        QTest::newRow("no screen") << QSize() << QSize(1200, 685) << 342;
+    }
+    void window_size_for_the_screen()
+    {
+        QFETCH(QSize, room);
+        QFETCH(QSize, window);
+        QFETCH(int, side_bar);
+        QCOMPARE(window_size_for_room(room), window);
+        QCOMPARE(side_bar_width_for(window), side_bar);
+    }
+
+    // In a window smaller than a page needs, that page scrolls and each of its buttons can be
+    // brought into sight; a page that fits does not scroll, however tall the others are.
+    void small_window_scrolls_only_the_page_that_needs_it()
+    {
+        MainWindow window(nullptr);
+        window.navigate(WindowFlow::home);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.apply_size(QSize(700, 420));
+        auto *viewport = part_of<PageViewport>(window);
+        QTRY_COMPARE(window.size(), QSize(700, 420));
+        QVERIFY(!part_of<SideBar>(window)->isVisible());
+        QVERIFY(!part_of<VSeparator>(window, QStringLiteral("side_separator"))->isVisible());
+        QTRY_COMPARE(viewport->widget()->size(), viewport->viewport()->size());
+        QCOMPARE(viewport->verticalScrollBar()->maximum(), 0);
+
+        window.navigate(WindowFlow::install);
+        auto *install = part_of<pages::install::InstallPageManager>(window);
+        install->show_error_page(
+            QStringLiteral("A message long enough to wrap onto more lines than "
+                           "this narrow window leaves room for, so that the "
+                           "page is taller than the window."));
+        QTRY_VERIFY(viewport->verticalScrollBar()->maximum() > 0);
+        QVERIFY(viewport->widget()->height() > viewport->viewport()->height());
+        QCOMPARE(viewport->widget()->width(), viewport->viewport()->width());
+        QWidget *exit = install->error_page->decline_button;
+        viewport->ensureWidgetVisible(exit);
+        const QRect shown(QPoint(0, 0), viewport->viewport()->size());
+        QTRY_VERIFY(
+            shown.contains(QRect(exit->mapTo(viewport->viewport(), QPoint(0, 0)), exit->size())));
+
+        window.navigate(WindowFlow::home);
+        QTRY_COMPARE(viewport->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(viewport->widget()->size(), viewport->viewport()->size());
+    }
+
+    // A banner column of another shape shows the banner's middle part, not the banner squeezed;
+    // at the designed size it shows the picture itself.
+    void banner_keeps_its_shape()
+    {
+        MainWindow window(nullptr);
+        SideBar *sidebar = part_of<SideBar>(window);
+        QCOMPARE(sidebar->image->pixmap().cacheKey(), sidebar->image->image.cacheKey());
+        sidebar->set_banner_size(QSize(235, 551));
+        const QSize shown = sidebar->image->pixmap().size();
+        QCOMPARE(shown.height(), sidebar->image->image.height());
+        QVERIFY(qAbs(double(shown.width()) / shown.height() - 235.0 / 551.0) < 0.005);
+        QCOMPARE(sidebar->image->size(), QSize(235, 551));
     }
 
     void home_cards_share_the_width_and_lead_to_their_flows()

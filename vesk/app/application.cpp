@@ -5,6 +5,7 @@
 
 #include "vesk/app/application_behaviours.h"
 #include "vesk/app/command_line.h"
+#include "vesk/app/help_window.h"
 #include "vesk/app/quiet_run.h"
 #include "vesk/config/config.h"
 #include "vesk/support/run_log.h"
@@ -166,13 +167,26 @@ std::optional<platform::InstanceGuard::Attempt> take_installer_guard()
     return guard;
 }
 
+void show_help_window(int &argc, char **argv)
+{
+    VeskApplicationBehaviours::enable_high_dpi_scaling();
+    QApplication app(argc, argv);
+    app.setWindowIcon(QIcon(window_icon_path()));
+    make_help_window(command_line_help())->exec();
+}
+
 int run_window(int &argc, char **argv)
 {
     VeskApplicationBehaviours::enable_high_dpi_scaling();
     const auto guard = take_installer_guard();
     if (!guard) {
         QApplication app(argc, argv);
-        QMessageBox::warning(nullptr, VeskText::APP_NAME, ANOTHER_INSTALLATION_MESSAGE);
+        app.setWindowIcon(QIcon(window_icon_path()));
+        QMessageBox box(QMessageBox::Warning, VeskText::APP_NAME, ANOTHER_INSTALLATION_MESSAGE,
+                        QMessageBox::Ok);
+        box.setInformativeText(
+            QStringLiteral("Finish or close the installer that runs, then start this one again."));
+        box.exec();
         return exit_code::another_installation_in_progress;
     }
     VeskApplication app(argc, argv);
@@ -191,6 +205,9 @@ int run(int &argc, char **argv, const ConfigurationInputs &inputs)
         load_configuration(with_proxy);
         if (command_line.help) {
             std::cout << command_line_help().toStdString() << std::flush;
+            // A program started from Explorer or a shortcut has no console to print to.
+            if (!command_line.quiet && can_show_windows())
+                show_help_window(argc, argv);
             return exit_code::success;
         }
         if (!open_run_log(command_line, arguments))

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/app/command_line.h"
 
+#include "vesk/config/target_os.h"
 #include "vesk/platform/proxy_rules.h"
 
-#include <QDir>
 #include <QRegularExpression>
 
 namespace vesk {
@@ -123,7 +123,7 @@ CommandLine parse_command_line(const QStringList &arguments)
     if (result.install_directory) {
         if (result.flow != EngineFlow::install)
             fault(QStringLiteral("/dir applies only to a quiet install."));
-        else if (!QDir::isAbsolutePath(*result.install_directory))
+        else if (!is_fully_qualified_path(host_os(), *result.install_directory))
             fault(QStringLiteral("/dir needs an absolute path: ") + *result.install_directory
                   + u'.');
     }

@@ -94,7 +94,7 @@ public:
         case EngineFlow::install: {
             auto *installer = new Installer(this, this);
             if (command_line_.install_directory)
-                installer->set_app_install_dir(QDir::cleanPath(*command_line_.install_directory));
+                installer->set_app_install_dir(*command_line_.install_directory);
             installer_ = installer;
             engine_ = installer;
             installer->start_install_worker();

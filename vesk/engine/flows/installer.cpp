@@ -377,6 +377,11 @@ void Installer::set_app_install_dir(const QString &path)
     app_install_dir_ = path;
 }
 
+QString Installer::install_directory() const
+{
+    return layout().install_dir;
+}
+
 ComponentVersions Installer::latest_versions() const
 {
     return {latest_application_version, latest_model_version, latest_binaries_version};

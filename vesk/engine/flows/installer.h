@@ -24,6 +24,9 @@ public:
     ~Installer() override;
 
     void set_app_install_dir(const QString &path);
+    // The folder the installation goes to, in the system's own form: the one set, else the
+    // default.
+    QString install_directory() const;
     // Every path the installation touches, as the string-keyed view of its layout; throws
     // std::runtime_error ("Latest ... version is not set.") before the versions are known.
     DirectoryMap application_directories() const;

@@ -93,7 +93,11 @@ Outcome<> grant_permissions(const RunContext &run)
 {
     if (!run.on(TargetOs::Windows))
         return done();
-    const QString install_dir = run.layout.install_dir;
+    // The grant reaches every file below its folder: on the root of a drive or share, which
+    // holds everyone's files, it stays with the product's own folder.
+    const QString install_dir = is_root_folder(run.os, run.layout.install_dir)
+        ? run.layout.executable_dir
+        : run.layout.install_dir;
     const platform::ProcessResult result = run.platform.run_process(
         "icacls",
         {install_dir.toStdString(), "/grant", kUsersReadExecuteGrant.toStdString(), "/T"});

@@ -4,6 +4,8 @@
 
 #include "vesk/config/config.h"
 
+#include <cstdlib>
+
 namespace vesk {
 
 namespace sidebar {
@@ -27,9 +29,24 @@ SideBar::SideBar(int window_height) : VContainer(QMargins(0, 0, 0, 0), 0)
     image = new sidebar::Icon(VeskIcons::SIDE_BANNER);
     image->setAccessibleName(tr("%1 banner").arg(VeskText::APP_NAME));
     layout()->addWidget(image, 0);
-    const QSize banner_size(window_height / 2, window_height);
-    setFixedSize(banner_size);
-    image->setFixedSize(banner_size);
+    set_banner_size(QSize(window_height / 2, window_height));
+}
+
+void SideBar::set_banner_size(QSize size)
+{
+    setFixedSize(size);
+    image->setFixedSize(size);
+    const QSize picture = image->image.size();
+    if (picture.isEmpty() || size.isEmpty())
+        return;
+    // The part of the picture with the column's shape, as large as the picture allows.
+    QSize part = size.scaled(picture, Qt::KeepAspectRatio);
+    if (std::abs(part.width() - picture.width()) <= 1
+        && std::abs(part.height() - picture.height()) <= 1)
+        part = picture; // the same shape, give or take rounding
+    const QPoint corner((picture.width() - part.width()) / 2,
+                        (picture.height() - part.height()) / 2);
+    image->setPixmap(part == picture ? image->image : image->image.copy(QRect(corner, part)));
 }
 
 } // namespace vesk

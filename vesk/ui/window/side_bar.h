@@ -28,6 +28,10 @@ class SideBar : public VContainer
 public:
     explicit SideBar(int window_height);
 
+    // Gives the column and its picture this size. The picture fills it: of another shape than
+    // the banner, it shows the banner's middle part, never the banner squeezed.
+    void set_banner_size(QSize size);
+
     sidebar::Icon *image;
 };
 

@@ -142,7 +142,8 @@ void InstallPage::browse()
     if (folder.isEmpty())
         return;
     installer->set_app_install_dir(folder);
-    install_location_label->setText(folder);
+    // The dialog gives "/" on every system; the page shows what the installation will use.
+    install_location_label->setText(installer->install_directory());
 }
 
 void InstallPage::update_task_progressbar(int progress)
