@@ -272,12 +272,14 @@ TEST(DiskSpace, TooLittleFreeSpaceIsRefusedWithTheFiguresOfEachDisk)
     }
 }
 
-// A folder that cannot take a file is refused before anything is fetched, named as the layout
-// names it; one that does not exist yet is tried at the nearest folder above it.
-TEST(DiskSpace, AFolderThatCannotBeWrittenIsRefused)
+// A Linux run's context over a root folder, with recording fakes, for steps called directly.
+struct LinuxSteps
 {
-    QTemporaryDir root;
-    const auto configuration = configure("Linux", root.path(), {}, "https://localhost:1");
+    explicit LinuxSteps(const QString &root)
+        : configuration(configure("Linux", root, {}, "https://localhost:1"))
+    { }
+
+    std::shared_ptr<const Configuration> configuration;
     RecordingPlatform platform;
     RunControl control;
     RecordingSink sink;
@@ -285,6 +287,16 @@ TEST(DiskSpace, AFolderThatCannotBeWrittenIsRefused)
     const release::ReleaseIntegrity integrity;
     RunContext run {*configuration, TargetOs::Linux, platform, control, no_run_events(),
                     sink,           archives,        integrity};
+};
+
+// A folder that cannot take a file is refused before anything is fetched, named as the layout
+// names it; one that does not exist yet is tried at the nearest folder above it.
+TEST(DiskSpace, AFolderThatCannotBeWrittenIsRefused)
+{
+    QTemporaryDir root;
+    LinuxSteps steps_run(root.path());
+    RunContext &run = steps_run.run;
+    const RecordingSink &sink = steps_run.sink;
     run.layout.install_dir = root.filePath("not/yet/there");
     run.layout.user_temp_dir = root.path();
     EXPECT_TRUE(steps::check_writable(
@@ -313,14 +325,8 @@ TEST(Replacement, TheInstallDirectoryIsReplacedFileByFileOutsideTheApplicationsF
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const fs::path root = temp.path().toStdString();
-    const auto configuration = configure("Linux", temp.path(), {}, "https://localhost:1");
-    RecordingPlatform platform;
-    RunControl control;
-    RecordingSink sink;
-    ArchiveStore archives;
-    const release::ReleaseIntegrity integrity;
-    RunContext run {*configuration, TargetOs::Linux, platform, control, no_run_events(),
-                    sink,           archives,        integrity};
+    LinuxSteps steps_run(temp.path());
+    RunContext &run = steps_run.run;
     const fs::path install_dir = root / "Quorvantis";
     const fs::path components = root / "components";
     run.layout.install_dir = QString::fromStdString(install_dir.string());

@@ -164,6 +164,26 @@ const std::vector<QString> kWindowsStatuses {
     "Removing Start Menu shortcut", "Removing registry entries",       kUninstalled,
 };
 
+// The real installation on this system, made for the run's configuration before it uninstalls.
+testing::AssertionResult install_for_real(UninstallRun &run)
+{
+    RecordingReporter install_reporter;
+    Installer installer(&install_reporter);
+    installer.set_target_os(TargetOs::Linux);
+    installer.set_configuration(run.configuration);
+    installer.set_platform(platform::create_host_platform());
+    installer.set_diagnostics(run.sink);
+    installer.start_install_worker();
+    process_events_until([&] { return !installer.get_current_thread(); });
+    const std::string output = run.sink->take();
+    const QString last = install_reporter.take().last();
+    if (last == "install.show_finish_page")
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+        << "the installation ended with " << last.toStdString() << "\n"
+        << output;
+}
+
 TEST(WindowsUninstall, RemovesInItsOrderAndKeepsWhatIsNotTheInstallers)
 {
     const struct
@@ -357,18 +377,7 @@ TEST(LinuxUninstall, RemovesTheInstallationButNeverThroughAPlantedLink)
     write_file(run.server.root() / "versions.yaml",
                "LINUX:\n  APPLICATION: [2.0.1]\n  MODEL: [m2]\n  BINARIES: [b3]\n");
     serve_release_archives(run.server.root(), "Linux");
-    {
-        RecordingReporter install_reporter;
-        Installer installer(&install_reporter);
-        installer.set_target_os(TargetOs::Linux);
-        installer.set_configuration(run.configuration);
-        installer.set_platform(platform::create_host_platform());
-        installer.set_diagnostics(run.sink);
-        installer.start_install_worker();
-        process_events_until([&] { return !installer.get_current_thread(); });
-        const std::string output = run.sink->take();
-        ASSERT_EQ(install_reporter.take().last(), "install.show_finish_page") << output;
-    }
+    ASSERT_TRUE(install_for_real(run));
     run.write_kept_files();
     const fs::path executable_dir = run.at("app_executable_dir");
     const fs::path component_dir = run.at("app_component_dir");
@@ -436,18 +445,7 @@ TEST(LinuxUninstall, RemovesWhatTheRecordNamesAndKeepsThePublishersOtherContents
             for (const auto &[path, content] : kept)
                 write_file(publisher / path, content);
         }
-        {
-            RecordingReporter install_reporter;
-            Installer installer(&install_reporter);
-            installer.set_target_os(TargetOs::Linux);
-            installer.set_configuration(run.configuration);
-            installer.set_platform(platform::create_host_platform());
-            installer.set_diagnostics(run.sink);
-            installer.start_install_worker();
-            process_events_until([&] { return !installer.get_current_thread(); });
-            const std::string output = run.sink->take();
-            ASSERT_EQ(install_reporter.take().last(), "install.show_finish_page") << output;
-        }
+        ASSERT_TRUE(install_for_real(run));
         ASSERT_TRUE(fs::exists(publisher / "Common/pictoriva.dll"));
         if (others) {
             // A file of the product that the user has changed since is the user's now.
