@@ -365,7 +365,7 @@ inline const std::map<std::string, std::string> &not_the_products_files()
     static const std::map<std::string, std::string> files {
         {"OtherProduct/other.exe", "the publisher's other product"},
         {"notes.txt", "the user's own"},
-        {"Common/other.dll", "the other product's part"},
+        {"Common/other.dll", "the other product's library"},
         {"Common/changed-since.dll", "changed since it was recorded"},
     };
     return files;
@@ -378,7 +378,7 @@ inline std::vector<ZipMember> application_with_shared_parts(const std::string &e
 {
     return {{"Pictoriva/" + executable, "application " + version, S_IFREG | 0755},
             {"Pictoriva/vesk/assets/ui/icons/qilm.png", "icon"},
-            {"Common/pictoriva.dll", "shared part " + version},
+            {"Common/pictoriva.dll", "shared library " + version},
             {"Shared/pictoriva/settings.ini", "settings " + version},
             {"Pictoriva-readme.txt", "readme " + version}};
 }

@@ -712,7 +712,7 @@ TEST(PublisherFolder, AFreshInstallationReplacesOnlyWhatIsTheProducts)
         write_file(publisher / "Pictoriva" / executable, "application 1.0.0");
         write_file(publisher / "Pictoriva/only-in-1.0.0.txt", "old");
         write_file(publisher / "Pictoriva-readme.txt", "readme 1.0.0");
-        write_file(publisher / "Common/pictoriva-1.0.0.dll", "shared part 1.0.0");
+        write_file(publisher / "Common/pictoriva-1.0.0.dll", "shared library 1.0.0");
         nlohmann::ordered_json config {
             {"application_version", "1.0.0"},
             {"model_version", "m1"},

@@ -750,7 +750,7 @@ TEST(PublisherFolder, AnUpdateAndItsRollbackReplaceOnlyWhatIsTheProducts)
             for (const auto &[path, content] : not_the_products_files())
                 write_file(publisher / path, content);
             write_file(publisher / "Pictoriva-readme.txt", "readme 1.0.0");
-            write_file(publisher / "Common/pictoriva-1.0.0.dll", "shared part 1.0.0");
+            write_file(publisher / "Common/pictoriva-1.0.0.dll", "shared library 1.0.0");
             write_file(publisher / "Old/pictoriva-1.0.0.dat", "a folder of 1.0.0's own");
             nlohmann::ordered_json config
                 = nlohmann::ordered_json::parse(update.configuration_text("1.0.0", "m1", "b1"));
