@@ -259,8 +259,8 @@ std::optional<ZipListing> Extractor::listing(const QString &zip_path) const
         }
         return listing;
     } catch (const std::exception &error) {
-        diagnostics_.line(QStringLiteral("[ERROR]: An unexpected error occurred: ")
-                          + QString::fromUtf8(error.what()));
+        diagnostics_.error(QStringLiteral("An unexpected error occurred: ")
+                           + QString::fromUtf8(error.what()));
     }
     return std::nullopt;
 }
@@ -280,8 +280,8 @@ std::optional<std::vector<MemberPath>> Extractor::member_paths(const QString &zi
         }
         return paths;
     } catch (const std::exception &error) {
-        diagnostics_.line(QStringLiteral("[ERROR]: An unexpected error occurred: ")
-                          + QString::fromUtf8(error.what()));
+        diagnostics_.error(QStringLiteral("An unexpected error occurred: ")
+                           + QString::fromUtf8(error.what()));
     }
     return std::nullopt;
 }
@@ -296,7 +296,7 @@ bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &
             const fs::file_status status = fs::symlink_status(path);
             if (!fs::exists(status))
                 continue;
-            diagnostics_.line("[INFO]: Deleting " + name + " from " + extract_path);
+            diagnostics_.info("Deleting " + name + " from " + extract_path);
             // A link in the destination, or anywhere below an entry, is removed as a link: what
             // it points at is not the archive's to replace.
             if (const platform::Result removed = platform::remove_tree(utf8_path(path)); !removed)
@@ -304,9 +304,9 @@ bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &
         }
         return true;
     } catch (const std::exception &error) {
-        diagnostics_.line(QStringLiteral("[ERROR]: An error occurred while trying to delete ")
-                          + (zip_json ? zip_listing_text(*zip_json) : QStringLiteral("None")) + ": "
-                          + QString::fromUtf8(error.what()));
+        diagnostics_.error(QStringLiteral("An error occurred while trying to delete ")
+                           + (zip_json ? zip_listing_text(*zip_json) : QStringLiteral("None"))
+                           + ": " + QString::fromUtf8(error.what()));
     }
     return false;
 }
@@ -331,9 +331,9 @@ bool Extractor::extract(const QString &zip_path, const QString &extract_path, bo
     if (cleaning == Cleaning::top_level_entries) {
         const auto zip_json = listing(zip_path);
         if (!zip_json)
-            diagnostics_.line(QStringLiteral("[ERROR]: Failed to get the zip contents."));
+            diagnostics_.error(QStringLiteral("Failed to get the zip contents."));
         if (!clean(zip_json, extract_path))
-            diagnostics_.line(QStringLiteral("[ERROR]: Failed to clean the extract path."));
+            diagnostics_.error(QStringLiteral("Failed to clean the extract path."));
     }
     if (os_ == TargetOs::Darwin)
         return extract_with_ditto(zip_path, extract_path, delete_archive, events);
@@ -360,7 +360,7 @@ bool Extractor::extract_with_libzip(const QString &zip_path, const QString &extr
                                      + " are free at the destination");
             const int total_files = static_cast<int>(plan.members.size());
             control_.set_progress(0, total_files);
-            diagnostics_.line("[INFO]: Extracting " + last_path_component(zip_path) + "...");
+            diagnostics_.info("Extracting " + last_path_component(zip_path) + "...");
             const fs::path destination = host_path(extract_path);
             const unsigned creation_mask = platform::file_creation_mask();
             std::vector<char> buffer(kCopyBufferSize);
@@ -384,8 +384,8 @@ bool Extractor::extract_with_libzip(const QString &zip_path, const QString &extr
         return false; // the archive stays, and so do the members already extracted
     } catch (const std::exception &error) {
         out_of_space_ = is_out_of_space(error);
-        diagnostics_.line("[ERROR]: Error extracting " + last_path_component(zip_path) + ": "
-                          + QString::fromUtf8(error.what()));
+        diagnostics_.error("Error extracting " + last_path_component(zip_path) + ": "
+                           + QString::fromUtf8(error.what()));
     }
     return false;
 }
@@ -404,14 +404,14 @@ bool Extractor::extract_with_ditto(const QString &zip_path, const QString &extra
                                "extract properly for macOS app."));
             return false;
         }
-        diagnostics_.line("[INFO]: Extracting " + last_path_component(zip_path) + "...");
+        diagnostics_.info("Extracting " + last_path_component(zip_path) + "...");
         const platform::ProcessResult result = platform_.run_process(
             *ditto, {"-xk", "--rsrc", zip_path.toStdString(), extract_path.toStdString()});
         if (!result.started)
             throw std::runtime_error(result.error);
         if (result.exit_code != 0) {
-            diagnostics_.line("[ERROR]: " + QString::fromStdString(result.standard_output));
-            diagnostics_.line("[ERROR]: " + QString::fromStdString(result.standard_error));
+            diagnostics_.error(QString::fromStdString(result.standard_output));
+            diagnostics_.error(QString::fromStdString(result.standard_error));
             return false;
         }
         events.task_progress_changed();
@@ -431,8 +431,8 @@ bool Extractor::extract_with_ditto(const QString &zip_path, const QString &extra
             throw std::runtime_error(removed.error);
         return true;
     } catch (const std::exception &error) {
-        diagnostics_.line("[ERROR]: Error extracting " + last_path_component(zip_path) + ": "
-                          + QString::fromUtf8(error.what()));
+        diagnostics_.error("Error extracting " + last_path_component(zip_path) + ": "
+                           + QString::fromUtf8(error.what()));
     }
     return false;
 }

@@ -66,8 +66,8 @@ public:
     Extractor(TargetOs os, RunControl &control, DiagnosticSink &diagnostics, ArchiveStore &archives,
               platform::Platform &platform, FreeSpaceProbe free_space = {});
 
-    // The listing; nullopt after "[ERROR]: An unexpected error occurred: ..." for an archive that
-    // cannot be read or that the extraction would refuse.
+    // The listing; nullopt after the error line "An unexpected error occurred: ..." for an archive
+    // that cannot be read or that the extraction would refuse.
     std::optional<ZipListing> listing(const QString &zip_path) const;
     // Every path the archive extracts, in member order; nullopt as for the listing.
     std::optional<std::vector<MemberPath>> member_paths(const QString &zip_path) const;

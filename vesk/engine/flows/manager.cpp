@@ -63,9 +63,9 @@ bool VeskBaseManager::start_run(std::function<RunResult()> run, EndLines lines)
         run_events_ = &events;
         const RunResult result = run();
         run_events_ = nullptr;
-        const QString &line = result.succeeded() ? lines.succeeded : lines.failed;
-        if (!line.isEmpty())
-            diagnostics_->line(line);
+        const QString &text = result.succeeded() ? lines.succeeded : lines.failed;
+        if (!text.isEmpty())
+            diagnostics_->write(result.succeeded() ? LogLevel::info : LogLevel::error, text);
         return result;
     });
 }

@@ -108,7 +108,8 @@ protected:
     // run starts with no memory of the network.
     RunContext run_context();
 
-    // The diagnostic lines a flow writes when its run has ended (none when empty).
+    // The texts of the lines a flow writes when its run has ended (none when empty): information
+    // when it succeeded, an error when it did not.
     struct EndLines
     {
         QString succeeded;

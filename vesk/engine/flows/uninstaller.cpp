@@ -37,15 +37,14 @@ FailureRow unusable_configuration()
     return [](const RunContext &, const Failure &step) {
         return Failure {"Error uninstalling " + kName + ": " + step.message,
                         {},
-                        "[ERROR]: Error uninstalling: " + step.message};
+                        "Error uninstalling: " + step.message};
     };
 }
 // macOS: the privileged part failed; the diagnostic line says why.
 FailureRow elevated_uninstallation_failure()
 {
     return [](const RunContext &, const Failure &step) {
-        return Failure {
-            QStringLiteral("Error during uninstallation."), {}, "[ERROR]: " + step.message};
+        return Failure {QStringLiteral("Error during uninstallation."), {}, step.message};
     };
 }
 
@@ -53,15 +52,15 @@ steps::ElevatedScriptTexts elevated_uninstall_texts()
 {
     return {
         .prompt = kName + " Uninstaller needs administrator privileges to remove the application.",
-        .requesting_line = "[INFO]: Requesting administrator privileges for uninstallation...",
-        .success_line = "[INFO]: Successfully completed all admin uninstallation tasks",
-        .failed_prefix = "[ERROR]: Admin uninstallation failed: ",
+        .requesting_line = "Requesting administrator privileges for uninstallation...",
+        .success_line = "Successfully completed all admin uninstallation tasks",
+        .failed_prefix = "Admin uninstallation failed: ",
         .cancelled_message = "Uninstallation was cancelled. Administrator privileges are required "
                              "to remove the application.",
         .failure_prefix = "Uninstallation failed: ",
-        .error_prefix = "[ERROR]: Error during admin uninstallation: ",
+        .error_prefix = "Error during admin uninstallation: ",
         .invalid_path_message = "Uninstallation failed: Invalid application path.",
-        .nothing_to_do_line = "[INFO]: No admin operations required for uninstall.",
+        .nothing_to_do_line = "No admin operations required for uninstall.",
     };
 }
 
@@ -117,7 +116,8 @@ Outcome<> Uninstaller::run_elevated_uninstall_script()
     RunContext run = run_context();
     const Outcome<QString> install_dir = configured_install_directory(app_config);
     if (!install_dir) {
-        diagnostics().line(elevated_uninstall_texts().error_prefix + install_dir.failure().message);
+        diagnostics().error(elevated_uninstall_texts().error_prefix
+                            + install_dir.failure().message);
         return install_dir.failure();
     }
     run.layout = installed_layout(configuration(),
@@ -214,7 +214,7 @@ RunResult Uninstaller::uninstall_application()
         // Every step guards itself; this catches what no guard expects, so that the run still
         // ends with its Finish button.
         const QString text = QString::fromUtf8(error.what());
-        diagnostics().line("[ERROR]: Error uninstalling: " + text);
+        diagnostics().error("Error uninstalling: " + text);
         run.status("Error uninstalling " + kName + ": " + text);
         return RunResult::failure(QString());
     }

@@ -39,15 +39,15 @@ const Failure kFoldersFailure {QStringLiteral("Error creating application folder
                                    + kPermissionsAdvice};
 const Failure kRegistryFailure {{},
                                 QStringLiteral("Unable to update Registry") + kPermissionsAdvice,
-                                QStringLiteral("[ERROR]: Error updating registry entries.")};
+                                QStringLiteral("Error updating registry entries.")};
 const Failure kDesktopShortcutFailure {{},
                                        QStringLiteral("Unable to create shortcuts")
                                            + kPermissionsAdvice,
-                                       QStringLiteral("[ERROR]: Error creating desktop shortcut.")};
-const Failure kStartMenuShortcutFailure {
-    {},
-    QStringLiteral("Unable to create shortcuts") + kPermissionsAdvice,
-    QStringLiteral("[ERROR]: Error creating Start Menu shortcut.")};
+                                       QStringLiteral("Error creating desktop shortcut.")};
+const Failure kStartMenuShortcutFailure {{},
+                                         QStringLiteral("Unable to create shortcuts")
+                                             + kPermissionsAdvice,
+                                         QStringLiteral("Error creating Start Menu shortcut.")};
 // macOS names the models differently in this one line.
 const Failure kDarwinModelsDownloadFailure {QStringLiteral("Error downloading AI Models."),
                                             QStringLiteral("Unable to download AI Models")
@@ -58,7 +58,7 @@ FailureRow unusable_configuration()
     return [](const RunContext &, const Failure &step) {
         return Failure {{},
                         "Unable to update " + kName + ": " + step.message,
-                        "[ERROR]: Error updating: " + step.message};
+                        "Error updating: " + step.message};
     };
 }
 // A folder the update writes to cannot be written; the step says which and why.
@@ -171,13 +171,13 @@ steps::ElevatedScriptTexts elevated_update_texts()
 {
     return {
         .prompt = kName + " Updater needs administrator privileges to update the application.",
-        .requesting_line = "[INFO]: Requesting administrator privileges for update...",
-        .success_line = "[INFO]: Successfully completed all admin update tasks",
-        .failed_prefix = "[ERROR]: Admin update failed: ",
+        .requesting_line = "Requesting administrator privileges for update...",
+        .success_line = "Successfully completed all admin update tasks",
+        .failed_prefix = "Admin update failed: ",
         .cancelled_message = "Update was cancelled. Administrator privileges are required to "
                              "update the application.",
         .failure_prefix = "Update failed: ",
-        .error_prefix = "[ERROR]: Error during admin update: ",
+        .error_prefix = "Error during admin update: ",
     };
 }
 
@@ -253,12 +253,12 @@ Outcome<QString> configuration_text(const nlohmann::ordered_json &config, const 
     return QString::fromStdString(found->get<std::string>());
 }
 
-// A step whose failure only warns: the update is complete without it.
+// A step whose failure only warns (the warning line's text): the update is complete without it.
 Step warning_only(Outcome<> (*step)(const RunContext &), QString warning)
 {
     return [step, warning](RunContext &run) {
         if (!step(run))
-            run.diagnostic(warning);
+            run.warning(warning);
         return done();
     };
 }
@@ -301,13 +301,13 @@ bool Updater::initialize()
     report_status(events(), QStringLiteral("Reading application configuration..."));
     app_config = ConfigurationFile(configuration(), diagnostics()).read();
     if (!app_config) {
-        diagnostics().line(QStringLiteral("[ERROR]: Application configuration could not be read."));
+        diagnostics().error(QStringLiteral("Application configuration could not be read."));
         return false;
     }
     report_status(events(), QStringLiteral("Fetching latest versions..."));
     const auto section = get_available_versions();
     if (!section || section->empty()) {
-        diagnostics().line(QStringLiteral("[ERROR]: Latest versions could not be retrieved."));
+        diagnostics().error(QStringLiteral("Latest versions could not be retrieved."));
         return false;
     }
     QString error;
@@ -332,7 +332,7 @@ bool Updater::initialize()
     } catch (const std::exception &thrown) {
         error = QString::fromUtf8(thrown.what());
     }
-    diagnostics().line(QStringLiteral("[ERROR]: Error getting the latest version: ") + error);
+    diagnostics().error(QStringLiteral("Error getting the latest version: ") + error);
     return false;
 }
 
@@ -387,7 +387,7 @@ RunResult Updater::update_application()
         // Every step guards itself; this catches what no guard expects, so that the run still
         // ends on the error page.
         const QString text = QString::fromUtf8(error.what());
-        diagnostics().line("[ERROR]: Error updating: " + text);
+        diagnostics().error("Error updating: " + text);
         return RunResult::failure("Unable to update " + kName + ": " + text);
     }
 }
@@ -503,7 +503,7 @@ RunResult Updater::update(RunContext &run)
     if (!plan_.application && !plan_.models && !plan_.binaries) {
         // Said on the page, and on standard output for the logs of unattended runs.
         run.status(kName + " is already up-to-date.");
-        run.diagnostic("[INFO]: " + kName + " is already up-to-date.");
+        run.info(kName + " is already up-to-date.");
         return RunResult::nothing_to_do(kName + " is already up-to-date!");
     }
 
@@ -583,11 +583,11 @@ RunResult Updater::update(RunContext &run)
          when(&Plan::binaries)},
         {{show_spinner, status(QStringLiteral("Setting user permissions"))},
          warning_only(steps::grant_permissions,
-                      QStringLiteral("[WARNING]: Could not set user permissions on installation "
+                      QStringLiteral("Could not set user permissions on installation "
                                      "directory."))},
         {{},
          warning_only(steps::record_versions,
-                      QStringLiteral("[WARNING]: Error updating application configuration."))},
+                      QStringLiteral("Error updating application configuration."))},
         {{},
          [](RunContext &context) {
              steps::remove_archives(context);
@@ -627,8 +627,8 @@ RunResult Updater::update(RunContext &run)
          }},
         {{},
          [](RunContext &context) {
-             context.diagnostic("[INFO]: Binaries are outdated, updating to version "
-                                + *context.versions.binaries + ".");
+             context.info("Binaries are outdated, updating to version " + *context.versions.binaries
+                          + ".");
              steps::remove_installer_copy(context);
              return done();
          },
@@ -654,7 +654,7 @@ RunResult Updater::update(RunContext &run)
          when(&Plan::binaries)},
         {{},
          warning_only(steps::record_versions,
-                      QStringLiteral("[WARNING]: Error updating application configuration."))},
+                      QStringLiteral("Error updating application configuration."))},
         {{status(QStringLiteral("Cleaning up temporary files..."))},
          [](RunContext &context) {
              steps::remove_archives(context);
@@ -683,9 +683,8 @@ void Updater::launch_application()
 
 void Updater::start_update_worker()
 {
-    start_run(
-        [this] { return update_application(); },
-        {"[INFO]: " + kName + " updated successfully.", "[ERROR]: Error updating " + kName + "."});
+    start_run([this] { return update_application(); },
+              {kName + " updated successfully.", "Error updating " + kName + "."});
 }
 
 } // namespace vesk

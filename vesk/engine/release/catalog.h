@@ -44,7 +44,7 @@ public:
     ReleaseCatalog(const Configuration &configuration, DiagnosticSink &diagnostics,
                    Clock clock = {});
 
-    // The release for a system; nullopt after "[ERROR]: Error getting the latest version: "
+    // The release for a system; nullopt after the error line "Error getting the latest version: "
     // followed by the reason. A stop request ends the fetch wherever it waits. network: the
     // run's, which learns here which mirrors failed and whether a proxy did (none: nobody
     // keeps it).

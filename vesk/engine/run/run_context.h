@@ -61,7 +61,10 @@ struct RunContext
 
     // A status line for the user, also in the run's log.
     void status(const QString &line) const;
-    void diagnostic(const QString &line) const { diagnostics.line(line); }
+    // A diagnostic line of a level (support/log_level.h).
+    void info(const QString &text) const { diagnostics.info(text); }
+    void warning(const QString &text) const { diagnostics.warning(text); }
+    void error(const QString &text) const { diagnostics.error(text); }
     bool on(TargetOs system) const { return os == system; }
     // Joins with the separator of the run's system.
     QString join(std::initializer_list<QString> parts) const { return join_path(os, parts); }

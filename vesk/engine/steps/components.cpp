@@ -125,10 +125,10 @@ void move_back(const RunContext &run, const std::vector<MovedAside> &moved)
         fs::create_directories(it->original.parent_path(), error);
         fs::rename(it->aside, it->original, error);
         if (error)
-            run.diagnostic("[ERROR]: Could not restore " + text_of(it->original) + " from "
-                           + text_of(it->aside) + ": " + QString::fromStdString(error.message()));
+            run.error("Could not restore " + text_of(it->original) + " from " + text_of(it->aside)
+                      + ": " + QString::fromStdString(error.message()));
         else
-            run.diagnostic("[INFO]: Restored " + text_of(it->original));
+            run.info("Restored " + text_of(it->original));
     }
 }
 
@@ -240,12 +240,12 @@ bool replace_keeping_previous(const RunContext &run, const QString &destination,
         std::error_code error;
         fs::rename(target, aside, error);
         if (error) {
-            run.diagnostic("[ERROR]: Could not move " + text_of(target)
-                           + " aside: " + QString::fromStdString(error.message()));
+            run.error("Could not move " + text_of(target)
+                      + " aside: " + QString::fromStdString(error.message()));
             move_back(run, moved);
             return false;
         }
-        run.diagnostic("[INFO]: Moved " + text_of(target) + " aside to " + text_of(aside));
+        run.info("Moved " + text_of(target) + " aside to " + text_of(aside));
         moved.push_back({target, aside});
     }
 
@@ -258,10 +258,9 @@ bool replace_keeping_previous(const RunContext &run, const QString &destination,
         for (const MovedAside &entry : moved) {
             const platform::Result removed = platform::remove_tree(utf8_path(entry.aside));
             if (!removed) {
-                run.diagnostic("[WARNING]: The previous " + text_of(entry.original)
-                               + " could not be removed and stays as " + text_of(entry.aside)
-                               + " until the next update: "
-                               + QString::fromStdString(removed.error));
+                run.warning("The previous " + text_of(entry.original)
+                            + " could not be removed and stays as " + text_of(entry.aside)
+                            + " until the next update: " + QString::fromStdString(removed.error));
                 continue;
             }
             remove_empty_folders_above(entry.original, destination_path);
@@ -278,8 +277,8 @@ bool replace_keeping_previous(const RunContext &run, const QString &destination,
     for (const fs::path &path : partial) {
         const platform::Result removed = platform::remove_tree(utf8_path(path));
         if (!removed)
-            run.diagnostic("[ERROR]: Could not remove the partial extraction " + text_of(path)
-                           + ": " + QString::fromStdString(removed.error));
+            run.error("Could not remove the partial extraction " + text_of(path) + ": "
+                      + QString::fromStdString(removed.error));
     }
     for (const fs::path &folder : made_folders) {
         std::error_code error;
@@ -312,8 +311,7 @@ void record_extracted_files(RunContext &run, Component component, const ExtractR
     } catch (const std::exception &error) {
         // Without a record the next update fetches the whole archive; nothing else changes.
         run.installed_files[component] = {};
-        run.diagnostic("[WARNING]: Could not record the installed files: "
-                       + QString::fromUtf8(error.what()));
+        run.warning("Could not record the installed files: " + QString::fromUtf8(error.what()));
     }
 }
 
@@ -329,12 +327,12 @@ void remove_previous(const RunContext &run, const ExtractRule &rule, const Repla
             delete_directory(text_of(previous), run.diagnostics);
             continue;
         }
-        run.diagnostic("[INFO]: Deleting " + text_of(previous.lexically_relative(destination_path))
-                       + " from " + destination);
+        run.info("Deleting " + text_of(previous.lexically_relative(destination_path)) + " from "
+                 + destination);
         if (const platform::Result removed = platform::remove_tree(utf8_path(previous)); !removed) {
-            run.diagnostic("[ERROR]: An error occurred while trying to delete " + text_of(previous)
-                           + ": " + QString::fromStdString(removed.error));
-            run.diagnostic(QStringLiteral("[ERROR]: Failed to clean the extract path."));
+            run.error("An error occurred while trying to delete " + text_of(previous) + ": "
+                      + QString::fromStdString(removed.error));
+            run.error(QStringLiteral("Failed to clean the extract path."));
             continue;
         }
         remove_empty_folders_above(previous, destination_path);
@@ -359,17 +357,17 @@ Outcome<> download_component(const RunContext &run, Component component)
                 return done();
             return Failure {};
         } catch (const DiskFullError &full) {
-            run.diagnostic("[ERROR]: Error downloading " + last_path_component(full.path()) + ": "
-                           + QString::fromUtf8(full.what()));
+            run.error("Error downloading " + last_path_component(full.path()) + ": "
+                      + QString::fromUtf8(full.what()));
             return disk_full_failure(run, full.path(), last_path_component(full.path()));
         } catch (const std::exception &thrown) {
             error = QString::fromUtf8(thrown.what());
         }
     }
-    run.diagnostic("[ERROR]: Error downloading "
-                   + (version ? last_path_component(run.archive_path(component))
-                              : component_info(component).archive_type)
-                   + ": " + error);
+    run.error("Error downloading "
+              + (version ? last_path_component(run.archive_path(component))
+                         : component_info(component).archive_type)
+              + ": " + error);
     return Failure {};
 }
 
@@ -508,10 +506,10 @@ void remove_previous_copies(const RunContext &run)
     for (const fs::path &copy : previous_copies(run)) {
         const platform::Result removed = platform::remove_tree(utf8_path(copy));
         if (removed)
-            run.diagnostic("[INFO]: Removed the previous copy " + text_of(copy));
+            run.info("Removed the previous copy " + text_of(copy));
         else
-            run.diagnostic("[WARNING]: Could not remove the previous copy " + text_of(copy) + ": "
-                           + QString::fromStdString(removed.error));
+            run.warning("Could not remove the previous copy " + text_of(copy) + ": "
+                        + QString::fromStdString(removed.error));
     }
 }
 
@@ -525,8 +523,7 @@ void remove_archives(const RunContext &run)
                 fs::remove(host_path(path));
         }
     } catch (const std::exception &error) {
-        run.diagnostic("[WARNING]: Could not clean up temporary files: "
-                       + QString::fromUtf8(error.what()));
+        run.warning("Could not clean up temporary files: " + QString::fromUtf8(error.what()));
     }
 }
 

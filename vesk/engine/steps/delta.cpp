@@ -143,7 +143,7 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
         return DeltaOutcome::whole_archive;
     const QString file_name = archive_file_name(component, *version);
     const auto fall_back = [&](const QString &why) {
-        run.diagnostic("[INFO]: Fetching the whole " + file_name + ": " + why + ".");
+        run.info("Fetching the whole " + file_name + ": " + why + ".");
         return DeltaOutcome::whole_archive;
     };
     const std::optional<release::ArchiveRecord> record
@@ -162,7 +162,7 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     QStringList manifest_urls;
     for (const QString &url : urls)
         manifest_urls << QString::fromStdString(release::manifest_path_of(url.toStdString()));
-    run.diagnostic("[INFO]: Fetching the member manifest of " + file_name + "...");
+    run.info("Fetching the member manifest of " + file_name + "...");
     QString reason;
     const std::optional<std::string> text
         = run.downloader.fetch_document(manifest_urls, *record->manifest, reason);
@@ -245,8 +245,8 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     const fs::path staging = (replaced.empty() ? destination : replaced.parent_path())
         / host_path_from_utf8(staging_name);
     remove_quietly(staging);
-    run.diagnostic("[INFO]: Building " + file_name + " from " + QString::number(fetched.size())
-                   + " fetched and " + QString::number(kept.size()) + " installed files...");
+    run.info("Building " + file_name + " from " + QString::number(fetched.size()) + " fetched and "
+             + QString::number(kept.size()) + " installed files...");
     try {
         fs::create_directories(staging);
         int error_code = 0;
@@ -281,8 +281,8 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
     } catch (const MemberRefused &error) {
         remove_quietly(staging);
         remove_quietly(parts_file);
-        run.diagnostic("[WARNING]: A fetched member of " + file_name
-                       + " is refused: " + QString::fromUtf8(error.what()));
+        run.warning("A fetched member of " + file_name
+                    + " is refused: " + QString::fromUtf8(error.what()));
         return fall_back(QStringLiteral("a fetched member failed its check"));
     } catch (const std::exception &error) {
         remove_quietly(staging);
@@ -302,8 +302,8 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
                 std::error_code error;
                 fs::rename(below(staging, path), below(destination, path), error);
                 if (error) {
-                    run.diagnostic("[ERROR]: Could not put " + QString::fromStdString(path)
-                                   + " in place: " + QString::fromStdString(error.message()));
+                    run.error("Could not put " + QString::fromStdString(path)
+                              + " in place: " + QString::fromStdString(error.message()));
                     return false;
                 }
             }
@@ -325,12 +325,10 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
         run.installed_files[component] = record_installed_files(destination, file_paths, digests);
     } catch (const std::exception &error) {
         run.installed_files[component] = {};
-        run.diagnostic("[WARNING]: Could not record the installed files: "
-                       + QString::fromUtf8(error.what()));
+        run.warning("Could not record the installed files: " + QString::fromUtf8(error.what()));
     }
     run.events.step_completed();
-    run.diagnostic("[INFO]: " + file_name + " applied from " + QString::number(fetched.size())
-                   + " changed members.");
+    run.info(file_name + " applied from " + QString::number(fetched.size()) + " changed members.");
     return DeltaOutcome::applied;
 }
 

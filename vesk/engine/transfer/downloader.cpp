@@ -93,7 +93,7 @@ void write_resume_file(const QString &path, const QString &url, const std::strin
     QSaveFile file(path);
     const QByteArray text = url.toUtf8() + '\n' + QByteArray::fromStdString(validator) + '\n';
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        diagnostics.line("[WARNING]: Could not keep " + path + ": " + file.errorString());
+        diagnostics.warning("Could not keep " + path + ": " + file.errorString());
 }
 
 // The validator kept for this archive, if it is one this run may send. It may come from
@@ -224,7 +224,7 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
         return false;
     const QString file_name = last_path_component(request.target);
     if (!request.record && !configuration_.server.release_public_key.isEmpty()) {
-        diagnostics_.line("[ERROR]: No checksum published for " + file_name);
+        diagnostics_.error("No checksum published for " + file_name);
         return false;
     }
     if (request.record && take_kept_archive(request, events))
@@ -236,7 +236,7 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
         const QString &url = urls[i];
         const bool last = i + 1 == urls.size();
         if (several)
-            diagnostics_.line("[INFO]: Fetching " + file_name + " from " + url);
+            diagnostics_.info("Fetching " + file_name + " from " + url);
         QString reason; // a refusal that returns false has said why already
         try {
             if (download_from(url, request, events, !last)) {
@@ -252,10 +252,10 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
             const platform::Result removed = platform::remove_file(request.target.toStdString());
             QFile::remove(resume_file_path(request.target));
             if (!removed)
-                diagnostics_.line("[WARNING]: Could not remove the partial " + file_name + ": "
-                                  + QString::fromStdString(removed.error));
+                diagnostics_.warning("Could not remove the partial " + file_name + ": "
+                                     + QString::fromStdString(removed.error));
             else
-                diagnostics_.line("[INFO]: Removed the partial " + file_name
+                diagnostics_.info("Removed the partial " + file_name
                                   + " and its resume record: the disk is full.");
             throw;
         } catch (const std::exception &error) {
@@ -266,8 +266,8 @@ bool Downloader::download(const DownloadRequest &request, RunEvents &events) con
         }
         if (last || control_.is_cancelled())
             return false;
-        diagnostics_.line("[WARNING]: Mirror failed for " + file_name + ": " + url + reason
-                          + "; trying " + urls[i + 1]);
+        diagnostics_.warning("Mirror failed for " + file_name + ": " + url + reason + "; trying "
+                             + urls[i + 1]);
     }
     return false;
 }
@@ -300,7 +300,7 @@ bool Downloader::take_kept_archive(const DownloadRequest &request, RunEvents &ev
     events.task_progress_changed();
     events.total_progress_changed();
     events.step_completed();
-    diagnostics_.line("[INFO]: Using " + request.target
+    diagnostics_.info("Using " + request.target
                       + ", complete and verified, kept from an earlier run.");
     return true;
 }
@@ -429,8 +429,8 @@ bool Downloader::download_from(const QString &url, const DownloadRequest &reques
         }
         const bool resumed = head.status == 206 && resume_offset > 0;
         if (head.status != 200 && !resumed) {
-            diagnostics_.line("[ERROR]: Failed to Download " + file_name + " ["
-                              + QString::number(head.status) + "]");
+            diagnostics_.error("Failed to Download " + file_name + " ["
+                               + QString::number(head.status) + "]");
             received.wrong_status = true;
             return false;
         }
@@ -443,9 +443,8 @@ bool Downloader::download_from(const QString &url, const DownloadRequest &reques
             total_size = static_cast<qint64>(
                 range->complete_length.value_or(resume_offset + head.content_length.value_or(0)));
             bytes_before_this_run = static_cast<qint64>(resume_offset);
-            diagnostics_.line("[INFO]: Resuming " + file_name + " at byte "
-                              + QString::number(resume_offset) + " of "
-                              + QString::number(total_size) + ".");
+            diagnostics_.info("Resuming " + file_name + " at byte " + QString::number(resume_offset)
+                              + " of " + QString::number(total_size) + ".");
         } else {
             // The whole file: whatever was kept is not part of it.
             total_size = static_cast<qint64>(head.content_length.value_or(0));
@@ -474,7 +473,7 @@ bool Downloader::download_from(const QString &url, const DownloadRequest &reques
         chunk_number = static_cast<int>(bytes_before_this_run / packet_size);
         control_.set_progress(chunk_number, total_chunks);
         start_time = clock::now();
-        diagnostics_.line("[INFO]: Downloading " + file_name + "...");
+        diagnostics_.info("Downloading " + file_name + "...");
         return true;
     };
 
@@ -595,7 +594,7 @@ bool Downloader::download_from(const QString &url, const DownloadRequest &reques
         else
             QFile::remove(download_archive_path);
         QFile::remove(resume_path);
-        diagnostics_.line("[ERROR]: Checksum mismatch for " + file_name);
+        diagnostics_.error("Checksum mismatch for " + file_name);
         return false;
     }
     if (!file)
@@ -605,7 +604,7 @@ bool Downloader::download_from(const QString &url, const DownloadRequest &reques
 
     events.step_completed();
     control_.pause(kAfterTaskPause);
-    diagnostics_.line("[INFO]: File " + file_name + " downloaded successfully.");
+    diagnostics_.info("File " + file_name + " downloaded successfully.");
     return true;
 }
 
@@ -702,7 +701,7 @@ RangeResult Downloader::fetch_ranges(const RangeRequest &request, RunEvents &eve
     control_.set_progress(0, total_chunks);
     const auto start_time = std::chrono::steady_clock::now();
     const QString file_name = last_path_component(request.url);
-    diagnostics_.line("[INFO]: Fetching " + QString::number(request.ranges.size()) + " parts of "
+    diagnostics_.info("Fetching " + QString::number(request.ranges.size()) + " parts of "
                       + file_name + " (" + QString::number(total) + " of "
                       + QString::number(request.file_size) + " bytes)...");
 
@@ -801,8 +800,7 @@ RangeResult Downloader::fetch_ranges(const RangeRequest &request, RunEvents &eve
     }
     network_->transfer_succeeded();
     events.step_completed();
-    diagnostics_.line("[INFO]: Fetched " + QString::number(fetched) + " bytes of " + file_name
-                      + ".");
+    diagnostics_.info("Fetched " + QString::number(fetched) + " bytes of " + file_name + ".");
     return RangeResult::fetched;
 }
 
