@@ -360,11 +360,16 @@ std::vector<Row> darwin_rows(const Step &initialize)
 
 } // namespace
 
-Installer::Installer(VeskReporter *linker_, QObject *parent)
-    : VeskBaseManager(linker_, EngineFlow::install,
+Installer::Installer(std::shared_ptr<const Configuration> configuration, VeskReporter *linker_,
+                     QObject *parent)
+    : VeskBaseManager(std::move(configuration), linker_, EngineFlow::install,
                       {Report::status, Report::statistics, Report::task_progress,
                        Report::total_progress, Report::steps, Report::task_bar, Report::spinner},
                       parent)
+{ }
+
+Installer::Installer(VeskReporter *linker_, QObject *parent)
+    : Installer(published_configuration(), linker_, parent)
 { }
 
 Installer::~Installer()

@@ -8,9 +8,9 @@
 // written in the compact one-line form and replaced whole, never edited in place.
 
 #include "vesk/config/config.h"
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/installed/installed_files.h"
 #include "vesk/engine/release/components.h"
-#include "vesk/engine/run/outcome.h"
 #include "vesk/support/diagnostics.h"
 
 #include <QString>

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/release/catalog.h"
 
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/release/release_signature.h"
-#include "vesk/engine/run/outcome.h"
 #include "vesk/support/http_session.h"
 
 #include <QDir>

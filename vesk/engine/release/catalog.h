@@ -16,9 +16,9 @@
 // stalled mirror costs its stall once, and the run's downloads ask it last.
 
 #include "vesk/config/config.h"
+#include "vesk/engine/core/network_health.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/versions_file.h"
-#include "vesk/engine/transfer/network_health.h"
 #include "vesk/support/diagnostics.h"
 
 #include <cstdint>

@@ -298,7 +298,7 @@ std::vector<MemberPath> paths_of(const RunContext &run, const QString &zip_path)
 }
 
 void record_extracted_files(RunContext &run, Component component, const ExtractRule &rule,
-                            const std::vector<MemberPath> &members)
+                            const std::vector<MemberPath> &members, const KnownDigests &digests)
 {
     std::vector<std::string> files;
     for (const MemberPath &member : members) {
@@ -306,8 +306,8 @@ void record_extracted_files(RunContext &run, Component component, const ExtractR
             files.push_back(member.path);
     }
     try {
-        run.installed_files[component] = record_installed_files(
-            host_path(run.layout.*rule.destination), files, run.extractor.last_digests());
+        run.installed_files[component]
+            = record_installed_files(host_path(run.layout.*rule.destination), files, digests);
     } catch (const std::exception &error) {
         // Without a record the next update fetches the whole archive; nothing else changes.
         run.installed_files[component] = {};
@@ -344,30 +344,29 @@ void remove_previous(const RunContext &run, const ExtractRule &rule, const Repla
 Outcome<> download_component(const RunContext &run, Component component)
 {
     const std::optional<QString> &version = component_version(run.versions, component);
-    QString error;
     if (!version) {
-        error = QStringLiteral("no version to download");
-    } else {
-        try {
-            const DownloadRequest request {
-                archive_urls(run.configuration.server.mirrors, component, *version, run.os),
-                run.archive_path(component),
-                archive_record(run.integrity, component, *version, run.os)};
-            if (run.downloader.download(request, run.events))
-                return done();
-            return Failure {};
-        } catch (const DiskFullError &full) {
-            run.error("Error downloading " + last_path_component(full.path()) + ": "
-                      + QString::fromUtf8(full.what()));
-            return disk_full_failure(run, full.path(), last_path_component(full.path()));
-        } catch (const std::exception &thrown) {
-            error = QString::fromUtf8(thrown.what());
-        }
+        run.error("Error downloading " + component_info(component).archive_type
+                  + ": no version to download");
+        return Failure {};
     }
-    run.error("Error downloading "
-              + (version ? last_path_component(run.archive_path(component))
-                         : component_info(component).archive_type)
-              + ": " + error);
+    const QString target = run.archive_path(component);
+    Outcome<> downloaded = Failure {};
+    try {
+        const DownloadRequest request {
+            archive_urls(run.configuration.server.mirrors, component, *version, run.os), target,
+            archive_record(run.integrity, component, *version, run.os)};
+        downloaded = run.downloader.download(request, run.events);
+    } catch (const std::exception &thrown) {
+        downloaded = Failure {{}, QString::fromUtf8(thrown.what())};
+    }
+    if (downloaded)
+        return done();
+    // A failure without a message has said why already.
+    const Failure &failure = downloaded.failure();
+    if (!failure.message.isEmpty())
+        run.error("Error downloading " + last_path_component(target) + ": " + failure.message);
+    if (failure.disk_full)
+        return disk_full_failure(run, target, last_path_component(target));
     return Failure {};
 }
 
@@ -394,8 +393,10 @@ ExtractionWrites writes_of(const RunContext &run, const QString &zip_path, const
     return writes;
 }
 
-Outcome<> extract_members(const RunContext &run, Component component, const ExtractRule &rule,
-                          const std::vector<MemberPath> &members)
+// The digests of the files the extraction wrote, or the step's failure.
+Outcome<KnownDigests> extract_members(const RunContext &run, Component component,
+                                      const ExtractRule &rule,
+                                      const std::vector<MemberPath> &members)
 {
     // A cancelled run replaces nothing: the previous files stay as they are.
     if (run.control.is_cancelled())
@@ -406,17 +407,22 @@ Outcome<> extract_members(const RunContext &run, Component component, const Extr
     // In a shared destination nothing is cleaned by the listing: what goes is the replacement's.
     const Cleaning cleaning
         = rule.shared_destination ? Cleaning::none : Cleaning::top_level_entries;
+    std::optional<Outcome<Extracted>> extracted;
     const auto extract = [&] {
-        return run.extractor.extract(zip_path, destination, true, run.events, cleaning);
+        extracted = run.extractor.extract(zip_path, destination, true, run.events, cleaning);
+        return static_cast<bool>(*extracted);
+    };
+    const auto out_of_space = [&] {
+        return extracted && !*extracted && extracted->failure().disk_full;
     };
     if (rule.keep_previous_until_done) {
         if (replace_keeping_previous(run, destination, replacement, rule.create_destination,
                                      extract))
-            return done();
+            return extracted->value().digests;
         // replace_keeping_previous has removed the partial extraction already.
         return run.control.is_cancelled()
             ? Failure {}
-            : failed_extraction(run, component, destination, std::nullopt);
+            : failed_extraction(run, component, destination, std::nullopt, out_of_space());
     }
     // Known before the extraction: what it may write, to be removed again when it fails.
     const ExtractionWrites writes = writes_of(run, zip_path, rule, replacement);
@@ -427,10 +433,10 @@ Outcome<> extract_members(const RunContext &run, Component component, const Extr
     if (rule.create_destination)
         create_directory(destination, run.diagnostics);
     if (extract())
-        return done();
+        return extracted->value().digests;
     if (run.control.is_cancelled())
         return Failure {};
-    return failed_extraction(run, component, destination, writes);
+    return failed_extraction(run, component, destination, writes, out_of_space());
 }
 
 } // namespace
@@ -441,9 +447,12 @@ Outcome<> extract_component(const RunContext &run, Component component, const Ex
         return Failure {};
     // Only a replacement file by file, or one that keeps the previous files, needs the members.
     const bool by_members = rule.shared_destination || rule.keep_previous_until_done;
-    return extract_members(run, component, rule,
-                           by_members ? paths_of(run, run.archive_path(component))
-                                      : std::vector<MemberPath> {});
+    const Outcome<KnownDigests> extracted = extract_members(
+        run, component, rule,
+        by_members ? paths_of(run, run.archive_path(component)) : std::vector<MemberPath> {});
+    if (!extracted)
+        return extracted.failure();
+    return done();
 }
 
 sequence::Step download_step(Component component)
@@ -460,10 +469,11 @@ sequence::Step extract_step(Component component, ExtractRule rule)
         const std::vector<MemberPath> members = run.control.is_cancelled()
             ? std::vector<MemberPath> {}
             : paths_of(run, run.archive_path(component));
-        const Outcome<> extracted = extract_members(run, component, rule, members);
-        if (extracted)
-            record_extracted_files(run, component, rule, members);
-        return extracted;
+        const Outcome<KnownDigests> extracted = extract_members(run, component, rule, members);
+        if (!extracted)
+            return extracted.failure();
+        record_extracted_files(run, component, rule, members, extracted.value());
+        return done();
     };
 }
 

@@ -236,7 +236,7 @@ Failure disk_full_failure(const RunContext &run, const QString &path, const QStr
 }
 
 Failure failed_extraction(const RunContext &run, Component component, const QString &destination,
-                          const std::optional<ExtractionWrites> &writes)
+                          const std::optional<ExtractionWrites> &writes, bool out_of_space)
 {
     const QString zip_path = run.archive_path(component);
     const QString file_name = last_path_component(zip_path);
@@ -258,7 +258,6 @@ Failure failed_extraction(const RunContext &run, Component component, const QStr
             fs::remove(host_path(destination), ignored); // only when empty
         run.info("Removed what the extraction of " + file_name + " wrote in " + destination + ".");
     }
-    const bool out_of_space = run.extractor.ran_out_of_space();
     const std::optional<QString> &version = component_version(run.versions, component);
     const bool verified
         = version && archive_record(run.integrity, component, *version, run.os).has_value();

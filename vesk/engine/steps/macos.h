@@ -7,7 +7,7 @@
 // shell lines that osascript runs once with administrator rights, after the system has asked the
 // user; the installer copy in the user's own binaries folder needs no rights.
 
-#include "vesk/engine/run/outcome.h"
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/run/run_context.h"
 
 #include <QString>
