@@ -12,11 +12,11 @@
 #include "support/recording_sink.h"
 #include "support/test_configuration.h"
 #include "vesk/config/config.h"
+#include "vesk/engine/core/run_events.h"
 #include "vesk/engine/flows/installer.h"
 #include "vesk/engine/installed/installed_files.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/release_signature.h"
-#include "vesk/engine/run/run_events.h"
 #include "vesk/platform/files.h"
 
 #include <QCoreApplication>

@@ -62,11 +62,7 @@ protected:
     }
     bool extract(const QString &zip, const QString &to, bool delete_archive = true)
     {
-        return extractor().extract(zip, to, delete_archive, *events);
-    }
-    bool extract_with_libzip(const QString &zip, const QString &to)
-    {
-        return extractor().extract_with_libzip(zip, to, true, *events);
+        return static_cast<bool>(extractor().extract(zip, to, delete_archive, *events));
     }
     std::optional<ZipListing> entries_of(const QString &zip) { return extractor().listing(zip); }
     bool clean(const std::optional<ZipListing> &entries, const QString &in)
@@ -236,6 +232,7 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
         QString os_name;
         std::vector<ZipMember> members;
         std::uintmax_t free_space;
+        bool disk_full = false; // the failure names a full disk, not a refused archive
     } rows[] = {
         {"same path twice", "Linux", {{"a/x", "1"}, {"a/./x", "2"}}, UINTMAX_MAX},
         {"file where a directory is needed", "Linux", {{"a", "1"}, {"a/b", "2"}}, UINTMAX_MAX},
@@ -244,7 +241,7 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
          "Windows",
          {{"A.txt", "1"}, {"a.TXT", "2"}},
          UINTMAX_MAX},
-        {"larger than the free space", "Linux", {{"big", std::string(4096, 'b')}}, 4095},
+        {"larger than the free space", "Linux", {{"big", std::string(4096, 'b')}}, 4095, true},
         {"a drive inside the name", "Linux", {{"ok", "1"}, {"a/D:/evil.dll", "2"}}, UINTMAX_MAX},
         {"a device name", "Linux", {{"ok", "1"}, {"bin/nul.txt", "2"}}, UINTMAX_MAX},
         {"a data stream", "Linux", {{"ok", "1"}, {"ok:hidden", "2"}}, UINTMAX_MAX},
@@ -262,9 +259,12 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
             return row.free_space;
         };
         sink->clear();
-        EXPECT_FALSE(extract_with_libzip(QString::fromStdString(zip.string()),
-                                         QString::fromStdString(destination.string())))
-            << row.label;
+        const Outcome<Extracted> extracted = extractor().extract_with_libzip(
+            QString::fromStdString(zip.string()), QString::fromStdString(destination.string()),
+            true, *events);
+        ASSERT_FALSE(extracted) << row.label;
+        EXPECT_EQ(extracted.failure().disk_full, row.disk_full) << row.label;
+        EXPECT_FALSE(extracted.failure().message.isEmpty()) << row.label;
         const std::string output = sink->take();
         EXPECT_NE(output.find("[ERROR]: Error extracting unsafe.zip: "), std::string::npos)
             << row.label << ": " << output;
@@ -276,8 +276,16 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
     make_zip(zip, {{"A.txt", "1"}, {"a.TXT", "2"}});
     os = TargetOs::Linux;
     free_space = {};
-    EXPECT_TRUE(extract_with_libzip(QString::fromStdString(zip.string()),
-                                    QString::fromStdString(destination.string())));
+    const Outcome<Extracted> extracted = extractor().extract_with_libzip(
+        QString::fromStdString(zip.string()), QString::fromStdString(destination.string()), true,
+        *events);
+    ASSERT_TRUE(extracted);
+    // The digests of what was written come back with the result.
+    release::Sha256 one, two;
+    one.update("1");
+    two.update("2");
+    EXPECT_EQ(extracted.value().digests,
+              (KnownDigests {{"A.txt", one.hex_digest()}, {"a.TXT", two.hex_digest()}}));
 }
 
 // Real libzip output taken apart and patched into the layouts of ZIP bombs and of archives
@@ -650,13 +658,12 @@ protected:
                          TargetOs::Linux),
             QString::fromStdString(target.string()),
             archive_record(runner.integrity, Component::application, version, TargetOs::Linux)};
-        try {
-            run.ok = Downloader(*configuration, runner.control, *sink, runner.archives, network)
-                         .download(request, observed);
-        } catch (const std::exception &error) {
-            run.error = error.what();
-            run.ok = false;
-        }
+        const Outcome<> downloaded
+            = Downloader(*configuration, runner.control, *sink, runner.archives, network)
+                  .download(request, observed);
+        run.ok = static_cast<bool>(downloaded);
+        if (!downloaded)
+            run.error = downloaded.failure().message.toStdString();
         return run;
     }
 

@@ -78,8 +78,8 @@ TEST_F(ConfigurationFileTest, ForeignFileIsRewrittenCompactlyWithExtrasInOrder)
                "{\n  \"zeta\": [1, 2],\n  \"application_version\": \"1.0\",\n"
                "  \"install_directory\": \"/opt/P\\u00e9\",\n  \"model_version\": \"m1\",\n"
                "  \"binaries_version\": \"b1\",\n  \"alpha\": {\"k\": \"\U0001F600\"}\n}\n");
-    ASSERT_TRUE(VeskBaseManager::read_application_config().has_value());
-    ASSERT_TRUE(VeskBaseManager::update_application_config("2.0", "", "b2"));
+    ASSERT_TRUE(VeskBaseManager::read_application_config(*configuration).has_value());
+    ASSERT_TRUE(VeskBaseManager::update_application_config(*configuration, "2.0", "", "b2"));
     EXPECT_EQ(
         read_file(file),
         R"({"zeta": [1, 2], "application_version": "2.0", "install_directory": "/opt/P\u00e9", )"
@@ -87,7 +87,7 @@ TEST_F(ConfigurationFileTest, ForeignFileIsRewrittenCompactlyWithExtrasInOrder)
 
     // Nothing to change still rewrites in the compact form.
     write_file(file, "{ \"application_version\" : \"3\" }");
-    ASSERT_TRUE(VeskBaseManager::update_application_config("", "", ""));
+    ASSERT_TRUE(VeskBaseManager::update_application_config(*configuration, "", "", ""));
     EXPECT_EQ(read_file(file), R"({"application_version": "3"})");
 }
 

@@ -154,13 +154,14 @@ std::optional<platform::InstanceGuard::Attempt> take_installer_guard()
 {
     platform::InstanceGuard::Attempt guard = acquire_installer_guard();
     if (guard.state == platform::InstanceGuard::State::busy) {
-        run_log::write(QStringLiteral("[ERROR]: ") + ANOTHER_INSTALLATION_MESSAGE);
+        run_log::write(LogLevel::error, ANOTHER_INSTALLATION_MESSAGE);
         std::cerr << ANOTHER_INSTALLATION_MESSAGE.toStdString() << std::endl;
         return std::nullopt;
     }
     if (guard.state == platform::InstanceGuard::State::failed) {
-        const QString line = QStringLiteral("[WARNING]: Other installers cannot be excluded: ")
-            + QString::fromStdString(guard.error);
+        const QString line = log_line(LogLevel::warning,
+                                      QStringLiteral("Other installers cannot be excluded: ")
+                                          + QString::fromStdString(guard.error));
         run_log::write(line);
         std::cerr << line.toStdString() << std::endl;
     }
@@ -213,7 +214,8 @@ int run(int &argc, char **argv, const ConfigurationInputs &inputs)
         if (!open_run_log(command_line, arguments))
             return command_line.quiet ? exit_code::fatal_error : 1;
         if (!command_line.error.isEmpty()) {
-            run_log::write(QStringLiteral("[ERROR]: Invalid command line: ") + command_line.error);
+            run_log::write(LogLevel::error,
+                           QStringLiteral("Invalid command line: ") + command_line.error);
             std::cerr << "Error: invalid command line: " << command_line.error.toStdString()
                       << "\n\n"
                       << command_line_help().toStdString() << std::flush;
@@ -234,7 +236,7 @@ int run(int &argc, char **argv, const ConfigurationInputs &inputs)
         return run_quiet(argc, argv, command_line);
     } catch (const std::exception &error) {
         std::cerr << "Error: " << error.what() << std::endl;
-        run_log::write(QStringLiteral("[ERROR]: ") + QString::fromUtf8(error.what()));
+        run_log::write(LogLevel::error, QString::fromUtf8(error.what()));
         close_run_log(QStringLiteral("failed"), 1);
         return 1;
     }

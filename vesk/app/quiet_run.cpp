@@ -48,8 +48,7 @@ QString installed_product_line()
     // Read only when it is there: its absence is not an error of this run.
     if (!QFileInfo::exists(
             QDir(VeskPath::APP_USER_DATA_DIR).filePath(VeskPath::APP_CONFIG_FILENAME)))
-        return QStringLiteral("[INFO]: ") + VeskText::APP_NAME
-            + QStringLiteral(" is not installed.");
+        return log_line(LogLevel::info, VeskText::APP_NAME + QStringLiteral(" is not installed."));
     const auto configuration = VeskBaseManager::read_application_config();
     // The configuration file outlives an uninstallation: the product counts as installed only
     // while its executable is there.
@@ -62,10 +61,12 @@ QString installed_product_line()
                                  .executable_path);
     if (executable_present && configuration->contains("application_version")
         && (*configuration)["application_version"].is_string())
-        return QStringLiteral("[INFO]: Installed ") + VeskText::APP_NAME
-            + QStringLiteral(" version: ")
-            + QString::fromStdString((*configuration)["application_version"].get<std::string>());
-    return QStringLiteral("[INFO]: ") + VeskText::APP_NAME + QStringLiteral(" is not installed.");
+        return log_line(LogLevel::info,
+                        QStringLiteral("Installed ") + VeskText::APP_NAME
+                            + QStringLiteral(" version: ")
+                            + QString::fromStdString(
+                                (*configuration)["application_version"].get<std::string>()));
+    return log_line(LogLevel::info, VeskText::APP_NAME + QStringLiteral(" is not installed."));
 }
 
 #if !defined(Q_OS_WIN)
@@ -147,13 +148,13 @@ public:
         // log, says what went wrong.
         if (run.succeeded()) {
             if (!run.message.isEmpty())
-                run_log::write(QStringLiteral("[INFO]: ") + run.message);
+                run_log::write(LogLevel::info, run.message);
             result_ = QStringLiteral("success");
             QCoreApplication::exit(exit_code::success);
             return;
         }
         if (!run.message.isEmpty())
-            run_log::write(QStringLiteral("[ERROR]: ") + run.message);
+            run_log::write(LogLevel::error, run.message);
         result_ = QStringLiteral("failed");
         QCoreApplication::exit(exit_code::fatal_error);
     }
@@ -169,7 +170,7 @@ private:
     {
 #if !defined(Q_OS_WIN)
         if (::pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-            run_log::write(QStringLiteral("[WARNING]: Interrupts cannot be watched."));
+            run_log::write(LogLevel::warning, QStringLiteral("Interrupts cannot be watched."));
             return;
         }
         auto *notifier = new QSocketNotifier(interrupt_pipe[0], QSocketNotifier::Read, this);
@@ -192,18 +193,19 @@ private:
 
     void interrupted(int signal_number)
     {
-        run_log::write(QStringLiteral("[INFO]: Interrupted (signal ")
-                       + QString::number(signal_number) + u')');
+        run_log::write(LogLevel::info,
+                       QStringLiteral("Interrupted (signal ") + QString::number(signal_number)
+                           + u')');
         // An installation stops at the next chunk or member, as the page's Cancel does; an
         // update or an uninstallation has no point at which it could stop safely.
         if (installer_ == nullptr) {
-            run_log::write(QStringLiteral("[INFO]: The run finishes first."));
+            run_log::write(LogLevel::info, QStringLiteral("The run finishes first."));
             return;
         }
         if (installer_->get_current_thread() == nullptr)
             return;
         installer_->cancel_install_worker();
-        run_log::write(QStringLiteral("[INFO]: Installation was cancelled."));
+        run_log::write(LogLevel::info, QStringLiteral("Installation was cancelled."));
         result_ = QStringLiteral("cancelled");
         QCoreApplication::exit(exit_code::cancelled);
     }
@@ -276,7 +278,7 @@ void close_run_log(const QString &result, int status)
 int run_quiet(int &argc, char **argv, const CommandLine &command_line)
 {
     QCoreApplication app(argc, argv);
-    run_log::write(QStringLiteral("[INFO]: Quiet ") + engine_flow_name(command_line.flow));
+    run_log::write(LogLevel::info, QStringLiteral("Quiet ") + engine_flow_name(command_line.flow));
     QuietRun run(command_line);
     const int status = run.run();
     close_run_log(run.result(), status);

@@ -165,6 +165,7 @@ struct Attempt
     bool stopped_by_caller = false;
     bool stalled = false;
     std::optional<Clock::time_point> last_activity; // set once the connection is up
+    std::string error_text; // libcurl's own text of a failed transfer (may be empty)
 
     void touch() { last_activity = Clock::now(); }
 
@@ -304,6 +305,11 @@ struct VeskRequestSession::Private
     StreamResult perform(const std::string &url, const RequestOptions &options,
                          const std::function<bool(const HttpResponse &)> &on_head,
                          const std::function<bool(std::string_view)> &on_data, bool buffered);
+    // One attempt of a request: configured, transferred, its head taken; the transfer's code.
+    CURLcode attempt_once(Attempt &attempt, const std::string &url, const RequestOptions &options,
+                          const ProxyRoute &route, bool policy_applies,
+                          const std::function<bool(const HttpResponse &)> &on_head,
+                          const std::function<bool(std::string_view)> &on_data);
     void configure(Attempt &attempt, const std::string &url, const RequestOptions &options,
                    const ProxyRoute &route);
     CURLcode transfer(const std::stop_token &stop);
@@ -365,6 +371,59 @@ std::optional<ProxyFailure> proxy_failure(CURL *curl, CURLcode code, const Attem
         return ProxyFailure {proxy + (connected > 0 ? " did not answer: " : " cannot be reached: ")
                              + text};
     }
+    return std::nullopt;
+}
+
+// A transfer that failed: what it is called, and whether another attempt may follow.
+struct TransferFailure
+{
+    HttpError::Kind kind;
+    std::string message;
+    bool retryable;
+};
+
+TransferFailure transfer_failure(CURL *curl, CURLcode code, const Attempt &attempt,
+                                 const RequestOptions &options, const ProxyRoute &route,
+                                 const std::string &url, const char *error_text)
+{
+    const HttpError::Kind kind = attempt.stalled ? HttpError::Kind::Timeout : classify(code);
+    std::string message = error_text[0] ? error_text : curl_easy_strerror(code);
+    if (attempt.stalled)
+        message = "Read timed out: no data for " + std::to_string(options.read_timeout.count())
+            + " ms from " + url;
+    if (kind == HttpError::Kind::Redirect) {
+        char *target = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
+        message = "Redirect refused (only https is followed): " + message
+            + (target ? std::string(" -> ") + target : std::string());
+    }
+    TransferFailure failure {kind, message, is_retryable_curl_error(kind)};
+    if (kind == HttpError::Kind::Timeout && !options.retry_stalls)
+        failure.retryable = false;
+    if (!route.proxy.empty()) {
+        if (const std::optional<ProxyFailure> failed
+            = proxy_failure(curl, code, attempt, route, url, message)) {
+            failure.message = failed->message;
+            failure.retryable = failure.retryable && failed->retryable;
+            failure.kind = HttpError::Kind::Proxy;
+        } else {
+            failure.message += " (through the proxy " + route.shown + ")";
+        }
+    }
+    if (!route.note.empty())
+        failure.message += " (" + route.note + ")";
+    return failure;
+}
+
+// The wait the server asks for before the next attempt after a retryable status, if it asks
+// in a way the policy honours.
+std::optional<double> requested_wait(const RetryPolicy &policy, const HttpResponse &head)
+{
+    const auto &honoured = policy.retry_after_statuses;
+    if (std::find(honoured.begin(), honoured.end(), head.status) == honoured.end())
+        return std::nullopt;
+    if (const auto value = head.header("Retry-After"))
+        return parse_retry_after(*value);
     return std::nullopt;
 }
 
@@ -473,6 +532,35 @@ void VeskRequestSession::Private::configure(Attempt &attempt, const std::string 
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, &attempt);
 }
 
+CURLcode VeskRequestSession::Private::attempt_once(
+    Attempt &attempt, const std::string &url, const RequestOptions &options,
+    const ProxyRoute &route, bool policy_applies,
+    const std::function<bool(const HttpResponse &)> &on_head,
+    const std::function<bool(std::string_view)> &on_data)
+{
+    attempt.curl = curl;
+    attempt.policy = &policy;
+    attempt.method = options.method;
+    attempt.policy_applies = policy_applies;
+    attempt.read_timeout = options.read_timeout;
+    attempt.stop = options.stop;
+    attempt.on_head = &on_head;
+    attempt.on_data = &on_data;
+    configure(attempt, url, options, route);
+
+    char error_text[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+    const CURLcode code = transfer(options.stop);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (code != CURLE_OK && options.stop.stop_requested())
+        throw_stopped(url);
+    if (code == CURLE_OK && !attempt.head_taken)
+        attempt.take_head(); // a response without body
+    attempt.head.proxy = route.shown;
+    attempt.error_text = error_text;
+    return code;
+}
+
 VeskRequestSession::StreamResult VeskRequestSession::Private::perform(
     const std::string &url, const RequestOptions &options,
     const std::function<bool(const HttpResponse &)> &on_head,
@@ -490,78 +578,29 @@ VeskRequestSession::StreamResult VeskRequestSession::Private::perform(
         if (options.stop.stop_requested())
             throw_stopped(url);
         Attempt attempt;
-        attempt.curl = curl;
-        attempt.policy = &policy;
-        attempt.method = options.method;
-        attempt.policy_applies = retrying;
-        attempt.read_timeout = options.read_timeout;
-        attempt.stop = options.stop;
-        attempt.on_head = &on_head;
-        attempt.on_data = &on_data;
-        configure(attempt, url, options, route);
-
-        char error_text[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-        const CURLcode code = transfer(options.stop);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-        if (code != CURLE_OK && options.stop.stop_requested())
-            throw_stopped(url);
-
-        if (code == CURLE_OK && !attempt.head_taken)
-            attempt.take_head(); // a response without body
-        attempt.head.proxy = route.shown;
+        const CURLcode code
+            = attempt_once(attempt, url, options, route, retrying, on_head, on_data);
         if (attempt.stopped_by_caller)
             return {attempt.head, true};
 
         std::optional<double> wait_override;
         if (attempt.stop_for_status) {
             ++consecutive_failures;
-            const long status = attempt.head.status;
             if (retries_done >= allowed_retries)
                 throw HttpError(HttpError::Kind::TooManyRetries,
                                 "Max retries exceeded with url: " + url + " (too many "
-                                    + std::to_string(status) + " error responses)");
-            const auto &honoured = policy.retry_after_statuses;
-            if (std::find(honoured.begin(), honoured.end(), status) != honoured.end()) {
-                if (const auto value = attempt.head.header("Retry-After"))
-                    wait_override = parse_retry_after(*value);
-            }
+                                    + std::to_string(attempt.head.status) + " error responses)");
+            wait_override = requested_wait(policy, attempt.head);
         } else if (code != CURLE_OK) {
-            const HttpError::Kind kind
-                = attempt.stalled ? HttpError::Kind::Timeout : classify(code);
-            std::string message = error_text[0] ? error_text : curl_easy_strerror(code);
-            if (attempt.stalled)
-                message = "Read timed out: no data for "
-                    + std::to_string(options.read_timeout.count()) + " ms from " + url;
-            if (kind == HttpError::Kind::Redirect) {
-                char *target = nullptr;
-                curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
-                message = "Redirect refused (only https is followed): " + message
-                    + (target ? std::string(" -> ") + target : std::string());
-            }
-            bool retryable = is_retryable_curl_error(kind);
-            if (kind == HttpError::Kind::Timeout && !options.retry_stalls)
-                retryable = false;
-            bool through_proxy_failed = false;
-            if (!route.proxy.empty()) {
-                if (const std::optional<ProxyFailure> failed
-                    = proxy_failure(curl, code, attempt, route, url, message)) {
-                    message = failed->message;
-                    retryable = retryable && failed->retryable;
-                    through_proxy_failed = true;
-                } else {
-                    message += " (through the proxy " + route.shown + ")";
-                }
-            }
-            if (!route.note.empty())
-                message += " (" + route.note + ")";
             ++consecutive_failures;
+            const TransferFailure failure = transfer_failure(curl, code, attempt, options, route,
+                                                             url, attempt.error_text.c_str());
             // A streamed body already handed over cannot be taken back, so only a buffered
             // call retries once the body has begun.
-            const bool can_retry = retryable && retries_done < allowed_retries
+            const bool can_retry = failure.retryable && retries_done < allowed_retries
                 && (buffered || !attempt.body_started);
             if (!can_retry)
-                throw HttpError(through_proxy_failed ? HttpError::Kind::Proxy : kind, message);
+                throw HttpError(failure.kind, failure.message);
         } else {
             return {attempt.head, false};
         }

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/archive/extractor.h"
 
-#include "vesk/engine/release/release_signature.h"
+#include "vesk/engine/archive/sha256.h"
 #include "vesk/platform/files.h"
 #include "vesk/support/host_path.h"
 
@@ -122,7 +122,7 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> output(open_for_writing(target), std::fclose);
     if (!output)
         throw std::system_error(errno, std::generic_category(), utf8_path(target));
-    release::Sha256 hash;
+    archive::Sha256 hash;
     try {
         zip_uint64_t written = 0;
         for (;;) {
@@ -259,8 +259,8 @@ std::optional<ZipListing> Extractor::listing(const QString &zip_path) const
         }
         return listing;
     } catch (const std::exception &error) {
-        diagnostics_.line(QStringLiteral("[ERROR]: An unexpected error occurred: ")
-                          + QString::fromUtf8(error.what()));
+        diagnostics_.error(QStringLiteral("An unexpected error occurred: ")
+                           + QString::fromUtf8(error.what()));
     }
     return std::nullopt;
 }
@@ -280,8 +280,8 @@ std::optional<std::vector<MemberPath>> Extractor::member_paths(const QString &zi
         }
         return paths;
     } catch (const std::exception &error) {
-        diagnostics_.line(QStringLiteral("[ERROR]: An unexpected error occurred: ")
-                          + QString::fromUtf8(error.what()));
+        diagnostics_.error(QStringLiteral("An unexpected error occurred: ")
+                           + QString::fromUtf8(error.what()));
     }
     return std::nullopt;
 }
@@ -296,7 +296,7 @@ bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &
             const fs::file_status status = fs::symlink_status(path);
             if (!fs::exists(status))
                 continue;
-            diagnostics_.line("[INFO]: Deleting " + name + " from " + extract_path);
+            diagnostics_.info("Deleting " + name + " from " + extract_path);
             // A link in the destination, or anywhere below an entry, is removed as a link: what
             // it points at is not the archive's to replace.
             if (const platform::Result removed = platform::remove_tree(utf8_path(path)); !removed)
@@ -304,21 +304,21 @@ bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &
         }
         return true;
     } catch (const std::exception &error) {
-        diagnostics_.line(QStringLiteral("[ERROR]: An error occurred while trying to delete ")
-                          + (zip_json ? zip_listing_text(*zip_json) : QStringLiteral("None")) + ": "
-                          + QString::fromUtf8(error.what()));
+        diagnostics_.error(QStringLiteral("An error occurred while trying to delete ")
+                           + (zip_json ? zip_listing_text(*zip_json) : QStringLiteral("None"))
+                           + ": " + QString::fromUtf8(error.what()));
     }
     return false;
 }
 
-bool Extractor::extract(const QString &zip_path, const QString &extract_path, bool delete_archive,
-                        RunEvents &events, Cleaning cleaning) const
+Outcome<Extracted> Extractor::extract(const QString &zip_path, const QString &extract_path,
+                                      bool delete_archive, RunEvents &events,
+                                      Cleaning cleaning) const
 {
-    out_of_space_ = false;
     // Nothing in the destination is cleaned for an extraction that will not happen.
     if (control_.is_cancelled()) {
         archives_.release(zip_path);
-        return false;
+        return Failure {};
     }
     // Listing, cleaning and extraction read one and the same file, also when it was not
     // downloaded by this engine.
@@ -331,20 +331,21 @@ bool Extractor::extract(const QString &zip_path, const QString &extract_path, bo
     if (cleaning == Cleaning::top_level_entries) {
         const auto zip_json = listing(zip_path);
         if (!zip_json)
-            diagnostics_.line(QStringLiteral("[ERROR]: Failed to get the zip contents."));
+            diagnostics_.error(QStringLiteral("Failed to get the zip contents."));
         if (!clean(zip_json, extract_path))
-            diagnostics_.line(QStringLiteral("[ERROR]: Failed to clean the extract path."));
+            diagnostics_.error(QStringLiteral("Failed to clean the extract path."));
     }
     if (os_ == TargetOs::Darwin)
         return extract_with_ditto(zip_path, extract_path, delete_archive, events);
     return extract_with_libzip(zip_path, extract_path, delete_archive, events);
 }
 
-bool Extractor::extract_with_libzip(const QString &zip_path, const QString &extract_path,
-                                    bool delete_archive, RunEvents &events) const
+Outcome<Extracted> Extractor::extract_with_libzip(const QString &zip_path,
+                                                  const QString &extract_path, bool delete_archive,
+                                                  RunEvents &events) const
 {
     const ArchiveRelease release([this, zip_path] { archives_.release(zip_path); });
-    out_of_space_ = false;
+    Extracted extracted;
     try {
         std::shared_ptr<platform::HeldFile> file;
         {
@@ -360,41 +361,38 @@ bool Extractor::extract_with_libzip(const QString &zip_path, const QString &extr
                                      + " are free at the destination");
             const int total_files = static_cast<int>(plan.members.size());
             control_.set_progress(0, total_files);
-            diagnostics_.line("[INFO]: Extracting " + last_path_component(zip_path) + "...");
+            diagnostics_.info("Extracting " + last_path_component(zip_path) + "...");
             const fs::path destination = host_path(extract_path);
             const unsigned creation_mask = platform::file_creation_mask();
             std::vector<char> buffer(kCopyBufferSize);
-            digests_.clear();
             for (int i = 0; i < total_files; ++i) {
                 control_.set_progress(i + 1, total_files);
                 extract_member(archive, plan.members[static_cast<std::size_t>(i)], destination,
-                               buffer, creation_mask, control_.cancel_token(), digests_);
+                               buffer, creation_mask, control_.cancel_token(), extracted.digests);
                 events.task_progress_changed();
                 events.total_progress_changed();
                 if (control_.is_cancelled())
-                    return false;
+                    return Failure {};
             }
         }
         if (delete_archive)
             remove_archive(file);
         events.step_completed();
         control_.pause(kAfterTaskPause);
-        return true;
+        return extracted;
     } catch (const ExtractionCancelled &) {
-        return false; // the archive stays, and so do the members already extracted
+        return Failure {}; // the archive stays, and so do the members already extracted
     } catch (const std::exception &error) {
-        out_of_space_ = is_out_of_space(error);
-        diagnostics_.line("[ERROR]: Error extracting " + last_path_component(zip_path) + ": "
-                          + QString::fromUtf8(error.what()));
+        Failure failure = failed(zip_path, error);
+        failure.disk_full = is_out_of_space(error);
+        return failure;
     }
-    return false;
 }
 
-bool Extractor::extract_with_ditto(const QString &zip_path, const QString &extract_path,
-                                   bool delete_archive, RunEvents &events) const
+Outcome<Extracted> Extractor::extract_with_ditto(const QString &zip_path,
+                                                 const QString &extract_path, bool delete_archive,
+                                                 RunEvents &events) const
 {
-    digests_.clear();
-    out_of_space_ = false;
     const ArchiveRelease release([this, zip_path] { archives_.release(zip_path); });
     try {
         const auto ditto = platform_.find_program("ditto");
@@ -402,22 +400,22 @@ bool Extractor::extract_with_ditto(const QString &zip_path, const QString &extra
             diagnostics_.line(
                 QStringLiteral("[Error]: 'ditto' command-line utility not found. Cannot "
                                "extract properly for macOS app."));
-            return false;
+            return Failure {{}, QStringLiteral("'ditto' command-line utility not found")};
         }
-        diagnostics_.line("[INFO]: Extracting " + last_path_component(zip_path) + "...");
+        diagnostics_.info("Extracting " + last_path_component(zip_path) + "...");
         const platform::ProcessResult result = platform_.run_process(
             *ditto, {"-xk", "--rsrc", zip_path.toStdString(), extract_path.toStdString()});
         if (!result.started)
             throw std::runtime_error(result.error);
         if (result.exit_code != 0) {
-            diagnostics_.line("[ERROR]: " + QString::fromStdString(result.standard_output));
-            diagnostics_.line("[ERROR]: " + QString::fromStdString(result.standard_error));
-            return false;
+            diagnostics_.error(QString::fromStdString(result.standard_output));
+            diagnostics_.error(QString::fromStdString(result.standard_error));
+            return Failure {{}, "ditto ended with " + QString::number(result.exit_code)};
         }
         events.task_progress_changed();
         events.total_progress_changed();
         if (control_.is_cancelled())
-            return false;
+            return Failure {};
         if (delete_archive) {
             if (const std::shared_ptr<platform::HeldFile> held = archives_.held(zip_path))
                 remove_archive(held);
@@ -429,12 +427,17 @@ bool Extractor::extract_with_ditto(const QString &zip_path, const QString &extra
         if (const platform::Result removed = platform::remove_tree(utf8_path(resource_forks));
             !removed)
             throw std::runtime_error(removed.error);
-        return true;
+        return Extracted {};
     } catch (const std::exception &error) {
-        diagnostics_.line("[ERROR]: Error extracting " + last_path_component(zip_path) + ": "
-                          + QString::fromUtf8(error.what()));
+        return failed(zip_path, error);
     }
-    return false;
+}
+
+Failure Extractor::failed(const QString &zip_path, const std::exception &error) const
+{
+    const QString reason = QString::fromUtf8(error.what());
+    diagnostics_.error("Error extracting " + last_path_component(zip_path) + ": " + reason);
+    return Failure {{}, reason};
 }
 
 } // namespace vesk

@@ -11,8 +11,9 @@
 
 #include "vesk/config/target_os.h"
 #include "vesk/engine/archive/archive_store.h"
-#include "vesk/engine/run/run_control.h"
-#include "vesk/engine/run/run_events.h"
+#include "vesk/engine/core/outcome.h"
+#include "vesk/engine/core/run_control.h"
+#include "vesk/engine/core/run_events.h"
 #include "vesk/platform/platform.h"
 #include "vesk/support/diagnostics.h"
 
@@ -46,6 +47,13 @@ struct MemberPath
     bool folder = false;
 };
 
+// What an extraction gives back: the SHA-256 of each file it wrote, hashed as it was written, by
+// its path below the destination ("models/a.bin"); none through ditto.
+struct Extracted
+{
+    KnownDigests digests;
+};
+
 // What an extraction deletes from the destination first.
 enum class Cleaning {
     top_level_entries, // each entry the listing names, as a whole
@@ -66,8 +74,8 @@ public:
     Extractor(TargetOs os, RunControl &control, DiagnosticSink &diagnostics, ArchiveStore &archives,
               platform::Platform &platform, FreeSpaceProbe free_space = {});
 
-    // The listing; nullopt after "[ERROR]: An unexpected error occurred: ..." for an archive that
-    // cannot be read or that the extraction would refuse.
+    // The listing; nullopt after the error line "An unexpected error occurred: ..." for an archive
+    // that cannot be read or that the extraction would refuse.
     std::optional<ZipListing> listing(const QString &zip_path) const;
     // Every path the archive extracts, in member order; nullopt as for the listing.
     std::optional<std::vector<MemberPath>> member_paths(const QString &zip_path) const;
@@ -75,22 +83,19 @@ public:
     // its diagnostic line at the first failure (and for no listing).
     bool clean(const std::optional<ZipListing> &listing, const QString &extract_path) const;
     // Listing, cleaning (whose failures only warn) and the system's extraction, all of one and the
-    // same file. The archive is deleted after success when asked.
-    bool extract(const QString &zip_path, const QString &extract_path, bool delete_archive,
-                 RunEvents &events, Cleaning cleaning = Cleaning::top_level_entries) const;
+    // same file. The archive is deleted after success when asked. A failure (after its
+    // diagnostic line) has the reason as its message and `disk_full` set when the extraction ran
+    // out of space at its destination: the archive declared more than is free there, or a write
+    // found the disk (or the quota) full. A cancelled extraction fails with an empty failure.
+    Outcome<Extracted> extract(const QString &zip_path, const QString &extract_path,
+                               bool delete_archive, RunEvents &events,
+                               Cleaning cleaning = Cleaning::top_level_entries) const;
     // The extraction through libzip, member by member.
-    bool extract_with_libzip(const QString &zip_path, const QString &extract_path,
-                             bool delete_archive, RunEvents &events) const;
+    Outcome<Extracted> extract_with_libzip(const QString &zip_path, const QString &extract_path,
+                                           bool delete_archive, RunEvents &events) const;
     // The extraction through the system's ditto (macOS).
-    bool extract_with_ditto(const QString &zip_path, const QString &extract_path,
-                            bool delete_archive, RunEvents &events) const;
-
-    // The SHA-256 of each file the last extraction wrote, hashed as it was written, by its path
-    // below the destination ("models/a.bin"); empty after an extraction through ditto.
-    const KnownDigests &last_digests() const { return digests_; }
-    // Whether the last extraction failed for lack of space at its destination: the archive
-    // declared more than is free there, or a write found the disk (or the quota) full.
-    bool ran_out_of_space() const { return out_of_space_; }
+    Outcome<Extracted> extract_with_ditto(const QString &zip_path, const QString &extract_path,
+                                          bool delete_archive, RunEvents &events) const;
 
 private:
     // The archive at zip_path: held since its download or opened now (then held only by the
@@ -98,6 +103,8 @@ private:
     std::shared_ptr<platform::HeldFile> archive_file(const QString &zip_path) const;
     // The plan of the archive, made once while it is held. Throws std::runtime_error on refusal.
     std::shared_ptr<const archive::PlannedArchive> plan_archive(const QString &zip_path) const;
+    // The failure of an extraction that threw, after its diagnostic line.
+    Failure failed(const QString &zip_path, const std::exception &error) const;
 
     TargetOs os_;
     RunControl &control_;
@@ -105,8 +112,6 @@ private:
     ArchiveStore &archives_;
     platform::Platform &platform_;
     FreeSpaceProbe free_space_;
-    mutable KnownDigests digests_;
-    mutable bool out_of_space_ = false;
 };
 
 } // namespace vesk

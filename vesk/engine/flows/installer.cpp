@@ -90,7 +90,7 @@ FailureRow elevated_installation_failure()
     return [](const RunContext &run, const Failure &step) {
         return Failure {"Error during installation of " + kName + " - " + *run.versions.application
                             + ".",
-                        QStringLiteral("Elevated installation failed"), "[ERROR]: " + step.message};
+                        QStringLiteral("Elevated installation failed"), step.message};
     };
 }
 
@@ -100,13 +100,13 @@ steps::ElevatedScriptTexts elevated_installation_texts()
         .prompt = kName
             + " Installer needs administrator privileges to install the application and AI "
               "models.",
-        .requesting_line = "[INFO]: Requesting administrator privileges for installation...",
-        .success_line = "[INFO]: Successfully completed all admin installation tasks",
-        .failed_prefix = "[ERROR]: Admin installation failed: ",
+        .requesting_line = "Requesting administrator privileges for installation...",
+        .success_line = "Successfully completed all admin installation tasks",
+        .failed_prefix = "Admin installation failed: ",
         .cancelled_message = "Installation was cancelled. Administrator privileges are required to "
                              "install the application.",
         .failure_prefix = "Installation failed: ",
-        .error_prefix = "[ERROR]: Error during admin installation: ",
+        .error_prefix = "Error during admin installation: ",
     };
 }
 
@@ -360,11 +360,16 @@ std::vector<Row> darwin_rows(const Step &initialize)
 
 } // namespace
 
-Installer::Installer(VeskReporter *linker_, QObject *parent)
-    : VeskBaseManager(linker_, EngineFlow::install,
+Installer::Installer(std::shared_ptr<const Configuration> configuration, VeskReporter *linker_,
+                     QObject *parent)
+    : VeskBaseManager(std::move(configuration), linker_, EngineFlow::install,
                       {Report::status, Report::statistics, Report::task_progress,
                        Report::total_progress, Report::steps, Report::task_bar, Report::spinner},
                       parent)
+{ }
+
+Installer::Installer(VeskReporter *linker_, QObject *parent)
+    : Installer(published_configuration(), linker_, parent)
 { }
 
 Installer::~Installer()
@@ -405,7 +410,7 @@ bool Installer::initialize()
     report_status(events(), QStringLiteral("Fetching latest versions..."));
     const auto section = get_available_versions();
     if (!section || section->empty()) {
-        diagnostics().line(QStringLiteral("[ERROR]: Latest versions could not be retrieved."));
+        diagnostics().error(QStringLiteral("Latest versions could not be retrieved."));
         return false;
     }
     try {
@@ -415,8 +420,8 @@ bool Installer::initialize()
         latest_binaries_version = latest.binaries;
         return true;
     } catch (const std::exception &error) {
-        diagnostics().line(QStringLiteral("[ERROR]: Error getting the latest version: ")
-                           + QString::fromUtf8(error.what()));
+        diagnostics().error(QStringLiteral("Error getting the latest version: ")
+                            + QString::fromUtf8(error.what()));
     }
     return false;
 }
@@ -448,7 +453,7 @@ RunResult Installer::install_application()
     } catch (const std::exception &error) {
         // Every step guards itself; this only catches a fault between steps.
         const QString text = QString::fromUtf8(error.what());
-        diagnostics().line(QStringLiteral("[ERROR]: Error installing: ") + text);
+        diagnostics().error(QStringLiteral("Error installing: ") + text);
         return RunResult::failure(text);
     }
 }
@@ -475,8 +480,7 @@ void Installer::start_install_worker()
                 result.message.clear();
             return result;
         },
-        {"[INFO]: " + kName + " installed successfully.",
-         "[ERROR]: Error installing " + kName + "."});
+        {kName + " installed successfully.", "Error installing " + kName + "."});
 }
 
 void Installer::cancel_install_worker()

@@ -20,6 +20,10 @@ class Installer : public VeskBaseManager
     Q_OBJECT
 
 public:
+    // configuration: what the engine's runs work with.
+    Installer(std::shared_ptr<const Configuration> configuration, VeskReporter *linker,
+              QObject *parent = nullptr);
+    // The configuration published at start-up (VeskBaseManager).
     explicit Installer(VeskReporter *linker, QObject *parent = nullptr);
     ~Installer() override;
 

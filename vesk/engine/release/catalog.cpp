@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/release/catalog.h"
 
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/release/release_signature.h"
-#include "vesk/engine/run/outcome.h"
 #include "vesk/support/http_session.h"
 
 #include <QDir>
@@ -65,8 +65,8 @@ void store_accepted_serial(const Configuration &configuration, DiagnosticSink &d
     QSaveFile file(accepted_serial_path(configuration));
     const QByteArray text = QByteArray::number(static_cast<qulonglong>(serial)) + "\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        diagnostics.line("[WARNING]: Could not record the accepted release serial in "
-                         + file.fileName() + ": " + file.errorString());
+        diagnostics.warning("Could not record the accepted release serial in " + file.fileName()
+                            + ": " + file.errorString());
 }
 
 // Fetched with the same session and size limit as the versions file. Only the exact bytes
@@ -99,9 +99,8 @@ void say_once_that_nothing_is_verified(DiagnosticSink &diagnostics)
 {
     static std::once_flag once;
     std::call_once(once, [&diagnostics] {
-        diagnostics.line(
-            QStringLiteral("[WARNING]: This installer was built without a release public "
-                           "key: the signature of versions.yaml is not verified."));
+        diagnostics.warning(QStringLiteral("This installer was built without a release public "
+                                           "key: the signature of versions.yaml is not verified."));
     });
 }
 
@@ -122,8 +121,7 @@ Outcome<Release> fetch_from_mirror(const Configuration &configuration, Diagnosti
     const std::string versions_url = (mirror + QStringLiteral("/versions.yaml")).toStdString();
     const HttpResponse response = session.get(versions_url, options);
     if (!response.proxy.empty())
-        diagnostics.line("[INFO]: " + mirror + " through the proxy "
-                         + QString::fromStdString(response.proxy));
+        diagnostics.info(mirror + " through the proxy " + QString::fromStdString(response.proxy));
     if (response.is_error_status())
         return refusal(std::to_string(response.status) + " error for url " + response.url);
 
@@ -220,8 +218,7 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
         }
         if (!fetched) {
             note_failure(network, mirror, nullptr);
-            diagnostics.line("[WARNING]: Mirror " + mirror
-                             + " skipped: " + fetched.failure().message);
+            diagnostics.warning("Mirror " + mirror + " skipped: " + fetched.failure().message);
             if (!first_refusal)
                 first_refusal = fetched.failure();
             continue;
@@ -229,23 +226,23 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
         const std::uint64_t serial = fetched.value().integrity.serial.value_or(0);
         if (best && serial <= best->integrity.serial.value_or(0)) {
             if (serial < best->integrity.serial.value_or(0))
-                diagnostics.line("[WARNING]: Mirror " + mirror + " offers release serial "
-                                 + QString::number(serial) + ", older than serial "
-                                 + QString::number(best->integrity.serial.value_or(0)) + " from "
-                                 + best_mirror);
+                diagnostics.warning("Mirror " + mirror + " offers release serial "
+                                    + QString::number(serial) + ", older than serial "
+                                    + QString::number(best->integrity.serial.value_or(0)) + " from "
+                                    + best_mirror);
             continue;
         }
         if (best)
-            diagnostics.line("[WARNING]: Mirror " + best_mirror + " offers release serial "
-                             + QString::number(best->integrity.serial.value_or(0))
-                             + ", older than serial " + QString::number(serial) + " from "
-                             + mirror);
+            diagnostics.warning("Mirror " + best_mirror + " offers release serial "
+                                + QString::number(best->integrity.serial.value_or(0))
+                                + ", older than serial " + QString::number(serial) + " from "
+                                + mirror);
         best = std::move(fetched.value());
         best_mirror = mirror;
     }
     if (!best)
         return *first_refusal;
-    diagnostics.line("[INFO]: Release serial " + QString::number(best->integrity.serial.value_or(0))
+    diagnostics.info("Release serial " + QString::number(best->integrity.serial.value_or(0))
                      + " from " + best_mirror);
     return std::move(*best);
 }
@@ -294,7 +291,7 @@ std::optional<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop,
     } catch (const std::exception &error) {
         reason = QString::fromUtf8(error.what());
     }
-    diagnostics_.line(QStringLiteral("[ERROR]: Error getting the latest version: ") + reason);
+    diagnostics_.error(QStringLiteral("Error getting the latest version: ") + reason);
     return std::nullopt;
 }
 

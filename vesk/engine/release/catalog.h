@@ -16,9 +16,9 @@
 // stalled mirror costs its stall once, and the run's downloads ask it last.
 
 #include "vesk/config/config.h"
+#include "vesk/engine/core/network_health.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/versions_file.h"
-#include "vesk/engine/transfer/network_health.h"
 #include "vesk/support/diagnostics.h"
 
 #include <cstdint>
@@ -44,7 +44,7 @@ public:
     ReleaseCatalog(const Configuration &configuration, DiagnosticSink &diagnostics,
                    Clock clock = {});
 
-    // The release for a system; nullopt after "[ERROR]: Error getting the latest version: "
+    // The release for a system; nullopt after the error line "Error getting the latest version: "
     // followed by the reason. A stop request ends the fetch wherever it waits. network: the
     // run's, which learns here which mirrors failed and whether a proxy did (none: nobody
     // keeps it).

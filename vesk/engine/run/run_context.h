@@ -10,14 +10,14 @@
 #include "vesk/config/config.h"
 #include "vesk/engine/archive/archive_store.h"
 #include "vesk/engine/archive/extractor.h"
+#include "vesk/engine/core/network_health.h"
+#include "vesk/engine/core/run_control.h"
+#include "vesk/engine/core/run_events.h"
 #include "vesk/engine/installed/installed_files.h"
 #include "vesk/engine/layout/layout.h"
 #include "vesk/engine/release/components.h"
 #include "vesk/engine/release/release_integrity.h"
-#include "vesk/engine/run/run_control.h"
-#include "vesk/engine/run/run_events.h"
 #include "vesk/engine/transfer/downloader.h"
-#include "vesk/engine/transfer/network_health.h"
 #include "vesk/platform/platform.h"
 #include "vesk/support/diagnostics.h"
 
@@ -61,7 +61,10 @@ struct RunContext
 
     // A status line for the user, also in the run's log.
     void status(const QString &line) const;
-    void diagnostic(const QString &line) const { diagnostics.line(line); }
+    // A diagnostic line of a level (support/log_level.h).
+    void info(const QString &text) const { diagnostics.info(text); }
+    void warning(const QString &text) const { diagnostics.warning(text); }
+    void error(const QString &text) const { diagnostics.error(text); }
     bool on(TargetOs system) const { return os == system; }
     // Joins with the separator of the run's system.
     QString join(std::initializer_list<QString> parts) const { return join_path(os, parts); }

@@ -77,8 +77,8 @@ Outcome<> run_rows(RunContext &run, const std::vector<Row> &rows)
             return failure;
         if (!failure.status.isEmpty())
             run.status(failure.status);
-        if (!failure.diagnostic.isEmpty())
-            run.diagnostic(failure.diagnostic);
+        if (!failure.error_line.isEmpty())
+            run.error(failure.error_line);
         return failure;
     }
     return done();

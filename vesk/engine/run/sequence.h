@@ -6,7 +6,7 @@
 // pause), runs its step and, when the step fails, ends the run with the row's failure. The
 // flows keep their rows and messages together, one table per sequence.
 
-#include "vesk/engine/run/outcome.h"
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/run/run_context.h"
 
 #include <QString>

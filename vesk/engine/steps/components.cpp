@@ -125,10 +125,10 @@ void move_back(const RunContext &run, const std::vector<MovedAside> &moved)
         fs::create_directories(it->original.parent_path(), error);
         fs::rename(it->aside, it->original, error);
         if (error)
-            run.diagnostic("[ERROR]: Could not restore " + text_of(it->original) + " from "
-                           + text_of(it->aside) + ": " + QString::fromStdString(error.message()));
+            run.error("Could not restore " + text_of(it->original) + " from " + text_of(it->aside)
+                      + ": " + QString::fromStdString(error.message()));
         else
-            run.diagnostic("[INFO]: Restored " + text_of(it->original));
+            run.info("Restored " + text_of(it->original));
     }
 }
 
@@ -240,12 +240,12 @@ bool replace_keeping_previous(const RunContext &run, const QString &destination,
         std::error_code error;
         fs::rename(target, aside, error);
         if (error) {
-            run.diagnostic("[ERROR]: Could not move " + text_of(target)
-                           + " aside: " + QString::fromStdString(error.message()));
+            run.error("Could not move " + text_of(target)
+                      + " aside: " + QString::fromStdString(error.message()));
             move_back(run, moved);
             return false;
         }
-        run.diagnostic("[INFO]: Moved " + text_of(target) + " aside to " + text_of(aside));
+        run.info("Moved " + text_of(target) + " aside to " + text_of(aside));
         moved.push_back({target, aside});
     }
 
@@ -258,10 +258,9 @@ bool replace_keeping_previous(const RunContext &run, const QString &destination,
         for (const MovedAside &entry : moved) {
             const platform::Result removed = platform::remove_tree(utf8_path(entry.aside));
             if (!removed) {
-                run.diagnostic("[WARNING]: The previous " + text_of(entry.original)
-                               + " could not be removed and stays as " + text_of(entry.aside)
-                               + " until the next update: "
-                               + QString::fromStdString(removed.error));
+                run.warning("The previous " + text_of(entry.original)
+                            + " could not be removed and stays as " + text_of(entry.aside)
+                            + " until the next update: " + QString::fromStdString(removed.error));
                 continue;
             }
             remove_empty_folders_above(entry.original, destination_path);
@@ -278,8 +277,8 @@ bool replace_keeping_previous(const RunContext &run, const QString &destination,
     for (const fs::path &path : partial) {
         const platform::Result removed = platform::remove_tree(utf8_path(path));
         if (!removed)
-            run.diagnostic("[ERROR]: Could not remove the partial extraction " + text_of(path)
-                           + ": " + QString::fromStdString(removed.error));
+            run.error("Could not remove the partial extraction " + text_of(path) + ": "
+                      + QString::fromStdString(removed.error));
     }
     for (const fs::path &folder : made_folders) {
         std::error_code error;
@@ -299,7 +298,7 @@ std::vector<MemberPath> paths_of(const RunContext &run, const QString &zip_path)
 }
 
 void record_extracted_files(RunContext &run, Component component, const ExtractRule &rule,
-                            const std::vector<MemberPath> &members)
+                            const std::vector<MemberPath> &members, const KnownDigests &digests)
 {
     std::vector<std::string> files;
     for (const MemberPath &member : members) {
@@ -307,13 +306,12 @@ void record_extracted_files(RunContext &run, Component component, const ExtractR
             files.push_back(member.path);
     }
     try {
-        run.installed_files[component] = record_installed_files(
-            host_path(run.layout.*rule.destination), files, run.extractor.last_digests());
+        run.installed_files[component]
+            = record_installed_files(host_path(run.layout.*rule.destination), files, digests);
     } catch (const std::exception &error) {
         // Without a record the next update fetches the whole archive; nothing else changes.
         run.installed_files[component] = {};
-        run.diagnostic("[WARNING]: Could not record the installed files: "
-                       + QString::fromUtf8(error.what()));
+        run.warning("Could not record the installed files: " + QString::fromUtf8(error.what()));
     }
 }
 
@@ -329,12 +327,12 @@ void remove_previous(const RunContext &run, const ExtractRule &rule, const Repla
             delete_directory(text_of(previous), run.diagnostics);
             continue;
         }
-        run.diagnostic("[INFO]: Deleting " + text_of(previous.lexically_relative(destination_path))
-                       + " from " + destination);
+        run.info("Deleting " + text_of(previous.lexically_relative(destination_path)) + " from "
+                 + destination);
         if (const platform::Result removed = platform::remove_tree(utf8_path(previous)); !removed) {
-            run.diagnostic("[ERROR]: An error occurred while trying to delete " + text_of(previous)
-                           + ": " + QString::fromStdString(removed.error));
-            run.diagnostic(QStringLiteral("[ERROR]: Failed to clean the extract path."));
+            run.error("An error occurred while trying to delete " + text_of(previous) + ": "
+                      + QString::fromStdString(removed.error));
+            run.error(QStringLiteral("Failed to clean the extract path."));
             continue;
         }
         remove_empty_folders_above(previous, destination_path);
@@ -346,30 +344,29 @@ void remove_previous(const RunContext &run, const ExtractRule &rule, const Repla
 Outcome<> download_component(const RunContext &run, Component component)
 {
     const std::optional<QString> &version = component_version(run.versions, component);
-    QString error;
     if (!version) {
-        error = QStringLiteral("no version to download");
-    } else {
-        try {
-            const DownloadRequest request {
-                archive_urls(run.configuration.server.mirrors, component, *version, run.os),
-                run.archive_path(component),
-                archive_record(run.integrity, component, *version, run.os)};
-            if (run.downloader.download(request, run.events))
-                return done();
-            return Failure {};
-        } catch (const DiskFullError &full) {
-            run.diagnostic("[ERROR]: Error downloading " + last_path_component(full.path()) + ": "
-                           + QString::fromUtf8(full.what()));
-            return disk_full_failure(run, full.path(), last_path_component(full.path()));
-        } catch (const std::exception &thrown) {
-            error = QString::fromUtf8(thrown.what());
-        }
+        run.error("Error downloading " + component_info(component).archive_type
+                  + ": no version to download");
+        return Failure {};
     }
-    run.diagnostic("[ERROR]: Error downloading "
-                   + (version ? last_path_component(run.archive_path(component))
-                              : component_info(component).archive_type)
-                   + ": " + error);
+    const QString target = run.archive_path(component);
+    Outcome<> downloaded = Failure {};
+    try {
+        const DownloadRequest request {
+            archive_urls(run.configuration.server.mirrors, component, *version, run.os), target,
+            archive_record(run.integrity, component, *version, run.os)};
+        downloaded = run.downloader.download(request, run.events);
+    } catch (const std::exception &thrown) {
+        downloaded = Failure {{}, QString::fromUtf8(thrown.what())};
+    }
+    if (downloaded)
+        return done();
+    // A failure without a message has said why already.
+    const Failure &failure = downloaded.failure();
+    if (!failure.message.isEmpty())
+        run.error("Error downloading " + last_path_component(target) + ": " + failure.message);
+    if (failure.disk_full)
+        return disk_full_failure(run, target, last_path_component(target));
     return Failure {};
 }
 
@@ -396,8 +393,10 @@ ExtractionWrites writes_of(const RunContext &run, const QString &zip_path, const
     return writes;
 }
 
-Outcome<> extract_members(const RunContext &run, Component component, const ExtractRule &rule,
-                          const std::vector<MemberPath> &members)
+// The digests of the files the extraction wrote, or the step's failure.
+Outcome<KnownDigests> extract_members(const RunContext &run, Component component,
+                                      const ExtractRule &rule,
+                                      const std::vector<MemberPath> &members)
 {
     // A cancelled run replaces nothing: the previous files stay as they are.
     if (run.control.is_cancelled())
@@ -408,17 +407,22 @@ Outcome<> extract_members(const RunContext &run, Component component, const Extr
     // In a shared destination nothing is cleaned by the listing: what goes is the replacement's.
     const Cleaning cleaning
         = rule.shared_destination ? Cleaning::none : Cleaning::top_level_entries;
+    std::optional<Outcome<Extracted>> extracted;
     const auto extract = [&] {
-        return run.extractor.extract(zip_path, destination, true, run.events, cleaning);
+        extracted = run.extractor.extract(zip_path, destination, true, run.events, cleaning);
+        return static_cast<bool>(*extracted);
+    };
+    const auto out_of_space = [&] {
+        return extracted && !*extracted && extracted->failure().disk_full;
     };
     if (rule.keep_previous_until_done) {
         if (replace_keeping_previous(run, destination, replacement, rule.create_destination,
                                      extract))
-            return done();
+            return extracted->value().digests;
         // replace_keeping_previous has removed the partial extraction already.
         return run.control.is_cancelled()
             ? Failure {}
-            : failed_extraction(run, component, destination, std::nullopt);
+            : failed_extraction(run, component, destination, std::nullopt, out_of_space());
     }
     // Known before the extraction: what it may write, to be removed again when it fails.
     const ExtractionWrites writes = writes_of(run, zip_path, rule, replacement);
@@ -429,10 +433,10 @@ Outcome<> extract_members(const RunContext &run, Component component, const Extr
     if (rule.create_destination)
         create_directory(destination, run.diagnostics);
     if (extract())
-        return done();
+        return extracted->value().digests;
     if (run.control.is_cancelled())
         return Failure {};
-    return failed_extraction(run, component, destination, writes);
+    return failed_extraction(run, component, destination, writes, out_of_space());
 }
 
 } // namespace
@@ -443,9 +447,12 @@ Outcome<> extract_component(const RunContext &run, Component component, const Ex
         return Failure {};
     // Only a replacement file by file, or one that keeps the previous files, needs the members.
     const bool by_members = rule.shared_destination || rule.keep_previous_until_done;
-    return extract_members(run, component, rule,
-                           by_members ? paths_of(run, run.archive_path(component))
-                                      : std::vector<MemberPath> {});
+    const Outcome<KnownDigests> extracted = extract_members(
+        run, component, rule,
+        by_members ? paths_of(run, run.archive_path(component)) : std::vector<MemberPath> {});
+    if (!extracted)
+        return extracted.failure();
+    return done();
 }
 
 sequence::Step download_step(Component component)
@@ -462,10 +469,11 @@ sequence::Step extract_step(Component component, ExtractRule rule)
         const std::vector<MemberPath> members = run.control.is_cancelled()
             ? std::vector<MemberPath> {}
             : paths_of(run, run.archive_path(component));
-        const Outcome<> extracted = extract_members(run, component, rule, members);
-        if (extracted)
-            record_extracted_files(run, component, rule, members);
-        return extracted;
+        const Outcome<KnownDigests> extracted = extract_members(run, component, rule, members);
+        if (!extracted)
+            return extracted.failure();
+        record_extracted_files(run, component, rule, members, extracted.value());
+        return done();
     };
 }
 
@@ -508,10 +516,10 @@ void remove_previous_copies(const RunContext &run)
     for (const fs::path &copy : previous_copies(run)) {
         const platform::Result removed = platform::remove_tree(utf8_path(copy));
         if (removed)
-            run.diagnostic("[INFO]: Removed the previous copy " + text_of(copy));
+            run.info("Removed the previous copy " + text_of(copy));
         else
-            run.diagnostic("[WARNING]: Could not remove the previous copy " + text_of(copy) + ": "
-                           + QString::fromStdString(removed.error));
+            run.warning("Could not remove the previous copy " + text_of(copy) + ": "
+                        + QString::fromStdString(removed.error));
     }
 }
 
@@ -525,8 +533,7 @@ void remove_archives(const RunContext &run)
                 fs::remove(host_path(path));
         }
     } catch (const std::exception &error) {
-        run.diagnostic("[WARNING]: Could not clean up temporary files: "
-                       + QString::fromUtf8(error.what()));
+        run.warning("Could not clean up temporary files: " + QString::fromUtf8(error.what()));
     }
 }
 

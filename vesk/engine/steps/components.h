@@ -5,7 +5,7 @@
 // A component's archive: downloaded, extracted over what an earlier version left, and removed
 // once the run no longer needs it.
 
-#include "vesk/engine/run/outcome.h"
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/run/run_context.h"
 #include "vesk/engine/run/sequence.h"
 #include "vesk/engine/steps/folders.h"

@@ -167,23 +167,22 @@ Outcome<> check_free_space(const RunContext &run, const std::vector<PlannedCompo
 {
     const SpacePlan plan = plan_space(run, components, order);
     if (!plan.uncounted.isEmpty())
-        run.diagnostic("[INFO]: The versions file does not say how much room "
-                       + plan.uncounted.join(QStringLiteral(", "))
-                       + " take once extracted; the free space is checked for what it says.");
+        run.info("The versions file does not say how much room "
+                 + plan.uncounted.join(QStringLiteral(", "))
+                 + " take once extracted; the free space is checked for what it says.");
     for (const QString &folder : plan.unmeasured)
-        run.diagnostic("[WARNING]: The free space for " + folder + " could not be checked.");
+        run.warning("The free space for " + folder + " could not be checked.");
     QStringList shortages;
     for (const VolumeNeed &need : plan.volumes) {
         if (need.needed == 0)
             continue;
         const std::uint64_t with_margin = need.needed + space_margin(need.needed);
         const QString disk = QString::fromStdString(need.volume.name);
-        run.diagnostic("[INFO]: This run needs "
-                       + QString::number(megabytes_rounded_up(need.needed)) + " MB on " + disk
-                       + " and keeps "
-                       + QString::number(megabytes_rounded_up(space_margin(need.needed)))
-                       + " MB more free there; "
-                       + QString::number(need.volume.available / kMegabyte) + " MB are free.");
+        run.info("This run needs " + QString::number(megabytes_rounded_up(need.needed)) + " MB on "
+                 + disk + " and keeps "
+                 + QString::number(megabytes_rounded_up(space_margin(need.needed)))
+                 + " MB more free there; " + QString::number(need.volume.available / kMegabyte)
+                 + " MB are free.");
         if (need.volume.available < with_margin)
             shortages << space_shortage_text(disk, with_margin, need.volume.available);
     }
@@ -192,7 +191,7 @@ Outcome<> check_free_space(const RunContext &run, const std::vector<PlannedCompo
     const QString figures = shortages.join(QStringLiteral("; "));
     Failure failure {QStringLiteral("Not enough disk space."),
                      "Not enough disk space: " + figures + ". Free some space and try again.",
-                     "[ERROR]: Not enough disk space: " + figures};
+                     "Not enough disk space: " + figures};
     failure.disk_full = true;
     return failure;
 }
@@ -213,7 +212,7 @@ Outcome<> check_writable(const RunContext &run, const std::vector<LayoutFolder> 
         }
         if (reason.isEmpty())
             continue;
-        run.diagnostic("[ERROR]: Cannot write to " + path + ": " + reason);
+        run.error("Cannot write to " + path + ": " + reason);
         return Failure {{}, "the folder " + path + " cannot be written (" + reason + ")"};
     }
     return done();
@@ -237,7 +236,7 @@ Failure disk_full_failure(const RunContext &run, const QString &path, const QStr
 }
 
 Failure failed_extraction(const RunContext &run, Component component, const QString &destination,
-                          const std::optional<ExtractionWrites> &writes)
+                          const std::optional<ExtractionWrites> &writes, bool out_of_space)
 {
     const QString zip_path = run.archive_path(component);
     const QString file_name = last_path_component(zip_path);
@@ -248,30 +247,28 @@ Failure failed_extraction(const RunContext &run, Component component, const QStr
                 continue;
             const platform::Result removed = platform::remove_tree(utf8_path(entry));
             if (!removed)
-                run.diagnostic("[ERROR]: Could not remove the partial extraction "
-                               + QString::fromStdString(utf8_path(entry)) + ": "
-                               + QString::fromStdString(removed.error));
+                run.error("Could not remove the partial extraction "
+                          + QString::fromStdString(utf8_path(entry)) + ": "
+                          + QString::fromStdString(removed.error));
         }
         std::error_code ignored;
         for (const fs::path &folder : writes->made_folders)
             fs::remove(folder, ignored); // only when empty
         if (writes->destination_made)
             fs::remove(host_path(destination), ignored); // only when empty
-        run.diagnostic("[INFO]: Removed what the extraction of " + file_name + " wrote in "
-                       + destination + ".");
+        run.info("Removed what the extraction of " + file_name + " wrote in " + destination + ".");
     }
-    const bool out_of_space = run.extractor.ran_out_of_space();
     const std::optional<QString> &version = component_version(run.versions, component);
     const bool verified
         = version && archive_record(run.integrity, component, *version, run.os).has_value();
     if (verified && !out_of_space && path_exists(zip_path)) {
-        run.diagnostic("[INFO]: The verified archive " + zip_path
-                       + " is kept; the next run extracts it without fetching it again.");
+        run.info("The verified archive " + zip_path
+                 + " is kept; the next run extracts it without fetching it again.");
     } else if (path_exists(zip_path)) {
         const platform::Result removed = platform::remove_file(zip_path.toStdString());
         if (!removed)
-            run.diagnostic("[WARNING]: Could not remove " + zip_path + ": "
-                           + QString::fromStdString(removed.error));
+            run.warning("Could not remove " + zip_path + ": "
+                        + QString::fromStdString(removed.error));
     }
     if (out_of_space)
         return disk_full_failure(run, destination, "the files of " + file_name);
@@ -291,17 +288,16 @@ void remove_extracted_components(const RunContext &run,
             const fs::path target = destination / host_path_from_utf8(path);
             const platform::Result removed = platform::remove_file(utf8_path(target));
             if (!removed) {
-                run.diagnostic("[WARNING]: Could not remove "
-                               + QString::fromStdString(utf8_path(target)) + ": "
-                               + QString::fromStdString(removed.error));
+                run.warning("Could not remove " + QString::fromStdString(utf8_path(target)) + ": "
+                            + QString::fromStdString(removed.error));
                 continue;
             }
             ++removed_files;
             remove_empty_folders_above(target, destination);
         }
-        run.diagnostic("[INFO]: Removed " + QString::number(removed_files) + " files from "
-                       + run.layout.*planned.destination
-                       + ", installed by this run: the disk ran out of space.");
+        run.info("Removed " + QString::number(removed_files) + " files from "
+                 + run.layout.*planned.destination
+                 + ", installed by this run: the disk ran out of space.");
     }
 }
 

@@ -6,7 +6,7 @@
 // and their extraction, folders that can be written), and named when one runs out of space
 // anyway.
 
-#include "vesk/engine/run/outcome.h"
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/run/run_context.h"
 #include "vesk/engine/steps/folders.h"
 
@@ -102,9 +102,9 @@ struct ExtractionWrites
 // it wrote is removed (when `writes` is given). The archive stays for the next run only when it
 // is complete and verified against its record and the failure was not lack of space (a line
 // says where it is); else it goes. The step's failure: disk_full, naming the disk, when the
-// extraction ran out of space.
+// extraction ran out of space (`out_of_space`, from the extraction's failure).
 Failure failed_extraction(const RunContext &run, Component component, const QString &destination,
-                          const std::optional<ExtractionWrites> &writes);
+                          const std::optional<ExtractionWrites> &writes, bool out_of_space);
 
 // After a run that failed for lack of space: removes what this run's extractions put in place
 // (each file of each component's installed-file record below its destination, and the folders

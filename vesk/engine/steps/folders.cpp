@@ -81,11 +81,10 @@ Outcome<> protect_shared_folders(const RunContext &run)
             error = QString::fromStdString(result.error);
     }
     if (!error.isEmpty()) {
-        run.diagnostic("[ERROR]: Error protecting the ProgramData folders: " + error);
+        run.error("Error protecting the ProgramData folders: " + error);
         return Failure {};
     }
-    run.diagnostic("[INFO]: Only administrators may change " + product
-                   + "; users read and run it.");
+    run.info("Only administrators may change " + product + "; users read and run it.");
     return done();
 }
 
@@ -102,16 +101,15 @@ Outcome<> grant_permissions(const RunContext &run)
         "icacls",
         {install_dir.toStdString(), "/grant", kUsersReadExecuteGrant.toStdString(), "/T"});
     if (!result.started) {
-        run.diagnostic("[ERROR]: Error setting user permissions: "
-                       + QString::fromStdString(result.error));
+        run.error("Error setting user permissions: " + QString::fromStdString(result.error));
         return Failure {};
     }
     if (result.exit_code != 0) {
-        run.diagnostic("[WARNING]: Failed to set user permissions on install dir: "
-                       + decode_dropping_invalid(result.standard_error));
+        run.warning("Failed to set user permissions on install dir: "
+                    + decode_dropping_invalid(result.standard_error));
         return Failure {};
     }
-    run.diagnostic("[INFO]: Set read & execute permissions on " + install_dir + " for all users.");
+    run.info("Set read & execute permissions on " + install_dir + " for all users.");
     return done();
 }
 
@@ -130,11 +128,10 @@ Outcome<> remove_application_folder(const RunContext &run)
             const fs::path file = install_dir / host_path_from_utf8(path);
             const QString text = QString::fromStdString(utf8_path(file));
             if (const platform::Result removed = platform::remove_file(utf8_path(file)); !removed) {
-                run.diagnostic("[ERROR]: Error removing " + text + ": "
-                               + QString::fromStdString(removed.error));
+                run.error("Error removing " + text + ": " + QString::fromStdString(removed.error));
                 return deletion_failure(text);
             }
-            run.diagnostic("[INFO]: Deleted " + text);
+            run.info("Deleted " + text);
             remove_empty_folders_above(file, install_dir);
         }
     }
@@ -144,7 +141,7 @@ Outcome<> remove_application_folder(const RunContext &run)
     if (last_path_component(run.layout.install_dir) == VeskText::PUBLISHER
         && fs::is_directory(fs::symlink_status(install_dir, error)) && !error
         && fs::is_empty(install_dir, error) && !error && fs::remove(install_dir, error))
-        run.diagnostic("[INFO]: Removed the empty folder " + run.layout.install_dir);
+        run.info("Removed the empty folder " + run.layout.install_dir);
     return done();
 }
 

@@ -4,7 +4,7 @@
 
 // The folders of an installation: made, protected, granted to users, removed.
 
-#include "vesk/engine/run/outcome.h"
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/run/run_context.h"
 
 #include <QString>

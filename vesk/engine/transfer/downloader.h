@@ -9,11 +9,12 @@
 
 #include "vesk/config/config.h"
 #include "vesk/engine/archive/archive_store.h"
+#include "vesk/engine/core/network_health.h"
+#include "vesk/engine/core/outcome.h"
+#include "vesk/engine/core/run_control.h"
+#include "vesk/engine/core/run_events.h"
 #include "vesk/engine/release/member_manifest.h"
 #include "vesk/engine/release/release_integrity.h"
-#include "vesk/engine/run/run_control.h"
-#include "vesk/engine/run/run_events.h"
-#include "vesk/engine/transfer/network_health.h"
 #include "vesk/support/diagnostics.h"
 #include "vesk/support/http_session.h"
 
@@ -54,22 +55,6 @@ struct RangeRequest
 
 enum class RangeResult { fetched, ranges_ignored, failed, cancelled };
 
-// A download stopped because the disk of its file is full (or the user's quota on it is used
-// up). Thrown after the partial archive and its resume record have been removed; no other
-// mirror is asked, since each would fill the same disk.
-class DiskFullError : public std::runtime_error
-{
-public:
-    DiskFullError(const std::string &what, QString path)
-        : std::runtime_error(what), path_(std::move(path))
-    { }
-    // The file that could not be written.
-    const QString &path() const { return path_; }
-
-private:
-    QString path_;
-};
-
 // Joins ranges that touch or overlap into one, in order of their offsets.
 std::vector<release::ByteRange> joined_ranges(std::vector<release::ByteRange> ranges);
 
@@ -81,27 +66,27 @@ public:
     Downloader(const Configuration &configuration, RunControl &control, DiagnosticSink &diagnostics,
                ArchiveStore &archives, std::shared_ptr<NetworkHealth> network = {});
 
-    // True once the archive is complete, verified and held; a complete archive that an earlier
+    // Done once the archive is complete, verified and held; a complete archive that an earlier
     // run kept at the target (its extraction failed) is taken without fetching anything when it
     // matches its record. Each mirror is tried in turn (one that failed earlier in the run last;
     // a stall is not tried again on the same mirror while another is left): a network failure,
     // an error status, a status other than 200 (or 206 when resuming), a body that does not match
     // its record or a transfer below the throughput floor moves on to the next, with a
-    // diagnostic line naming both. When the last one fails too: false after its diagnostic line
-    // for a wrong status or a body that does not match its record (the file is deleted), or
-    // std::runtime_error for a network failure or an error status after the session's retries.
-    // DiskFullError at once, from whichever mirror, when the file cannot be written for lack of
-    // space (the partial file and its resume record removed first). False at once for a missing
-    // record in a build that verifies, and without a line when cancelled (what arrived is kept
-    // for the next run).
-    bool download(const DownloadRequest &request, RunEvents &events) const;
+    // diagnostic line naming both. When the last one fails too: a failure without a message
+    // after its diagnostic line for a wrong status or a body that does not match its record (the
+    // file is deleted), or one whose message is the network failure or the error status after
+    // the session's retries. A failure with `disk_full` at once, from whichever mirror, when the
+    // file cannot be written for lack of space (the partial file and its resume record removed
+    // first). A failure without a message at once for a missing record in a build that verifies,
+    // and without a line when cancelled (what arrived is kept for the next run).
+    Outcome<> download(const DownloadRequest &request, RunEvents &events) const;
 
     // A small file (a manifest) into memory: from each URL in turn until one answers with
     // exactly the recorded bytes. Nothing longer than the record (or kMaxManifestBytes) is
-    // read. nullopt with `reason` set when none did, or when cancelled.
-    std::optional<std::string> fetch_document(const QStringList &urls,
-                                              const release::FileRecord &record,
-                                              QString &reason) const;
+    // read. A failure's message says why none did ("could not be fetched from ..."), also when
+    // cancelled.
+    Outcome<std::string> fetch_document(const QStringList &urls,
+                                        const release::FileRecord &record) const;
 
     // Each range with a request of its own, all through one session (one connection, reused).
     // ranges_ignored when the server answers with the whole file instead; failed (with
@@ -113,9 +98,15 @@ private:
     // The timeouts, throughput floor and proxy of the configuration; the run's cancel stops a
     // request.
     RequestOptions request_options() const;
-    // One attempt from one mirror; as download. other_mirrors_left: a stall is not retried here.
+    // One attempt from one mirror, as download; what the transfer throws becomes its failure.
+    Outcome<> download_from_mirror(const QString &url, const DownloadRequest &request,
+                                   RunEvents &events, bool other_mirrors_left) const;
+    // The attempt itself: false after a refusal's line or when cancelled; throws for a network
+    // failure, an error status or a file that cannot be written. other_mirrors_left: a stall is
+    // not retried here.
     bool download_from(const QString &url, const DownloadRequest &request, RunEvents &events,
                        bool other_mirrors_left) const;
+    void discard_partial_archive(const DownloadRequest &request) const;
     // The failure of a transfer from `url`, for the rest of the run.
     void note_failure(const QString &url, const std::exception *error) const;
     // Holds a complete archive that an earlier run left at the target when it matches the

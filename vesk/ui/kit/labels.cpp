@@ -5,6 +5,7 @@
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
 #include "vesk/support/http_session.h"
+#include "vesk/support/log_level.h"
 #include "vesk/ui/kit/accessibility.h"
 
 #include <QCoreApplication>
@@ -197,7 +198,8 @@ void VeskMDTextViewer::show_fetch_result(std::uint64_t number, bool success, con
     if (success) {
         text_viewer->setMarkdown(text);
     } else {
-        std::printf("[ERROR]: Error loading MD file from URL: %s\n", qUtf8Printable(text));
+        const QString line = log_line(LogLevel::error, "Error loading MD file from URL: " + text);
+        std::printf("%s\n", qUtf8Printable(line));
         std::fflush(stdout);
         text_viewer->setMarkdown(fetch_failed_text());
     }

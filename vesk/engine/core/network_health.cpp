@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
-#include "vesk/engine/transfer/network_health.h"
+#include "vesk/engine/core/network_health.h"
 
 #include <utility>
 
