@@ -150,88 +150,143 @@ bool append_inner_program(os_string &output, std::size_t capacity, const SystemA
     return true;
 }
 
+// Each {TOKEN} of a path spec appends its value to output, at most up to capacity; false when
+// the value is not known here.
+using TokenExpansion
+    = bool (*)(os_string &output, std::size_t capacity, const SystemAccess &system);
+
+bool append_temp(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    // A temporary directory that does not fit is left out, as the system call would.
+    if (const auto temp = system.temp_directory();
+        temp && output.size() + temp->size() + 1 <= capacity)
+        output += *temp;
+    strip_trailing_separators(output);
+    return true;
+}
+
+bool append_program(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    const auto argument0 = system.argument0();
+    if (!argument0)
+        stop_on_limit();
+    append_bounded<os_char>(output, *argument0, capacity);
+    return true;
+}
+
+bool append_program_base(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    std::size_t from = 0;
+    if (!append_inner_program(output, capacity, system, from))
+        return false;
+    const os_string_view appended = os_string_view(output).substr(from);
+    if (appended.size() >= 4 && equals_ignoring_case(appended.substr(appended.size() - 4), ".exe"))
+        output.resize(output.size() - 4);
+    return true;
+}
+
+bool append_program_dir(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    std::size_t from = 0;
+    if (!append_inner_program(output, capacity, system, from))
+        return false;
+    const auto cut = os_string_view(output).substr(from).find_last_of(path_separator);
+    if (cut != os_string_view::npos)
+        output.resize(from + cut);
+    return true;
+}
+
+bool append_pid(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    if (const auto parent = system.get_env(parent_variable)) {
+        if (!std::all_of(parent->begin(), parent->end(),
+                         [](os_char c) { return c >= '0' && c <= '9'; }))
+            stop_on_limit();
+        append_bounded<os_char>(output, *parent, capacity);
+    } else {
+        append_bounded<os_char>(output, to_os_text(std::to_string(system.process_id())), capacity);
+    }
+    return true;
+}
+
+bool append_folder(os_string &output, std::size_t capacity, const std::optional<os_string> &folder)
+{
+    if (!folder)
+        return false;
+    append_bounded<os_char>(output, *folder, capacity);
+    strip_trailing_separators(output);
+    return true;
+}
+
+bool append_home(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    return append_folder(output, capacity, system.home_folder());
+}
+
+bool append_cache_dir(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    return append_folder(output, capacity, system.cache_folder());
+}
+
+bool append_company(os_string &output, std::size_t capacity, const SystemAccess &)
+{
+    append_bounded<os_char>(output, LAUNCHER_TEXT("Quorvantis"), capacity);
+    return true;
+}
+
+bool append_product(os_string &output, std::size_t capacity, const SystemAccess &)
+{
+    append_bounded<os_char>(output, LAUNCHER_TEXT("Pictoriva - Installer"), capacity);
+    return true;
+}
+
+bool append_version(os_string &output, std::size_t capacity, const SystemAccess &)
+{
+    append_bounded<os_char>(output, LAUNCHER_TEXT("1.0.0"), capacity);
+    return true;
+}
+
+bool append_time(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    // The parent's first expansion fixes the time for the whole process tree.
+    if (const auto start = system.get_env(start_variable)) {
+        append_bounded<os_char>(output, *start, capacity);
+        return true;
+    }
+    const os_string now = to_os_text(std::to_string(system.current_time()));
+    if (now.size() + 1 > token_capacity)
+        stop_on_limit();
+    system.set_env(start_variable, now);
+    append_bounded<os_char>(output, now, capacity);
+    return true;
+}
+
+struct KnownToken
+{
+    const char *name; // matched in any case
+    TokenExpansion append;
+};
+
+constexpr KnownToken known_tokens[] = {
+    {"TEMP", append_temp},
+    {"PROGRAM", append_program},
+    {"PROGRAM_BASE", append_program_base},
+    {"PROGRAM_DIR", append_program_dir},
+    {"PID", append_pid},
+    {"HOME", append_home},
+    {"CACHE_DIR", append_cache_dir},
+    {"COMPANY", append_company},
+    {"PRODUCT", append_product},
+    {"VERSION", append_version},
+    {"TIME", append_time},
+};
+
 bool append_token(os_string &output, os_string_view token, std::size_t capacity,
                   const SystemAccess &system)
 {
-    if (equals_ignoring_case(token, "TEMP")) {
-        // A temporary directory that does not fit is left out, as the system call would.
-        if (const auto temp = system.temp_directory();
-            temp && output.size() + temp->size() + 1 <= capacity)
-            output += *temp;
-        strip_trailing_separators(output);
-        return true;
-    }
-    if (equals_ignoring_case(token, "PROGRAM")) {
-        const auto argument0 = system.argument0();
-        if (!argument0)
-            stop_on_limit();
-        append_bounded<os_char>(output, *argument0, capacity);
-        return true;
-    }
-    if (equals_ignoring_case(token, "PROGRAM_BASE")) {
-        std::size_t from = 0;
-        if (!append_inner_program(output, capacity, system, from))
-            return false;
-        const os_string_view appended = os_string_view(output).substr(from);
-        if (appended.size() >= 4
-            && equals_ignoring_case(appended.substr(appended.size() - 4), ".exe"))
-            output.resize(output.size() - 4);
-        return true;
-    }
-    if (equals_ignoring_case(token, "PROGRAM_DIR")) {
-        std::size_t from = 0;
-        if (!append_inner_program(output, capacity, system, from))
-            return false;
-        const auto cut = os_string_view(output).substr(from).find_last_of(path_separator);
-        if (cut != os_string_view::npos)
-            output.resize(from + cut);
-        return true;
-    }
-    if (equals_ignoring_case(token, "PID")) {
-        if (const auto parent = system.get_env(parent_variable)) {
-            if (!std::all_of(parent->begin(), parent->end(),
-                             [](os_char c) { return c >= '0' && c <= '9'; }))
-                stop_on_limit();
-            append_bounded<os_char>(output, *parent, capacity);
-        } else {
-            append_bounded<os_char>(output, to_os_text(std::to_string(system.process_id())),
-                                    capacity);
-        }
-        return true;
-    }
-    if (equals_ignoring_case(token, "HOME") || equals_ignoring_case(token, "CACHE_DIR")) {
-        const auto folder
-            = equals_ignoring_case(token, "HOME") ? system.home_folder() : system.cache_folder();
-        if (!folder)
-            return false;
-        append_bounded<os_char>(output, *folder, capacity);
-        strip_trailing_separators(output);
-        return true;
-    }
-    if (equals_ignoring_case(token, "COMPANY")) {
-        append_bounded<os_char>(output, LAUNCHER_TEXT("Quorvantis"), capacity);
-        return true;
-    }
-    if (equals_ignoring_case(token, "PRODUCT")) {
-        append_bounded<os_char>(output, LAUNCHER_TEXT("Pictoriva - Installer"), capacity);
-        return true;
-    }
-    if (equals_ignoring_case(token, "VERSION")) {
-        append_bounded<os_char>(output, LAUNCHER_TEXT("1.0.0"), capacity);
-        return true;
-    }
-    if (equals_ignoring_case(token, "TIME")) {
-        // The parent's first expansion fixes the time for the whole process tree.
-        if (const auto start = system.get_env(start_variable)) {
-            append_bounded<os_char>(output, *start, capacity);
-        } else {
-            const os_string now = to_os_text(std::to_string(system.current_time()));
-            if (now.size() + 1 > token_capacity)
-                stop_on_limit();
-            system.set_env(start_variable, now);
-            append_bounded<os_char>(output, now, capacity);
-        }
-        return true;
+    for (const KnownToken &known : known_tokens) {
+        if (equals_ignoring_case(token, known.name))
+            return known.append(output, capacity, system);
     }
     return false;
 }

@@ -5,9 +5,10 @@
 // pidfds for the child, and SIGINT, SIGTERM, SIGHUP in the place of console events.
 #include "os.h"
 
+#include "vesk/oscore/tree_removal.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -238,12 +239,6 @@ const PayloadSource &payload_source()
 {
     static const PayloadSource source = find_payload_source();
     return source;
-}
-
-int remove_entry(const char *path, const struct stat *, int, FTW *)
-{
-    std::remove(path);
-    return 0;
 }
 
 } // namespace
@@ -554,7 +549,7 @@ CleanupActions cleanup_actions()
         close(static_cast<int>(child));
     };
     actions.delete_tree = [](const os_string &directory) {
-        nftw(directory.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+        oscore::remove_tree(directory);
     };
     actions.is_directory = [](const os_string &directory) {
         struct stat status

@@ -629,108 +629,166 @@ std::string archive_relative_path(ArchiveKind kind, const std::string &version, 
     return release::archive_relative_path(kind, version, os.name, "qilm");
 }
 
+namespace {
+
+// The archives a request asks for, each source checked; throws for a request that cannot be
+// published (a version that is no name, a missing source or licence, nothing to publish).
+std::vector<Part> checked_parts(const PublishRequest &request)
+{
+    if (!is_valid_version(request.version))
+        throw std::runtime_error("invalid version \"" + request.version
+                                 + "\" (letters, digits, '.', '_', '-')");
+    std::vector<Part> parts;
+    if (request.application_folder) {
+        check_application_folder(*request.application_folder, request.os);
+        parts.push_back(
+            {ArchiveKind::Application, *request.application_folder, request.os.application_folder});
+    }
+    if (request.models_folder) {
+        if (!fs::is_directory(*request.models_folder))
+            throw std::runtime_error("models folder not found: " + request.models_folder->string());
+        parts.push_back({ArchiveKind::Models, *request.models_folder, "models"});
+    }
+    if (request.installer) {
+        if (!fs::exists(*request.installer))
+            throw std::runtime_error("installer not found: " + request.installer->string());
+        parts.push_back({ArchiveKind::Binaries, *request.installer, request.os.installer_name});
+    }
+    if (parts.empty())
+        throw std::runtime_error("nothing to publish: give --application, --models or "
+                                 "--installer");
+    if (request.license_file && !fs::is_regular_file(*request.license_file))
+        throw std::runtime_error("licence file not found: " + request.license_file->string());
+    return parts;
+}
+
+struct SigningKeys
+{
+    std::optional<std::string> signing_key; // PEM; none: the tree stays unsigned
+    std::optional<std::string> public_key;
+};
+
+SigningKeys read_signing_keys(const PublishRequest &request)
+{
+    SigningKeys keys;
+    if (!request.signing_key)
+        return keys;
+    keys.signing_key = read_file(*request.signing_key);
+    try {
+        keys.public_key = public_key_of(*keys.signing_key);
+    } catch (const CryptoError &error) {
+        throw std::runtime_error(request.signing_key->string() + ": " + error.what());
+    }
+    return keys;
+}
+
+// What the tree holds before this publication: the versions file (its signature checked) and
+// the archives' records.
+struct PresentTree
+{
+    YAML::Node versions;
+    std::optional<std::string> signature;
+    ReleaseIntegrity integrity;
+};
+
+PresentTree read_present_tree(const PublishRequest &request,
+                              const std::optional<std::string> &public_key)
+{
+    PresentTree tree;
+    const fs::path versions_path = request.root / VERSIONS_FILE_NAME;
+    const std::optional<std::string> present_versions = read_file_if_present(versions_path);
+    tree.signature = read_file_if_present(request.root / SIGNATURE_FILE_NAME);
+    check_present_signature(present_versions, tree.signature, public_key);
+    tree.versions = load_versions(present_versions, versions_path);
+    if (const YAML::Node section = tree.versions[request.os.versions_key];
+        section && !section.IsMap())
+        throw std::runtime_error(request.os.versions_key + " is not a mapping");
+    tree.integrity = read_release_integrity(tree.versions);
+    add_missing_uncompressed_sizes(request.root, tree.integrity);
+    return tree;
+}
+
+// No part is published or listed yet: checked before the first file is written.
+void check_not_published(const std::vector<Part> &parts, const PublishRequest &request,
+                         const YAML::Node &section)
+{
+    for (const Part &part : parts) {
+        const std::string relative = archive_relative_path(part.kind, request.version, request.os);
+        if (fs::exists(request.root / relative))
+            throw std::runtime_error("already published: " + relative);
+        if (list_contains(section, list_key(part.kind), request.version))
+            throw std::runtime_error("version " + request.version + " is already listed in "
+                                     + request.os.versions_key + "/" + list_key(part.kind));
+    }
+}
+
+// Writes each part's archive (and its manifest) and records it; what is made goes into created.
+void write_archives(const std::vector<Part> &parts, const PublishRequest &request,
+                    ReleaseIntegrity &integrity, std::vector<fs::path> &created,
+                    std::vector<fs::path> &written)
+{
+    for (const Part &part : parts) {
+        const std::string relative = archive_relative_path(part.kind, request.version, request.os);
+        integrity.archives[relative]
+            = write_archive(request.root / relative, part.source, part.top_level_name, created);
+        created.push_back(request.root / relative);
+        written.push_back(manifest_path_of(relative));
+        written.push_back(relative);
+    }
+}
+
+// The licence given, or the default one where the tree has none yet.
+void write_license(const PublishRequest &request, std::vector<fs::path> &written)
+{
+    const fs::path license_path = request.root / LICENSE_RELATIVE_PATH;
+    if (!request.license_file && fs::exists(license_path))
+        return;
+    write_file_atomically(license_path,
+                          request.license_file ? read_file(*request.license_file)
+                                               : default_license_text());
+    written.push_back(LICENSE_RELATIVE_PATH);
+}
+
+// Lists the version under each part's key of the OS's section, made when missing.
+void list_version(YAML::Node &versions, const std::vector<Part> &parts,
+                  const PublishRequest &request)
+{
+    YAML::Node section = versions[request.os.versions_key];
+    if (!section) {
+        section = YAML::Node(YAML::NodeType::Map);
+        versions[request.os.versions_key] = section;
+    }
+    for (const char *key : {"APPLICATION", "MODEL", "BINARIES"}) {
+        if (!section[key])
+            section[key] = YAML::Node(YAML::NodeType::Sequence);
+    }
+    for (const Part &part : parts)
+        section[list_key(part.kind)].push_back(request.version);
+}
+
+} // namespace
+
 PublishResult publish(const PublishRequest &request)
 {
     PublishResult result;
     std::vector<fs::path> created; // removed again if the publication fails
     std::optional<TreeLock> lock; // kept until that is done, too
     try {
-        if (!is_valid_version(request.version))
-            throw std::runtime_error("invalid version \"" + request.version
-                                     + "\" (letters, digits, '.', '_', '-')");
-
-        std::vector<Part> parts;
-        if (request.application_folder) {
-            check_application_folder(*request.application_folder, request.os);
-            parts.push_back({ArchiveKind::Application, *request.application_folder,
-                             request.os.application_folder});
-        }
-        if (request.models_folder) {
-            if (!fs::is_directory(*request.models_folder))
-                throw std::runtime_error("models folder not found: "
-                                         + request.models_folder->string());
-            parts.push_back({ArchiveKind::Models, *request.models_folder, "models"});
-        }
-        if (request.installer) {
-            if (!fs::exists(*request.installer))
-                throw std::runtime_error("installer not found: " + request.installer->string());
-            parts.push_back({ArchiveKind::Binaries, *request.installer, request.os.installer_name});
-        }
-        if (parts.empty())
-            throw std::runtime_error("nothing to publish: give --application, --models or "
-                                     "--installer");
-        if (request.license_file && !fs::is_regular_file(*request.license_file))
-            throw std::runtime_error("licence file not found: " + request.license_file->string());
-        std::optional<std::string> signing_key;
-        std::optional<std::string> public_key;
-        if (request.signing_key) {
-            signing_key = read_file(*request.signing_key);
-            try {
-                public_key = public_key_of(*signing_key);
-            } catch (const CryptoError &error) {
-                throw std::runtime_error(request.signing_key->string() + ": " + error.what());
-            }
-        }
-
+        const std::vector<Part> parts = checked_parts(request);
+        const SigningKeys keys = read_signing_keys(request);
         // Held until the new versions.yaml is in place, so that no other publication reads the
         // file in between and writes back a copy without this version.
         lock.emplace(request.root, request.on_waiting);
-        const fs::path versions_path = request.root / VERSIONS_FILE_NAME;
-        const fs::path signature_path = request.root / SIGNATURE_FILE_NAME;
-        const std::optional<std::string> present_versions = read_file_if_present(versions_path);
-        const std::optional<std::string> present_signature = read_file_if_present(signature_path);
-        check_present_signature(present_versions, present_signature, public_key);
-        YAML::Node versions = load_versions(present_versions, versions_path);
-        YAML::Node section = versions[request.os.versions_key];
-        if (section && !section.IsMap())
-            throw std::runtime_error(request.os.versions_key + " is not a mapping");
-        ReleaseIntegrity integrity = read_release_integrity(versions);
-        add_missing_uncompressed_sizes(request.root, integrity);
+        PresentTree tree = read_present_tree(request, keys.public_key);
+        check_not_published(parts, request, tree.versions[request.os.versions_key]);
 
-        // Everything is checked before the first file is written.
-        for (const Part &part : parts) {
-            const std::string relative
-                = archive_relative_path(part.kind, request.version, request.os);
-            if (fs::exists(request.root / relative))
-                throw std::runtime_error("already published: " + relative);
-            if (list_contains(section, list_key(part.kind), request.version))
-                throw std::runtime_error("version " + request.version + " is already listed in "
-                                         + request.os.versions_key + "/" + list_key(part.kind));
-        }
-
-        for (const Part &part : parts) {
-            const std::string relative
-                = archive_relative_path(part.kind, request.version, request.os);
-            integrity.archives[relative]
-                = write_archive(request.root / relative, part.source, part.top_level_name, created);
-            created.push_back(request.root / relative);
-            result.written.push_back(manifest_path_of(relative));
-            result.written.push_back(relative);
-        }
-        integrity.serial = integrity.serial.value_or(0) + 1;
-
-        const fs::path license_path = request.root / LICENSE_RELATIVE_PATH;
-        if (request.license_file || !fs::exists(license_path)) {
-            write_file_atomically(license_path,
-                                  request.license_file ? read_file(*request.license_file)
-                                                       : default_license_text());
-            result.written.push_back(LICENSE_RELATIVE_PATH);
-        }
-
-        if (!section) {
-            section = YAML::Node(YAML::NodeType::Map);
-            versions[request.os.versions_key] = section;
-        }
-        for (const char *key : {"APPLICATION", "MODEL", "BINARIES"}) {
-            if (!section[key])
-                section[key] = YAML::Node(YAML::NodeType::Sequence);
-        }
-        for (const Part &part : parts)
-            section[list_key(part.kind)].push_back(request.version);
-
-        integrity.expires = expiry_after(request.valid_days, request.now);
-        write_versions(request.root, versions_text(versions, integrity), signing_key,
-                       present_signature, result.written);
+        write_archives(parts, request, tree.integrity, created, result.written);
+        tree.integrity.serial = tree.integrity.serial.value_or(0) + 1;
+        write_license(request, result.written);
+        list_version(tree.versions, parts, request);
+        tree.integrity.expires = expiry_after(request.valid_days, request.now);
+        write_versions(request.root, versions_text(tree.versions, tree.integrity), keys.signing_key,
+                       tree.signature, result.written);
         result.ok = true;
     } catch (const std::exception &error) {
         std::error_code ignored;
