@@ -5,7 +5,7 @@
 // The installer's only top-level window: sidebar banner, title bar and the stack of flow pages.
 // The command line chooses the start flow; the home page's cards navigate to the others.
 
-#include "vesk/ui/window/window_flow.h"
+#include "vesk/ui/kit/window_flow.h"
 
 #include <QMainWindow>
 #include <QSize>

@@ -5,7 +5,7 @@
 #include "vesk/ui/kit/buttons.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/icons.h"
-#include "vesk/ui/window/window_flow.h"
+#include "vesk/ui/kit/window_flow.h"
 
 namespace vesk::pages {
 
