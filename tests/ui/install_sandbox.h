@@ -83,6 +83,14 @@ Part *part_of(QWidget &window, const QString &name = {})
     return part;
 }
 
+// A widget a page keeps to itself, found by its object name; the test fails at once when the
+// page has none of that type and name.
+template<typename Widget>
+Widget *widget_of(QWidget *page, const char *name)
+{
+    return part_of<Widget>(*page, QString::fromLatin1(name));
+}
+
 // Runs the application's event loop, performs action inside it and returns the loop's status:
 // 0 when the application ended itself, 99 when it was still running after timeout_ms.
 inline int exec_until_exit(const std::function<void()> &action, int timeout_ms = 20000)

@@ -41,8 +41,9 @@ private slots:
         MainWindow window(nullptr);
         QCOMPARE(window.windowTitle(), QStringLiteral("Pictoriva – Anwendungsverwaltung"));
         auto *home = test::part_of<pages::HomePage>(window);
-        QCOMPARE(home->install_button->text(), QStringLiteral("Installieren"));
-        QCOMPARE(home->uninstall_button->accessibleDescription(),
+        QCOMPARE(test::widget_of<ActionButton>(home, "install_button")->text(),
+                 QStringLiteral("Installieren"));
+        QCOMPARE(test::widget_of<ActionButton>(home, "uninstall_button")->accessibleDescription(),
                  QStringLiteral("Pictoriva von diesem Computer entfernen."));
     }
 

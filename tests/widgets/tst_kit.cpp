@@ -449,8 +449,10 @@ private slots:
         auto *second = new QWidget;
         stack.layout()->addWidget(first);
         stack.layout()->addWidget(second);
-        stack.show_widget(1);
+        stack.show_widget(second);
         QCOMPARE(stack.current_widget(), second);
+        stack.show_widget(first);
+        QCOMPARE(stack.current_widget(), first);
     }
 };
 

@@ -33,12 +33,8 @@ public:
     // Launch: the flow's engine starts the product, then the application ends.
     void launch_button_clicked();
     void exit_button_clicked();
-
-    VeskTextPanel *status_panel;
-    Icon *success_icon;
-    ActionButton *accept_button;
-    ActionButton *decline_button;
-    HContainer *button_container;
+    // The line in the panel (the run's message after an update).
+    void set_text(const QString &text);
 
 protected:
     // Launch has the focus; Escape is Exit.
@@ -46,6 +42,11 @@ protected:
 
 private:
     std::function<void()> launch_product_;
+    VeskTextPanel *status_panel_;
+    Icon *success_icon_;
+    ActionButton *launch_button_;
+    ActionButton *exit_button_;
+    HContainer *button_container_;
 };
 
 class FlowErrorPage : public VContainer
@@ -61,17 +62,6 @@ public:
     // placeholder (the user's settings, or none).
     void set_proxy(const ProxySetting &proxy);
 
-    VeskLabel *title_label;
-    Icon *error_icon;
-    VeskTextPanel *status_panel;
-    VeskLabel *proxy_label;
-    QLineEdit *proxy_field;
-    ActionButton *retry_button;
-    HContainer *proxy_container;
-    ActionButton *accept_button;
-    ActionButton *decline_button;
-    HContainer *button_container;
-
 signals:
     // Retry (or Return in the field): run the flow again through the proxy in the field.
     void retry_requested(const QString &proxy);
@@ -79,6 +69,18 @@ signals:
 protected:
     // Exit has the focus and Escape presses it.
     void showEvent(QShowEvent *event) override;
+
+private:
+    VeskLabel *title_label_;
+    Icon *error_icon_;
+    VeskTextPanel *status_panel_;
+    VeskLabel *proxy_label_;
+    QLineEdit *proxy_field_;
+    ActionButton *retry_button_;
+    HContainer *proxy_container_;
+    ActionButton *apply_button_;
+    ActionButton *exit_button_;
+    HContainer *button_container_;
 };
 
 } // namespace vesk::pages

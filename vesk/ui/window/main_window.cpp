@@ -25,14 +25,6 @@
 
 namespace vesk {
 
-namespace {
-
-// The page stack's order.
-constexpr WindowFlow stack_order[]
-    = {WindowFlow::home, WindowFlow::install, WindowFlow::update, WindowFlow::uninstall};
-
-} // namespace
-
 WindowFlow start_flow_for_arguments(const QStringList &arguments)
 {
     // The first element is the program itself, whatever it is called.
@@ -187,15 +179,33 @@ void MainWindow::initialize()
 
 void MainWindow::navigate(WindowFlow flow)
 {
-    for (int index = 0; index < int(std::size(stack_order)); ++index) {
-        if (stack_order[index] == flow)
-            page_manager_container_->show_widget(index);
-    }
+    page_manager_container_->show_widget(pages_of(flow));
 }
 
 WindowFlow MainWindow::current_flow() const
 {
-    return stack_order[page_manager_container_->layout()->currentIndex()];
+    const QWidget *shown = page_manager_container_->current_widget();
+    for (WindowFlow flow :
+         {WindowFlow::home, WindowFlow::install, WindowFlow::update, WindowFlow::uninstall}) {
+        if (pages_of(flow) == shown)
+            return flow;
+    }
+    return WindowFlow::home;
+}
+
+QWidget *MainWindow::pages_of(WindowFlow flow) const
+{
+    switch (flow) {
+    case WindowFlow::install:
+        return install_pages_;
+    case WindowFlow::update:
+        return update_pages_;
+    case WindowFlow::uninstall:
+        return uninstall_pages_;
+    case WindowFlow::home:
+        break;
+    }
+    return home_page_;
 }
 
 } // namespace vesk

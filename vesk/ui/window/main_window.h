@@ -77,6 +77,8 @@ protected:
 
 private:
     void initialize();
+    // The home page, or the page manager of a flow.
+    QWidget *pages_of(WindowFlow flow) const;
     // Moves the shown window, frame included, inside the screen's available area.
     void keep_on_screen();
 

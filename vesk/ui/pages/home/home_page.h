@@ -17,22 +17,23 @@ class HomePage : public HContainer
 public:
     HomePage();
 
-    VRoundedRectContainer *install_card;
-    Icon *install_icon;
-    ActionButton *install_button;
-    VRoundedRectContainer *update_card;
-    Icon *update_icon;
-    ActionButton *update_button;
-    VRoundedRectContainer *uninstall_card;
-    Icon *uninstall_icon;
-    ActionButton *uninstall_button;
-
 signals:
     void flow_chosen(WindowFlow flow);
 
 protected:
     // Install has the focus whenever the page is shown.
     void showEvent(QShowEvent *event) override;
+
+private:
+    VRoundedRectContainer *install_card_;
+    Icon *install_icon_;
+    ActionButton *install_button_;
+    VRoundedRectContainer *update_card_;
+    Icon *update_icon_;
+    ActionButton *update_button_;
+    VRoundedRectContainer *uninstall_card_;
+    Icon *uninstall_icon_;
+    ActionButton *uninstall_button_;
 };
 
 } // namespace vesk::pages

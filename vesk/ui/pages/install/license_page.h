@@ -26,13 +26,6 @@ public:
     static const QString FETCHING_TEXT;
     static QString fetching_text();
 
-    VeskLabel *title_label;
-    VeskMDTextViewer *text_viewer;
-    ActionButton *accept_button;
-    ActionButton *decline_button;
-    ActionButton *cancel_button;
-    HContainer *button_container;
-
 signals:
     // After each fetch, with its outcome.
     void license_loaded_signal(bool success);
@@ -47,6 +40,12 @@ private:
     void show_buttons(bool license_shown);
 
     bool fetch_scheduled = false;
+    VeskLabel *title_label_;
+    VeskMDTextViewer *text_viewer_;
+    ActionButton *accept_button_;
+    ActionButton *decline_button_;
+    ActionButton *cancel_button_;
+    HContainer *button_container_;
 };
 
 } // namespace vesk::pages::install

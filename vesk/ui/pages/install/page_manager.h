@@ -15,11 +15,14 @@ class InstallPage;
 class FinishPage;
 class ErrorPage;
 
-// The install flow: licence (0), install (1), finish (2), error (3). It only moves forward.
+// The install flow: licence, install, then finish or error. It only moves forward.
 class InstallPageManager : public SContainer
 {
     Q_OBJECT
 public:
+    enum class Page { license, install, finish, error };
+    Q_ENUM(Page)
+
     // reporter: what the flow's engine reports to (the window's linker).
     explicit InstallPageManager(VeskReporter *reporter);
 
@@ -27,11 +30,19 @@ public:
     void show_install_page();
     void show_finish_page();
     void show_error_page(const QString &error_message);
+    Page current_page() const;
 
-    LicensePage *license_page;
-    InstallPage *install_page;
-    FinishPage *finish_page;
-    ErrorPage *error_page;
+    LicensePage *license_page() const { return license_page_; }
+    // Owns the flow's engine; the linker forwards the engine's reports to it.
+    InstallPage *install_page() const { return install_page_; }
+    FinishPage *finish_page() const { return finish_page_; }
+    ErrorPage *error_page() const { return error_page_; }
+
+private:
+    LicensePage *license_page_;
+    InstallPage *install_page_;
+    FinishPage *finish_page_;
+    ErrorPage *error_page_;
 };
 
 } // namespace vesk::pages::install

@@ -22,7 +22,11 @@ public:
 
     void show_uninstall_page();
 
-    UninstallPage *uninstall_page;
+    // Owns the flow's engine; the linker forwards the engine's reports to it.
+    UninstallPage *uninstall_page() const { return uninstall_page_; }
+
+private:
+    UninstallPage *uninstall_page_;
 };
 
 } // namespace vesk::pages::uninstall

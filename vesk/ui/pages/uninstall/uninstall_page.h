@@ -31,18 +31,22 @@ public:
     void set_status(const QString &status);
     void show_finish_button();
 
-    Uninstaller *uninstaller;
-    VeskLabel *uninstall_label;
-    VeskLabel *status_label;
-    VeskTextPanel *progress_panel;
-    ActionButton *uninstall_button;
-    ActionButton *cancel_button;
-    ActionButton *finished_button;
-    HContainer *button_container;
+    // The page's engine.
+    Uninstaller *uninstaller() const { return uninstaller_; }
 
 protected:
     // Uninstall (or, once the run has ended, Finish) has the focus; Escape is Cancel.
     void showEvent(QShowEvent *event) override;
+
+private:
+    Uninstaller *uninstaller_;
+    VeskLabel *uninstall_label_;
+    VeskLabel *status_label_;
+    VeskTextPanel *progress_panel_;
+    ActionButton *uninstall_button_;
+    ActionButton *cancel_button_;
+    ActionButton *finished_button_;
+    HContainer *button_container_;
 };
 
 } // namespace vesk::pages::uninstall

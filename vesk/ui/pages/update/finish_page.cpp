@@ -13,7 +13,7 @@ FinishPage::FinishPage(std::function<void()> launch_product)
 
 void FinishPage::set_success_text(const QString &message)
 {
-    status_panel->setText(message);
+    set_text(message);
 }
 
 } // namespace vesk::pages::update

@@ -31,18 +31,25 @@ public:
     void set_statistics_status(const QString &stats);
     void show_spinner();
     void hide_spinner();
+    // The bar of the current download or extraction.
+    void update_progressbar(int progress);
+    void clear_progressbar();
 
-    Updater *updater;
-    Icon *update_icon;
-    HContainer *status_container;
-    VeskLabel *progress_label;
-    VeskLabel *statistics_label;
-    VeskSpinner *animation;
-    VeskTextPanel *warning_panel;
-    VeskHProgressBar *progressbar;
+    // The page's engine.
+    Updater *updater() const { return updater_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    Updater *updater_;
+    Icon *update_icon_;
+    HContainer *status_container_;
+    VeskLabel *progress_label_;
+    VeskLabel *statistics_label_;
+    VeskSpinner *animation_;
+    VeskTextPanel *warning_panel_;
+    VeskHProgressBar *progressbar_;
 };
 
 } // namespace vesk::pages::update
