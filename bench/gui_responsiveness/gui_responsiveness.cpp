@@ -175,7 +175,7 @@ int main(int argc, char **argv)
     load_configuration(test::configuration_inputs(QStringLiteral("Linux"), environment, home,
                                                   option("--vesk-home"), base_url, ca));
 
-    MainWindow window(nullptr);
+    MainWindow window(nullptr, current_configuration());
     auto *manager = window.findChild<pages::install::InstallPageManager *>();
     using Page = pages::install::InstallPageManager::Page;
     auto *license = manager->license_page();

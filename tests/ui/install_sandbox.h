@@ -72,6 +72,12 @@ inline std::string random_bytes(std::size_t size)
     return bytes;
 }
 
+// The folders of the configuration the sandbox loaded.
+inline const Configuration::Paths &paths()
+{
+    return current_configuration()->paths;
+}
+
 // The part of the window of that type (a flow's pages, the linker, the sidebar), found on the
 // window as Qt's own tools find it; the test fails at once when there is none.
 template<typename Part>

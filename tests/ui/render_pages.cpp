@@ -293,7 +293,7 @@ bool parse_options(int argc, char **argv)
 // The window on its home page, brought to the front; the keyboard does the rest.
 int keyboard_install(QApplication &app)
 {
-    MainWindow window(nullptr);
+    MainWindow window(nullptr, current_configuration());
     window.show();
     window.activateWindow();
     std::printf("page home\n");
@@ -302,10 +302,10 @@ int keyboard_install(QApplication &app)
     // The sandbox's release puts the product's program there, and the configuration file
     // records the installation.
     const bool installed
-        = QFileInfo(VeskPath::APP_DEFAULT_INSTALL_DIR + QStringLiteral("/Pictoriva/qilm"))
+        = QFileInfo(test::paths().default_install_dir + QStringLiteral("/Pictoriva/qilm"))
               .isExecutable()
-        && QFileInfo::exists(VeskPath::APP_USER_DATA_DIR + QLatin1Char('/')
-                             + VeskPath::APP_CONFIG_FILENAME);
+        && QFileInfo::exists(test::paths().user_data_dir + QLatin1Char('/')
+                             + test::paths().config_filename);
     std::printf("installed %s\n", installed ? "yes" : "no");
     std::fflush(stdout);
     return status;
@@ -325,9 +325,10 @@ int main(int argc, char **argv)
     }
     test::InstallSandbox sandbox(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME));
 
-    const int font_id = QFontDatabase::addApplicationFont(VeskFont::CUSTOM_FONT);
+    const int font_id = QFontDatabase::addApplicationFont(current_configuration()->font_file);
     if (font_id < 0) {
-        std::fprintf(stderr, "cannot register %s\n", qPrintable(VeskFont::CUSTOM_FONT));
+        std::fprintf(stderr, "cannot register %s\n",
+                     qPrintable(current_configuration()->font_file));
         return 1;
     }
     QFont font(QFontDatabase::applicationFontFamilies(font_id).value(0));
@@ -343,11 +344,11 @@ int main(int argc, char **argv)
 
     bool ok = true;
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         if (options.unnamed_control) {
             auto *home = part_of<pages::HomePage>(window);
             auto *nameless = new ActionButton(QString());
-            nameless->set_icon(VeskIcons::SEARCH);
+            nameless->set_icon(current_configuration()->icons.search);
             test::widget_of<VRoundedRectContainer>(home, "install_card")
                 ->layout()
                 ->addWidget(nameless);
@@ -422,7 +423,7 @@ int main(int argc, char **argv)
     }
     {
         sandbox.server.script(test::InstallSandbox::LICENSE, {test::Reply::status(404)});
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.show();
         window.activateWindow();
         window.navigate(WindowFlow::install);
@@ -436,7 +437,7 @@ int main(int argc, char **argv)
         update_sandbox.server.script(test::InstallSandbox::APPLICATION_ZIP,
                                      {test::Reply::throttled(std::chrono::milliseconds(20))});
         test::write_previous_installation("1.0.0", "m1", "b1");
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         auto *manager = part_of<pages::update::UpdatePageManager>(window);
         manager->update_page()->updater()->set_platform(
             std::make_shared<test::RecordingHostPlatform>());

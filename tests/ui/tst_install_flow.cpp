@@ -60,7 +60,7 @@ struct Flow
         return test::widget_of<VeskLabel>(page, name)->text();
     }
 
-    MainWindow window {nullptr};
+    MainWindow window {nullptr, current_configuration()};
     pages::install::InstallPageManager *manager
         = part_of<pages::install::InstallPageManager>(window);
     InstallPage *page = manager->install_page();
@@ -160,7 +160,7 @@ private slots:
     {
         sandbox->server.script(test::InstallSandbox::LICENSE,
                                {test::Reply::stall_before_headers(std::chrono::seconds(2))});
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         auto *license = part_of<pages::install::InstallPageManager>(window)->license_page();
         QSignalSpy loaded(license, &pages::install::LicensePage::license_loaded_signal);
         int ticks = 0;
@@ -202,7 +202,7 @@ private slots:
         QFETCH(bool, close_window);
         sandbox->server.script(test::InstallSandbox::LICENSE,
                                {test::Reply::stall_before_headers(std::chrono::minutes(10))});
-        auto window = std::make_unique<MainWindow>(nullptr);
+        auto window = std::make_unique<MainWindow>(nullptr, current_configuration());
         auto *license = part_of<pages::install::InstallPageManager>(*window)->license_page();
         QSignalSpy loaded(license, &pages::install::LicensePage::license_loaded_signal);
         window->show();
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(flow.task_bar()->value(), 0);
         QCOMPARE(flow.total_bar()->value(), 0);
         QCOMPARE(flow.label_text("task_progress_label"), QStringLiteral("Current:"));
-        QCOMPARE(flow.label_text("install_location_label"), VeskPath::APP_DEFAULT_INSTALL_DIR);
+        QCOMPARE(flow.label_text("install_location_label"), test::paths().default_install_dir);
         // Browse sits in the path row.
         QCOMPARE(flow.button("browse_button")->parentWidget(),
                  test::widget_of<QWidget>(flow.page, "input_container"));

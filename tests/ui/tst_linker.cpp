@@ -54,7 +54,7 @@ private slots:
     // The linker is the one reporter of the window's engines.
     void every_flows_engine_reports_to_the_linker()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         auto *linker = part_of<VeskLinker>(window);
         QCOMPARE(part_of<pages::install::InstallPageManager>(window)
                      ->install_page()
@@ -75,7 +75,7 @@ private slots:
 
     void install_reports_reach_the_install_pages()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         QVERIFY(show_install_page(window));
         VeskReporter &reporter = *part_of<VeskLinker>(window);
         auto *manager = part_of<pages::install::InstallPageManager>(window);
@@ -122,7 +122,7 @@ private slots:
 
     void update_reports_reach_the_update_pages()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         VeskReporter &reporter = *part_of<VeskLinker>(window);
         auto *manager = part_of<pages::update::UpdatePageManager>(window);
         auto *page = manager->update_page();
@@ -166,7 +166,7 @@ private slots:
     // one with the steps counted before it, also once the frame has passed.
     void pending_progress_is_shown_before_a_step_is_counted()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         QVERIFY(show_install_page(window));
         VeskReporter &reporter = *part_of<VeskLinker>(window);
         auto *page = part_of<pages::install::InstallPageManager>(window)->install_page();
@@ -189,7 +189,7 @@ private slots:
 
     void uninstall_reports_reach_the_uninstall_page()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         VeskReporter &reporter = *part_of<VeskLinker>(window);
         auto *page = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page();
         auto *panel = test::widget_of<VeskTextPanel>(page, "progress_panel");

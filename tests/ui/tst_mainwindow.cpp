@@ -67,7 +67,7 @@ private slots:
     // This process was started with "uninstall update" (see main below).
     void window_follows_its_command_line()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         QCOMPARE(window.current_flow(), WindowFlow::update);
         // Without showing the window: a shown update page starts its run.
         QVERIFY(part_of<pages::update::UpdatePageManager>(window)->isVisibleTo(&window));
@@ -76,7 +76,7 @@ private slots:
 
     void geometry_is_fixed()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), QSize(1200, 685));
@@ -140,7 +140,7 @@ private slots:
     // brought into sight; a page that fits does not scroll, however tall the others are.
     void small_window_scrolls_only_the_page_that_needs_it()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.navigate(WindowFlow::home);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -176,7 +176,7 @@ private slots:
     // at the designed size it shows the picture itself.
     void banner_keeps_its_shape()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         SideBar *sidebar = part_of<SideBar>(window);
         QCOMPARE(sidebar->image->pixmap().cacheKey(), sidebar->image->image.cacheKey());
         sidebar->set_banner_size(QSize(235, 551));
@@ -188,7 +188,7 @@ private slots:
 
     void home_cards_share_the_width_and_lead_to_their_flows()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.navigate(WindowFlow::home);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -220,7 +220,7 @@ private slots:
 
     void uninstall_flow_opens_ready_and_cancel_exits()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.navigate(WindowFlow::uninstall);
@@ -242,7 +242,7 @@ private slots:
     // to Cancel, not to nothing; Escape is Cancel.
     void install_page_keyboard_order_and_focus()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.navigate(WindowFlow::home); // not the update flow of this process's arguments
         window.show();
         window.activateWindow();

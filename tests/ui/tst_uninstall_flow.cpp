@@ -72,7 +72,7 @@ struct Flow
             && !page->uninstaller()->get_current_thread();
     }
 
-    MainWindow window {nullptr};
+    MainWindow window {nullptr, current_configuration()};
     UninstallPage *page = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page();
 };
 
@@ -94,13 +94,13 @@ private slots:
     {
         const fs::path home = host(sandbox->path(QStringLiteral("home")));
         fs::remove_all(home);
-        install_dir = host(VeskPath::APP_DEFAULT_INSTALL_DIR);
+        install_dir = host(test::paths().default_install_dir);
         test::write_file(install_dir / "Pictoriva/qilm", "#!/bin/sh\n");
-        test::write_file(host(VeskPath::APP_COMPONENT_DIR) / "models/model.bin", "weights");
-        test::write_file(host(VeskPath::APP_BINARIES_DIR) / "installer", "#!/bin/sh\n");
+        test::write_file(host(test::paths().component_dir) / "models/model.bin", "weights");
+        test::write_file(host(test::paths().binaries_dir) / "installer", "#!/bin/sh\n");
         test::write_file(home / ".local/share/applications/Pictoriva.desktop", "[Desktop Entry]\n");
         test::write_file(home / "Desktop/Pictoriva.desktop", "[Desktop Entry]\n");
-        test::write_file(host(VeskPath::APP_USER_DATA_DIR) / "configuration.json",
+        test::write_file(host(test::paths().user_data_dir) / "configuration.json",
                          "{\"application_version\": \"2.0.1\", \"model_version\": \"m2\", "
                          "\"binaries_version\": \"b3\", \"install_directory\": \""
                              + install_dir.string() + "\"}");
@@ -120,7 +120,7 @@ private slots:
 
         // A file of the components that cannot go keeps the run busy while the deletion
         // retries, then ends it with its error line.
-        const fs::path held = host(VeskPath::APP_COMPONENT_DIR) / "models/model.bin";
+        const fs::path held = host(test::paths().component_dir) / "models/model.bin";
         test::UndeletableFile undeletable(held);
         button(page, "uninstall_button")->click();
         const VeskEngineThread *thread = page->uninstaller()->get_current_thread();
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(label_text(page, "status_label"), QStringLiteral("Status:"));
 
         QTRY_VERIFY_WITH_TIMEOUT(flow.finished(), 30000);
-        QCOMPARE(panel_text(page), "Error Deleting " + VeskPath::APP_COMPONENT_DIR + ".");
+        QCOMPARE(panel_text(page), "Error Deleting " + test::paths().component_dir + ".");
         QCOMPARE(label_text(page, "status_label"), QStringLiteral("Status:"));
         QVERIFY(!fs::exists(install_dir / "Pictoriva"));
         undeletable.release();
@@ -170,8 +170,8 @@ private slots:
         QCOMPARE(panel_text(flow.page), last_line);
         QCOMPARE(label_text(flow.page, "status_label"), QStringLiteral("Status:"));
         QCOMPARE(fs::exists(install_dir / "Pictoriva"), !removed);
-        QCOMPARE(fs::exists(host(VeskPath::APP_COMPONENT_DIR)), !removed);
-        QVERIFY(fs::exists(host(VeskPath::APP_BINARIES_DIR) / "installer"));
+        QCOMPARE(fs::exists(host(test::paths().component_dir)), !removed);
+        QVERIFY(fs::exists(host(test::paths().binaries_dir) / "installer"));
         QCOMPARE(test::exec_until_exit([&flow] { button(flow.page, "finished_button")->click(); }),
                  0);
     }
@@ -184,7 +184,7 @@ private slots:
             test::exec_until_exit([&flow] { button(flow.page, "cancel_button")->click(); }, 2000),
             0);
         QVERIFY(fs::exists(install_dir / "Pictoriva/qilm"));
-        QVERIFY(fs::exists(host(VeskPath::APP_COMPONENT_DIR) / "models/model.bin"));
+        QVERIFY(fs::exists(host(test::paths().component_dir) / "models/model.bin"));
     }
 
     // The steps have no point at which to stop: Cancel lets the run end before the
@@ -213,7 +213,7 @@ private slots:
         undeletable.release();
         // The run ended at the application folder, as its own failure row says.
         QVERIFY(fs::exists(held));
-        QVERIFY(fs::exists(host(VeskPath::APP_COMPONENT_DIR) / "models/model.bin"));
+        QVERIFY(fs::exists(host(test::paths().component_dir) / "models/model.bin"));
     }
 
 private:

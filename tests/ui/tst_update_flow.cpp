@@ -46,7 +46,7 @@ struct Flow
         return test::widget_of<VeskTextPanel>(end_page, "status_panel")->text();
     }
 
-    MainWindow window {nullptr};
+    MainWindow window {nullptr, current_configuration()};
     pages::update::UpdatePageManager *manager = part_of<pages::update::UpdatePageManager>(window);
     pages::update::UpdatePage *page = manager->update_page();
     std::shared_ptr<test::RecordingHostPlatform> platform
@@ -83,8 +83,8 @@ private slots:
         QVERIFY(!test::widget_of<VeskSpinner>(flow.page, "animation")->isVisible());
         QCOMPARE(flow.platform->stopped_programs,
                  std::vector<std::string> {
-                     (VeskPath::APP_DEFAULT_INSTALL_DIR + "/Pictoriva/qilm").toStdString()});
-        QVERIFY(QFileInfo(VeskPath::APP_DEFAULT_INSTALL_DIR + "/Pictoriva/payload.bin").exists());
+                     (test::paths().default_install_dir + "/Pictoriva/qilm").toStdString()});
+        QVERIFY(QFileInfo(test::paths().default_install_dir + "/Pictoriva/payload.bin").exists());
         QCOMPARE(
             test::exec_until_exit([&flow] {
                 test::widget_of<ActionButton>(flow.manager->finish_page(), "exit_button")->click();
@@ -155,7 +155,7 @@ private slots:
         proxy_field->clear();
         retry_button->click();
         QVERIFY(flow.ended_on(Page::finish));
-        QVERIFY(QFileInfo(VeskPath::APP_DEFAULT_INSTALL_DIR + "/Pictoriva/payload.bin").exists());
+        QVERIFY(QFileInfo(test::paths().default_install_dir + "/Pictoriva/payload.bin").exists());
     }
 
     void showing_the_page_again_starts_no_second_run()

@@ -30,19 +30,19 @@ HContainer *button_row(ActionButton *decline, ActionButton *accept)
     return row;
 }
 
-ActionButton *exit_button()
+ActionButton *exit_button(const Configuration::Icons &icons)
 {
     auto *button = new ActionButton(QCoreApplication::translate("vesk::pages::EndPages", "Exit"),
                                     VeskStyles::ACTION_BUTTON);
     button->setObjectName(QStringLiteral("exit_button"));
-    button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
+    button->set_icon(icons.cancel, VeskColor::SHADE_3);
     return button;
 }
 
-ActionButton *blue_button(const QString &text)
+ActionButton *blue_button(const QString &text, const Configuration::Icons &icons)
 {
     auto *button = new ActionButton(text, VeskStyles::ACTION_BUTTON_BLUE);
-    button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
+    button->set_icon(icons.apply, VeskColor::WHITE);
     return button;
 }
 
@@ -61,30 +61,31 @@ QString proxy_field_style()
 
 } // namespace
 
-ProxySetting proxy_for_retry(const QString &field)
+ProxySetting proxy_for_retry(const QString &field, const ProxySetting &command_line_proxy)
 {
     const QString proxy = field.trimmed();
     if (!proxy.isEmpty())
         return ProxySetting::given_proxy(proxy);
-    return VeskServer::PROXY.mode == ProxySetting::Mode::none ? ProxySetting::no_proxy()
-                                                              : ProxySetting {};
+    return command_line_proxy.mode == ProxySetting::Mode::none ? ProxySetting::no_proxy()
+                                                               : ProxySetting {};
 }
 
-FlowFinishPage::FlowFinishPage(const QString &text, std::function<void()> launch_product)
+FlowFinishPage::FlowFinishPage(const QString &text, std::function<void()> launch_product,
+                               const Configuration &configuration)
     : VContainer(page_margins(), VeskSizes::PADDING_2), launch_product_(std::move(launch_product))
 {
     status_panel_ = text_panel();
     status_panel_->setObjectName(QStringLiteral("status_panel"));
     mark_status_line(status_panel_->text_panel);
     status_panel_->setText(text);
-    success_icon_ = new Icon(VeskIcons::APPLY, VeskColor::BLUE_1);
+    success_icon_ = new Icon(configuration.icons.apply, VeskColor::BLUE_1);
     success_icon_->setFixedSize(140, 140);
     success_icon_->setAccessibleName(tr("Success"));
-    launch_button_ = blue_button(tr("Launch"));
+    launch_button_ = blue_button(tr("Launch"), configuration.icons);
     launch_button_->setObjectName(QStringLiteral("launch_button"));
     launch_button_->setAccessibleDescription(
         tr("Start %1 and close this window.").arg(VeskText::APP_NAME));
-    exit_button_ = exit_button();
+    exit_button_ = exit_button(configuration.icons);
     button_container_ = button_row(exit_button_, launch_button_);
 
     layout()->addWidget(success_icon_, 0, Qt::AlignCenter);
@@ -119,12 +120,13 @@ void FlowFinishPage::exit_button_clicked()
     exit_application();
 }
 
-FlowErrorPage::FlowErrorPage(const QString &title)
+FlowErrorPage::FlowErrorPage(const QString &title, const Configuration &configuration)
     : VContainer(page_margins(), VeskSizes::PADDING_2)
+    , command_line_proxy_(configuration.server.proxy)
 {
     title_label_ = new VeskLabel(title, VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);
     title_label_->setObjectName(QStringLiteral("title_label"));
-    error_icon_ = new Icon(VeskIcons::ERROR, VeskColor::RED_1);
+    error_icon_ = new Icon(configuration.icons.error, VeskColor::RED_1);
     error_icon_->setFixedSize(140, 140);
     error_icon_->setAccessibleName(tr("Error"));
     status_panel_ = text_panel();
@@ -137,15 +139,15 @@ FlowErrorPage::FlowErrorPage(const QString &title)
     proxy_field_->setAccessibleName(tr("Proxy"));
     retry_button_ = new ActionButton(tr("Retry"), VeskStyles::ACTION_BUTTON);
     retry_button_->setObjectName(QStringLiteral("retry_button"));
-    retry_button_->set_icon(VeskIcons::UPDATE, VeskColor::SHADE_3);
+    retry_button_->set_icon(configuration.icons.update, VeskColor::SHADE_3);
     retry_button_->setAccessibleDescription(tr("Try again through the proxy in the field."));
     proxy_container_ = new HContainer(QMargins(), VeskSizes::PADDING_0);
     proxy_container_->layout()->addWidget(proxy_label_, 0, Qt::AlignVCenter);
     proxy_container_->layout()->addWidget(proxy_field_, 1);
     proxy_container_->layout()->addWidget(retry_button_, 0);
-    apply_button_ = blue_button(tr("Apply"));
+    apply_button_ = blue_button(tr("Apply"), configuration.icons);
     apply_button_->setObjectName(QStringLiteral("apply_button"));
-    exit_button_ = exit_button();
+    exit_button_ = exit_button(configuration.icons);
     button_container_ = button_row(exit_button_, apply_button_);
 
     layout()->addWidget(error_icon_, 0, Qt::AlignCenter);
@@ -166,14 +168,14 @@ FlowErrorPage::FlowErrorPage(const QString &title)
     setTabOrder(proxy_field_, retry_button_);
     setTabOrder(retry_button_, exit_button_);
     setTabOrder(exit_button_, apply_button_);
-    set_proxy(VeskServer::PROXY);
+    set_proxy(command_line_proxy_);
 }
 
 void FlowErrorPage::set_proxy(const ProxySetting &proxy)
 {
     proxy_field_->setText(proxy.mode == ProxySetting::Mode::given ? proxy.url : QString());
     // Empty, the field means what the command line chose.
-    const QString empty_means = VeskServer::PROXY.mode == ProxySetting::Mode::none
+    const QString empty_means = command_line_proxy_.mode == ProxySetting::Mode::none
         ? tr("no proxy")
         : tr("your system's proxy settings");
     proxy_field_->setPlaceholderText(empty_means);

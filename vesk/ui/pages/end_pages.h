@@ -20,15 +20,16 @@
 namespace vesk::pages {
 
 // The proxy a retry uses for the error page's field: what the user typed; when it is empty, the
-// user's own settings (none after /noproxy).
-ProxySetting proxy_for_retry(const QString &field);
+// user's own settings, or none when the command line said /noproxy.
+ProxySetting proxy_for_retry(const QString &field, const ProxySetting &command_line_proxy);
 
 class FlowFinishPage : public VContainer
 {
     Q_OBJECT
 public:
     // launch_product: what Launch does before the application ends.
-    FlowFinishPage(const QString &text, std::function<void()> launch_product);
+    FlowFinishPage(const QString &text, std::function<void()> launch_product,
+                   const Configuration &configuration);
 
     // Launch: the flow's engine starts the product, then the application ends.
     void launch_button_clicked();
@@ -53,7 +54,7 @@ class FlowErrorPage : public VContainer
 {
     Q_OBJECT
 public:
-    explicit FlowErrorPage(const QString &title);
+    FlowErrorPage(const QString &title, const Configuration &configuration);
 
     // Connected to both buttons: after a failed run there is nothing to apply.
     void exit_button_clicked();
@@ -71,6 +72,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    ProxySetting command_line_proxy_;
     VeskLabel *title_label_;
     Icon *error_icon_;
     VeskTextPanel *status_panel_;

@@ -56,7 +56,8 @@ int side_bar_width_for(QSize window_size)
     return width >= MainWindow::MIN_SIDE_BAR_WIDTH ? width : 0;
 }
 
-MainWindow::MainWindow(VeskApplication *app) : app_(app)
+MainWindow::MainWindow(VeskApplication *app, std::shared_ptr<const Configuration> configuration)
+    : app_(app)
 {
     setWindowOpacity(1.0);
     setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
@@ -74,13 +75,13 @@ MainWindow::MainWindow(VeskApplication *app) : app_(app)
     // pages are once they exist.
     linker_ = new VeskLinker(this);
 
-    home_page_ = new pages::HomePage;
-    install_pages_ = new pages::install::InstallPageManager(linker_);
-    update_pages_ = new pages::update::UpdatePageManager(linker_);
-    uninstall_pages_ = new pages::uninstall::UninstallPageManager(linker_);
+    home_page_ = new pages::HomePage(*configuration);
+    install_pages_ = new pages::install::InstallPageManager(linker_, configuration);
+    update_pages_ = new pages::update::UpdatePageManager(linker_, configuration);
+    uninstall_pages_ = new pages::uninstall::UninstallPageManager(linker_, configuration);
     linker_->report_to(install_pages_, update_pages_, uninstall_pages_);
     title_bar_ = new TitleBar;
-    side_bar_ = new SideBar(WINDOW_HEIGHT);
+    side_bar_ = new SideBar(WINDOW_HEIGHT, configuration->icons.side_banner);
 
     title_separator_ = new HSeparator(VeskColor::SHADE_3);
     title_separator_->setObjectName(QStringLiteral("title_separator"));

@@ -11,9 +11,12 @@
 #include <QSize>
 #include <QStringList>
 
+#include <memory>
+
 namespace vesk {
 
 class VeskApplication;
+struct Configuration;
 class VeskLinker;
 class TitleBar;
 class SideBar;
@@ -56,7 +59,8 @@ public:
     // The banner column is not shown narrower than this.
     static constexpr int MIN_SIDE_BAR_WIDTH = WINDOW_HEIGHT / 4;
 
-    explicit MainWindow(VeskApplication *app);
+    // configuration: what the flows' pages and engines work with.
+    MainWindow(VeskApplication *app, std::shared_ptr<const Configuration> configuration);
     ~MainWindow() override;
 
     // Brings the flow's pages to the front; each flow keeps the page it is on.

@@ -40,16 +40,17 @@ void fill_card(VRoundedRectContainer *card, Icon *icon, ActionButton *button,
 
 } // namespace
 
-HomePage::HomePage() : HContainer(page_margins(), VeskSizes::PADDING_2)
+HomePage::HomePage(const Configuration &configuration)
+    : HContainer(page_margins(), VeskSizes::PADDING_2)
 {
     install_card_ = make_card();
-    install_icon_ = make_icon(VeskIcons::INSTALL);
+    install_icon_ = make_icon(configuration.icons.install);
     install_button_ = new ActionButton(tr("Install"), VeskStyles::ACTION_BUTTON);
     update_card_ = make_card();
-    update_icon_ = make_icon(VeskIcons::UPDATE);
+    update_icon_ = make_icon(configuration.icons.update);
     update_button_ = new ActionButton(tr("Update"), VeskStyles::ACTION_BUTTON);
     uninstall_card_ = make_card();
-    uninstall_icon_ = make_icon(VeskIcons::TRASH);
+    uninstall_icon_ = make_icon(configuration.icons.trash);
     uninstall_button_ = new ActionButton(tr("Uninstall"), VeskStyles::ACTION_BUTTON);
 
     fill_card(install_card_, install_icon_, install_button_,

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/buttons.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/icons.h"
@@ -15,7 +16,7 @@ class HomePage : public HContainer
 {
     Q_OBJECT
 public:
-    HomePage();
+    explicit HomePage(const Configuration &configuration);
 
 signals:
     void flow_chosen(WindowFlow flow);

@@ -21,7 +21,7 @@ int total_progress_value(int completed_steps, int step_progress, int install_ste
         + static_cast<int>(static_cast<double>(step_progress) / install_steps);
 }
 
-InstallPage::InstallPage(VeskReporter *reporter)
+InstallPage::InstallPage(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration)
     : VContainer(page_margins(), VeskSizes::PADDING_1)
     , installer_(new Installer(reporter, this))
     , folder_dialog_([](QWidget *parent, const QString &caption, const QString &directory,
@@ -29,41 +29,10 @@ InstallPage::InstallPage(VeskReporter *reporter)
         return QFileDialog::getExistingDirectory(parent, caption, directory, options);
     })
 {
-    button_container_ = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_0);
-    input_container_ = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_0);
-    path_label_container_
-        = new HRoundedRectContainer(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_0,
-                                    QMargins(VeskSizes::PADDING_0, VeskSizes::PADDING_0,
-                                             VeskSizes::PADDING_0, VeskSizes::PADDING_0),
-                                    0, VeskColor::SHADE_2, 1);
-    status_container_ = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_0);
-    path_label_ = body_label(tr("Installation Path:"));
-    install_location_label_ = body_label(VeskPath::APP_DEFAULT_INSTALL_DIR);
-    install_location_label_->setMinimumHeight(30);
-    install_location_label_->label->setAccessibleDescription(path_label_->text());
-    task_progress_label_ = body_label(tr("Current:"));
-    mark_status_line(task_progress_label_->label);
-    statistics_label_ = body_label(QString());
-    task_progressbar_ = new VeskHProgressBar;
-    task_progressbar_->setFixedHeight(40);
-    task_progressbar_->setAccessibleName(tr("Current step"));
-    total_progress_label_ = body_label(tr("Total:"));
-    total_progressbar_ = new VeskHProgressBar;
-    total_progressbar_->setFixedHeight(40);
-    total_progressbar_->setAccessibleName(tr("Whole installation"));
-    install_button_ = new ActionButton(tr("Install"), VeskStyles::ACTION_BUTTON_BLUE);
-    install_button_->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
-    install_button_->setAccessibleDescription(
-        tr("Install %1 into the installation path.").arg(VeskText::APP_NAME));
-    cancel_button_ = new ActionButton(tr("Cancel"), VeskStyles::ACTION_BUTTON);
-    cancel_button_->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
-    browse_button_ = new ActionButton(tr("Browse"), VeskStyles::ACTION_BUTTON);
-    browse_button_->set_icon(VeskIcons::SEARCH, VeskColor::SHADE_3);
-    browse_button_->setAccessibleDescription(tr("Choose the installation path."));
-    animation_ = new VeskSpinner(22, 4, 2, 270, 8, VeskColor::SHADE_0, VeskColor::SHADE_2,
-                                 VeskColor::SHADE_3);
-    animation_->setAccessibleName(tr("Working"));
-    animation_->hide();
+    make_path_row(configuration->paths.default_install_dir, configuration->icons);
+    make_progress_rows();
+    make_buttons(configuration->icons);
+    installer_->set_configuration(std::move(configuration));
     set_object_names({{input_container_, "input_container"},
                       {install_location_label_, "install_location_label"},
                       {task_progress_label_, "task_progress_label"},
@@ -74,7 +43,59 @@ InstallPage::InstallPage(VeskReporter *reporter)
                       {cancel_button_, "cancel_button"},
                       {browse_button_, "browse_button"},
                       {animation_, "animation"}});
+    lay_out();
+    connect_controls();
+}
 
+void InstallPage::make_path_row(const QString &install_dir, const Configuration::Icons &icons)
+{
+    input_container_ = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_0);
+    path_label_container_
+        = new HRoundedRectContainer(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_0,
+                                    QMargins(VeskSizes::PADDING_0, VeskSizes::PADDING_0,
+                                             VeskSizes::PADDING_0, VeskSizes::PADDING_0),
+                                    0, VeskColor::SHADE_2, 1);
+    path_label_ = body_label(tr("Installation Path:"));
+    install_location_label_ = body_label(install_dir);
+    install_location_label_->setMinimumHeight(30);
+    install_location_label_->label->setAccessibleDescription(path_label_->text());
+    browse_button_ = new ActionButton(tr("Browse"), VeskStyles::ACTION_BUTTON);
+    browse_button_->set_icon(icons.search, VeskColor::SHADE_3);
+    browse_button_->setAccessibleDescription(tr("Choose the installation path."));
+}
+
+void InstallPage::make_progress_rows()
+{
+    status_container_ = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_0);
+    task_progress_label_ = body_label(tr("Current:"));
+    mark_status_line(task_progress_label_->label);
+    statistics_label_ = body_label(QString());
+    task_progressbar_ = new VeskHProgressBar;
+    task_progressbar_->setFixedHeight(40);
+    task_progressbar_->setAccessibleName(tr("Current step"));
+    total_progress_label_ = body_label(tr("Total:"));
+    total_progressbar_ = new VeskHProgressBar;
+    total_progressbar_->setFixedHeight(40);
+    total_progressbar_->setAccessibleName(tr("Whole installation"));
+    animation_ = new VeskSpinner(22, 4, 2, 270, 8, VeskColor::SHADE_0, VeskColor::SHADE_2,
+                                 VeskColor::SHADE_3);
+    animation_->setAccessibleName(tr("Working"));
+    animation_->hide();
+}
+
+void InstallPage::make_buttons(const Configuration::Icons &icons)
+{
+    button_container_ = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_0);
+    install_button_ = new ActionButton(tr("Install"), VeskStyles::ACTION_BUTTON_BLUE);
+    install_button_->set_icon(icons.apply, VeskColor::WHITE);
+    install_button_->setAccessibleDescription(
+        tr("Install %1 into the installation path.").arg(VeskText::APP_NAME));
+    cancel_button_ = new ActionButton(tr("Cancel"), VeskStyles::ACTION_BUTTON);
+    cancel_button_->set_icon(icons.cancel, VeskColor::SHADE_3);
+}
+
+void InstallPage::lay_out()
+{
     path_label_container_->layout()->addWidget(install_location_label_, 0, Qt::AlignCenter);
     // Browse sits beside the path box it changes.
     input_container_->layout()->addWidget(path_label_container_, 1);
@@ -92,7 +113,10 @@ InstallPage::InstallPage(VeskReporter *reporter)
     layout()->addWidget(total_progress_label_, 1, Qt::AlignLeft | Qt::AlignBottom);
     layout()->addWidget(total_progressbar_, 0);
     layout()->addWidget(button_container_, 1, Qt::AlignHCenter | Qt::AlignBottom);
+}
 
+void InstallPage::connect_controls()
+{
     connect(install_button_, &QPushButton::clicked, this, &InstallPage::install);
     connect(cancel_button_, &QPushButton::clicked, this, &InstallPage::cancel);
     connect(browse_button_, &QPushButton::clicked, this, &InstallPage::browse);

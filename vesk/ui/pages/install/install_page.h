@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/buttons.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/labels.h"
@@ -11,6 +12,7 @@
 #include <QFileDialog>
 
 #include <functional>
+#include <memory>
 
 namespace vesk {
 class Installer;
@@ -29,8 +31,8 @@ class InstallPage : public VContainer
 {
     Q_OBJECT
 public:
-    // reporter: what the engine reports to (the window's linker).
-    explicit InstallPage(VeskReporter *reporter);
+    // reporter: what the engine reports to (the window's linker); configuration: the engine's.
+    InstallPage(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration);
     ~InstallPage() override;
 
     void install();
@@ -71,6 +73,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The path row, the status line with both bars, and Cancel / Install.
+    void make_path_row(const QString &install_dir, const Configuration::Icons &icons);
+    void make_progress_rows();
+    void make_buttons(const Configuration::Icons &icons);
+    void lay_out();
+    void connect_controls();
+
     Installer *installer_;
     FolderDialog folder_dialog_;
     int total_bar_current_step_ = 0;

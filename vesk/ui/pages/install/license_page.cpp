@@ -19,23 +19,26 @@ QString LicensePage::fetching_text()
     return tr("Fetching License Agreement...");
 }
 
-LicensePage::LicensePage() : VContainer(page_margins(), VeskSizes::PADDING_2)
+LicensePage::LicensePage(const Configuration &configuration)
+    : VContainer(page_margins(), VeskSizes::PADDING_2)
+    , license_urls_(configuration.server.license_file_urls)
 {
     title_label_
         = new VeskLabel(tr("License Agreement"), VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);
     text_viewer_ = new VeskMDTextViewer(QMargins(), VeskSizes::BORDER_RADIUS_1, VeskColor::SHADE_0,
                                         VeskColor::SHADE_2, 1);
     text_viewer_->text_viewer->setAccessibleName(title_label_->text());
+    text_viewer_->set_connection(configuration.server.ca_bundle, configuration.server.proxy);
     accept_button_ = new ActionButton(tr("Accept"), VeskStyles::ACTION_BUTTON_BLUE);
     accept_button_->setAccessibleDescription(tr("Accept the license agreement and go on."));
-    accept_button_->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
+    accept_button_->set_icon(configuration.icons.apply, VeskColor::WHITE);
     accept_button_->hide();
     decline_button_ = new ActionButton(tr("Decline"), VeskStyles::ACTION_BUTTON);
     decline_button_->setAccessibleDescription(tr("Decline the license agreement and close."));
-    decline_button_->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
+    decline_button_->set_icon(configuration.icons.cancel, VeskColor::SHADE_3);
     decline_button_->hide();
     cancel_button_ = new ActionButton(tr("Cancel"), VeskStyles::ACTION_BUTTON);
-    cancel_button_->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
+    cancel_button_->set_icon(configuration.icons.cancel, VeskColor::SHADE_3);
     set_object_names({{text_viewer_, "text_viewer"},
                       {accept_button_, "accept_button"},
                       {decline_button_, "decline_button"},
@@ -81,7 +84,7 @@ void LicensePage::load_license()
 {
     // The window keeps answering while the fetch runs; until it ends only Cancel is offered.
     show_buttons(false);
-    text_viewer_->load_md_url();
+    text_viewer_->load_md_urls(license_urls_);
 }
 
 void LicensePage::license_fetched(bool loaded)

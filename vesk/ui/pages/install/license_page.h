@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/buttons.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/labels.h"
@@ -15,7 +16,7 @@ class LicensePage : public VContainer
 {
     Q_OBJECT
 public:
-    LicensePage();
+    explicit LicensePage(const Configuration &configuration);
 
     // Starts the fetch; license_loaded_signal follows when it ends.
     void load_license();
@@ -40,6 +41,7 @@ private:
     void show_buttons(bool license_shown);
 
     bool fetch_scheduled = false;
+    QStringList license_urls_; // the licence on every mirror, the primary's first
     VeskLabel *title_label_;
     VeskMDTextViewer *text_viewer_;
     ActionButton *accept_button_;

@@ -10,12 +10,15 @@
 
 namespace vesk::pages::install {
 
-InstallPageManager::InstallPageManager(VeskReporter *reporter)
-    : license_page_(new LicensePage)
-    , install_page_(new InstallPage(reporter))
+InstallPageManager::InstallPageManager(VeskReporter *reporter,
+                                       std::shared_ptr<const Configuration> configuration)
+    : configuration_(std::move(configuration))
+    , license_page_(new LicensePage(*configuration_))
+    , install_page_(new InstallPage(reporter, configuration_))
     , finish_page_(new FinishPage(
-          [installer = install_page_->installer()] { installer->launch_application(); }))
-    , error_page_(new ErrorPage)
+          [installer = install_page_->installer()] { installer->launch_application(); },
+          *configuration_))
+    , error_page_(new ErrorPage(*configuration_))
 {
     layout()->addWidget(license_page_);
     layout()->addWidget(install_page_);
@@ -24,7 +27,7 @@ InstallPageManager::InstallPageManager(VeskReporter *reporter)
     connect(license_page_, &LicensePage::accepted, this, &InstallPageManager::show_install_page);
     // Retry runs the installation again on its page, through the proxy of the error page.
     connect(error_page_, &ErrorPage::retry_requested, this, [this](const QString &proxy) {
-        install_page_->installer()->set_proxy(proxy_for_retry(proxy));
+        install_page_->installer()->set_proxy(proxy_for_retry(proxy, configuration_->server.proxy));
         show_install_page();
         install_page_->retry();
     });

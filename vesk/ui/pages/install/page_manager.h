@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/containers.h"
+
+#include <memory>
 
 namespace vesk {
 class VeskReporter;
@@ -23,8 +26,9 @@ public:
     enum class Page { license, install, finish, error };
     Q_ENUM(Page)
 
-    // reporter: what the flow's engine reports to (the window's linker).
-    explicit InstallPageManager(VeskReporter *reporter);
+    // reporter: what the flow's engine reports to (the window's linker); configuration: the
+    // engine's and the pages'.
+    InstallPageManager(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration);
 
     void show_license_page();
     void show_install_page();
@@ -39,6 +43,7 @@ public:
     ErrorPage *error_page() const { return error_page_; }
 
 private:
+    std::shared_ptr<const Configuration> configuration_;
     LicensePage *license_page_;
     InstallPage *install_page_;
     FinishPage *finish_page_;

@@ -6,8 +6,9 @@
 
 namespace vesk::pages::uninstall {
 
-UninstallPageManager::UninstallPageManager(VeskReporter *reporter)
-    : uninstall_page_(new UninstallPage(reporter))
+UninstallPageManager::UninstallPageManager(VeskReporter *reporter,
+                                           std::shared_ptr<const Configuration> configuration)
+    : uninstall_page_(new UninstallPage(reporter, std::move(configuration)))
 {
     layout()->addWidget(uninstall_page_);
     show_uninstall_page();

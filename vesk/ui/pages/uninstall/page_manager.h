@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/containers.h"
+
+#include <memory>
 
 namespace vesk {
 class VeskReporter;
@@ -17,8 +20,10 @@ class UninstallPageManager : public SContainer
 {
     Q_OBJECT
 public:
-    // reporter: what the flow's engine reports to (the window's linker).
-    explicit UninstallPageManager(VeskReporter *reporter);
+    // reporter: what the flow's engine reports to (the window's linker); configuration: the
+    // engine's and the page's.
+    UninstallPageManager(VeskReporter *reporter,
+                         std::shared_ptr<const Configuration> configuration);
 
     void show_uninstall_page();
 

@@ -13,10 +13,13 @@
 
 namespace vesk::pages::uninstall {
 
-UninstallPage::UninstallPage(VeskReporter *reporter)
+UninstallPage::UninstallPage(VeskReporter *reporter,
+                             std::shared_ptr<const Configuration> configuration)
     : VContainer(page_margins(), VeskSizes::PADDING_1)
     , uninstaller_(new Uninstaller(reporter, this))
 {
+    const Configuration::Icons icons = configuration->icons;
+    uninstaller_->set_configuration(std::move(configuration));
     uninstall_label_ = new VeskLabel(tr("The universe will bring us back together"),
                                      VeskStyles::LABEL_SIZE_1, VeskColor::SHADE_3);
     status_label_ = new VeskLabel(tr("Status:"), VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
@@ -25,13 +28,13 @@ UninstallPage::UninstallPage(VeskReporter *reporter)
     mark_status_line(progress_panel_->text_panel);
     progress_panel_->setText(tr("Ready to uninstall %1.").arg(VeskText::APP_NAME));
     uninstall_button_ = new ActionButton(tr("Uninstall"), VeskStyles::ACTION_BUTTON_BLUE);
-    uninstall_button_->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
+    uninstall_button_->set_icon(icons.apply, VeskColor::WHITE);
     uninstall_button_->setAccessibleDescription(
         tr("Remove %1 from this computer.").arg(VeskText::APP_NAME));
     cancel_button_ = new ActionButton(tr("Cancel"), VeskStyles::ACTION_BUTTON);
-    cancel_button_->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
+    cancel_button_->set_icon(icons.cancel, VeskColor::SHADE_3);
     finished_button_ = new ActionButton(tr("Finish"), VeskStyles::ACTION_BUTTON_BLUE);
-    finished_button_->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
+    finished_button_->set_icon(icons.apply, VeskColor::WHITE);
     finished_button_->hide();
     set_object_names({{uninstall_label_, "uninstall_label"},
                       {status_label_, "status_label"},

@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/buttons.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/labels.h"
+
+#include <memory>
 
 namespace vesk {
 class Uninstaller;
@@ -20,8 +23,8 @@ class UninstallPage : public VContainer
 {
     Q_OBJECT
 public:
-    // reporter: what the engine reports to (the window's linker).
-    explicit UninstallPage(VeskReporter *reporter);
+    // reporter: what the engine reports to (the window's linker); configuration: the engine's.
+    UninstallPage(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration);
     // The engine thread must not outlive the page whose engine it runs.
     ~UninstallPage() override;
 

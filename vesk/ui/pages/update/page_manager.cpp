@@ -9,11 +9,13 @@
 
 namespace vesk::pages::update {
 
-UpdatePageManager::UpdatePageManager(VeskReporter *reporter)
-    : update_page_(new UpdatePage(reporter))
-    , finish_page_(
-          new FinishPage([updater = update_page_->updater()] { updater->launch_application(); }))
-    , error_page_(new ErrorPage)
+UpdatePageManager::UpdatePageManager(VeskReporter *reporter,
+                                     std::shared_ptr<const Configuration> configuration)
+    : configuration_(std::move(configuration))
+    , update_page_(new UpdatePage(reporter, configuration_))
+    , finish_page_(new FinishPage(
+          [updater = update_page_->updater()] { updater->launch_application(); }, *configuration_))
+    , error_page_(new ErrorPage(*configuration_))
 {
     layout()->addWidget(update_page_);
     layout()->addWidget(finish_page_);
@@ -21,7 +23,7 @@ UpdatePageManager::UpdatePageManager(VeskReporter *reporter)
     // Retry shows the update page again, which starts a new run, through the proxy of the error
     // page.
     connect(error_page_, &ErrorPage::retry_requested, this, [this](const QString &proxy) {
-        update_page_->updater()->set_proxy(proxy_for_retry(proxy));
+        update_page_->updater()->set_proxy(proxy_for_retry(proxy, configuration_->server.proxy));
         show_update_page();
     });
     show_update_page();

@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/containers.h"
+
+#include <memory>
 
 namespace vesk {
 class VeskReporter;
@@ -23,8 +26,9 @@ public:
     enum class Page { update, finish, error };
     Q_ENUM(Page)
 
-    // reporter: what the flow's engine reports to (the window's linker).
-    explicit UpdatePageManager(VeskReporter *reporter);
+    // reporter: what the flow's engine reports to (the window's linker); configuration: the
+    // engine's and the pages'.
+    UpdatePageManager(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration);
 
     void show_update_page();
     void show_finish_page(const QString &success_message);
@@ -37,6 +41,7 @@ public:
     ErrorPage *error_page() const { return error_page_; }
 
 private:
+    std::shared_ptr<const Configuration> configuration_;
     UpdatePage *update_page_;
     FinishPage *finish_page_;
     ErrorPage *error_page_;

@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/icons.h"
 #include "vesk/ui/kit/labels.h"
 #include "vesk/ui/kit/progress_bar.h"
 #include "vesk/ui/kit/spinner.h"
+
+#include <memory>
 
 namespace vesk {
 class Updater;
@@ -22,8 +25,8 @@ class UpdatePage : public VContainer
 {
     Q_OBJECT
 public:
-    // reporter: what the engine reports to (the window's linker).
-    explicit UpdatePage(VeskReporter *reporter);
+    // reporter: what the engine reports to (the window's linker); configuration: the engine's.
+    UpdatePage(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration);
 
     // Starts the run, unless one is already running (the page shown again meanwhile).
     void launch_update();
