@@ -56,8 +56,7 @@ char *argv[] = {program_name, nullptr};
 
 TEST(Application, FontIconAndHiddenWindow)
 {
-    load_configuration(inputs_with_home(PICTORIVA_SOURCE_VESK));
-    VeskApplication app(argc, argv);
+    VeskApplication app(argc, argv, load_configuration(inputs_with_home(PICTORIVA_SOURCE_VESK)));
     EXPECT_EQ(QApplication::font().family(), "Open Sans");
     EXPECT_EQ(QApplication::font().pointSize(), 11);
     EXPECT_FALSE(QApplication::windowIcon().isNull());

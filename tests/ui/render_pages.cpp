@@ -293,7 +293,7 @@ bool parse_options(int argc, char **argv)
 // The window on its home page, brought to the front; the keyboard does the rest.
 int keyboard_install(QApplication &app)
 {
-    MainWindow window(nullptr);
+    MainWindow window(nullptr, current_configuration());
     window.show();
     window.activateWindow();
     std::printf("page home\n");
@@ -302,10 +302,10 @@ int keyboard_install(QApplication &app)
     // The sandbox's release puts the product's program there, and the configuration file
     // records the installation.
     const bool installed
-        = QFileInfo(VeskPath::APP_DEFAULT_INSTALL_DIR + QStringLiteral("/Pictoriva/qilm"))
+        = QFileInfo(test::paths().default_install_dir + QStringLiteral("/Pictoriva/qilm"))
               .isExecutable()
-        && QFileInfo::exists(VeskPath::APP_USER_DATA_DIR + QLatin1Char('/')
-                             + VeskPath::APP_CONFIG_FILENAME);
+        && QFileInfo::exists(test::paths().user_data_dir + QLatin1Char('/')
+                             + test::paths().config_filename);
     std::printf("installed %s\n", installed ? "yes" : "no");
     std::fflush(stdout);
     return status;
@@ -325,9 +325,10 @@ int main(int argc, char **argv)
     }
     test::InstallSandbox sandbox(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME));
 
-    const int font_id = QFontDatabase::addApplicationFont(VeskFont::CUSTOM_FONT);
+    const int font_id = QFontDatabase::addApplicationFont(current_configuration()->font_file);
     if (font_id < 0) {
-        std::fprintf(stderr, "cannot register %s\n", qPrintable(VeskFont::CUSTOM_FONT));
+        std::fprintf(stderr, "cannot register %s\n",
+                     qPrintable(current_configuration()->font_file));
         return 1;
     }
     QFont font(QFontDatabase::applicationFontFamilies(font_id).value(0));
@@ -343,15 +344,18 @@ int main(int argc, char **argv)
 
     bool ok = true;
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         if (options.unnamed_control) {
             auto *home = part_of<pages::HomePage>(window);
             auto *nameless = new ActionButton(QString());
-            nameless->set_icon(VeskIcons::SEARCH);
-            home->install_card->layout()->addWidget(nameless);
+            nameless->set_icon(current_configuration()->icons.search);
+            test::widget_of<VRoundedRectContainer>(home, "install_card")
+                ->layout()
+                ->addWidget(nameless);
         }
         if (options.squeezed_button)
-            part_of<pages::HomePage>(window)->install_button->setFixedWidth(24);
+            test::widget_of<ActionButton>(part_of<pages::HomePage>(window), "install_button")
+                ->setFixedWidth(24);
         window.show();
         window.activateWindow();
         if (options.designed_size) {
@@ -362,15 +366,15 @@ int main(int argc, char **argv)
 
         window.navigate(WindowFlow::install);
         auto *manager = part_of<pages::install::InstallPageManager>(window);
-        ok &= wait_for_license(manager->license_page);
+        ok &= wait_for_license(manager->license_page());
         ok &= save(window, QStringLiteral("02-license-loaded"));
 
-        manager->license_page->accept_button->click();
+        test::widget_of<ActionButton>(manager->license_page(), "accept_button")->click();
         ok &= save(window, QStringLiteral("04-install-before"));
 
-        auto *page = manager->install_page;
-        page->install_button->hide();
-        page->browse_button->setEnabled(false);
+        auto *page = manager->install_page();
+        test::widget_of<ActionButton>(page, "install_button")->hide();
+        test::widget_of<ActionButton>(page, "browse_button")->setEnabled(false);
         page->update_task_status(engine("Downloading Pictoriva - 2.0.1"));
         page->update_statistics_status(QStringLiteral("21.4 / 48.0 MB - 8.3 MB/s"));
         page->show_spinner();
@@ -413,17 +417,17 @@ int main(int argc, char **argv)
                              "Options) cannot be reached: Failed to connect to "
                              "proxy.corp.example port 8080 after 3001 ms: Couldn't connect to "
                              "server"));
-        manager->error_page->proxy_field->setText(
-            QStringLiteral("http://proxy2.corp.example:3128"));
+        test::widget_of<QLineEdit>(manager->error_page(), "proxy_field")
+            ->setText(QStringLiteral("http://proxy2.corp.example:3128"));
         ok &= save(window, QStringLiteral("08-error-proxy"));
     }
     {
         sandbox.server.script(test::InstallSandbox::LICENSE, {test::Reply::status(404)});
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.show();
         window.activateWindow();
         window.navigate(WindowFlow::install);
-        ok &= wait_for_license(part_of<pages::install::InstallPageManager>(window)->license_page);
+        ok &= wait_for_license(part_of<pages::install::InstallPageManager>(window)->license_page());
         ok &= save(window, QStringLiteral("03-license-failed"));
     }
     {
@@ -433,18 +437,22 @@ int main(int argc, char **argv)
         update_sandbox.server.script(test::InstallSandbox::APPLICATION_ZIP,
                                      {test::Reply::throttled(std::chrono::milliseconds(20))});
         test::write_previous_installation("1.0.0", "m1", "b1");
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         auto *manager = part_of<pages::update::UpdatePageManager>(window);
-        manager->update_page->updater->set_platform(
+        manager->update_page()->updater()->set_platform(
             std::make_shared<test::RecordingHostPlatform>());
         window.show();
         window.activateWindow();
         window.navigate(WindowFlow::update);
         ok &= wait_until([&] {
-            return manager->update_page->statistics_label->text().endsWith(QStringLiteral("MB/s"));
+            return test::widget_of<VeskLabel>(manager->update_page(), "statistics_label")
+                ->text()
+                .endsWith(QStringLiteral("MB/s"));
         });
         ok &= save(window, QStringLiteral("09-update-running"));
-        ok &= wait_until([&] { return manager->current_widget() == manager->finish_page; });
+        ok &= wait_until([&] {
+            return manager->current_page() == pages::update::UpdatePageManager::Page::finish;
+        });
         ok &= save(window, QStringLiteral("10-update-finish"));
         manager->show_finish_page(engine("Pictoriva is already up-to-date!"));
         ok &= save(window, QStringLiteral("11-update-up-to-date"));
@@ -459,7 +467,7 @@ int main(int argc, char **argv)
                    "some space on /home and try again."));
         ok &= save(window, QStringLiteral("12-update-error-disk-full"));
         window.navigate(WindowFlow::uninstall);
-        auto *uninstall = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page;
+        auto *uninstall = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page();
         ok &= save(window, QStringLiteral("13-uninstall-ready"));
         uninstall->set_status(engine("Removing application components"));
         ok &= save(window, QStringLiteral("14-uninstall-running"));

@@ -32,15 +32,15 @@ public:
 inline void write_previous_installation(const QString &application, const QString &model,
                                         const QString &binaries)
 {
-    const std::filesystem::path install_dir(VeskPath::APP_DEFAULT_INSTALL_DIR.toStdString());
+    const std::filesystem::path install_dir(test::paths().default_install_dir.toStdString());
     write_file(install_dir / "Pictoriva/qilm", "#!/bin/sh\nexit 0\n");
     std::filesystem::permissions(install_dir / "Pictoriva/qilm", std::filesystem::perms::owner_all);
-    write_file(std::filesystem::path(VeskPath::APP_COMPONENT_DIR.toStdString())
+    write_file(std::filesystem::path(test::paths().component_dir.toStdString())
                    / "models/model.bin",
                "weights " + model.toStdString());
-    write_file(std::filesystem::path(VeskPath::APP_INSTALLER_PATH.toStdString()), "installer");
-    write_file(std::filesystem::path(VeskPath::APP_USER_DATA_DIR.toStdString())
-                   / VeskPath::APP_CONFIG_FILENAME.toStdString(),
+    write_file(std::filesystem::path(test::paths().installer_path.toStdString()), "installer");
+    write_file(std::filesystem::path(test::paths().user_data_dir.toStdString())
+                   / test::paths().config_filename.toStdString(),
                "{\"application_version\": \"" + application.toStdString()
                    + "\", \"model_version\": \"" + model.toStdString()
                    + "\", \"binaries_version\": \"" + binaries.toStdString()

@@ -102,11 +102,10 @@ VeskMDTextViewer::~VeskMDTextViewer()
     abandon_fetch();
 }
 
-void VeskMDTextViewer::load_md_url()
+void VeskMDTextViewer::set_connection(const QString &ca_bundle, const ProxySetting &proxy)
 {
-    load_md_urls(VeskServer::LICENSE_FILE_URLS.isEmpty()
-                     ? QStringList {VeskServer::LICENSE_FILE_URL}
-                     : VeskServer::LICENSE_FILE_URLS);
+    ca_bundle_ = ca_bundle;
+    proxy_ = proxy;
 }
 
 namespace {
@@ -164,8 +163,8 @@ void VeskMDTextViewer::load_md_urls(const QStringList &urls)
     abandon_fetch();
     loading = true;
     const std::uint64_t number = ++fetch_number;
-    fetch_thread = std::jthread([this, urls, number, ca_bundle = VeskServer::CA_BUNDLE,
-                                 proxy = VeskServer::PROXY](const std::stop_token &stop) {
+    fetch_thread = std::jthread([this, urls, number, ca_bundle = ca_bundle_,
+                                 proxy = proxy_](const std::stop_token &stop) {
         const FetchOutcome outcome = fetch_first_markdown(urls, ca_bundle, proxy, stop);
         if (stop.stop_requested())
             return;

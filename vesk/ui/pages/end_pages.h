@@ -20,25 +20,22 @@
 namespace vesk::pages {
 
 // The proxy a retry uses for the error page's field: what the user typed; when it is empty, the
-// user's own settings (none after /noproxy).
-ProxySetting proxy_for_retry(const QString &field);
+// user's own settings, or none when the command line said /noproxy.
+ProxySetting proxy_for_retry(const QString &field, const ProxySetting &command_line_proxy);
 
 class FlowFinishPage : public VContainer
 {
     Q_OBJECT
 public:
     // launch_product: what Launch does before the application ends.
-    FlowFinishPage(const QString &text, std::function<void()> launch_product);
+    FlowFinishPage(const QString &text, std::function<void()> launch_product,
+                   const Configuration &configuration);
 
     // Launch: the flow's engine starts the product, then the application ends.
     void launch_button_clicked();
     void exit_button_clicked();
-
-    VeskTextPanel *status_panel;
-    Icon *success_icon;
-    ActionButton *accept_button;
-    ActionButton *decline_button;
-    HContainer *button_container;
+    // The line in the panel (the run's message after an update).
+    void set_text(const QString &text);
 
 protected:
     // Launch has the focus; Escape is Exit.
@@ -46,13 +43,18 @@ protected:
 
 private:
     std::function<void()> launch_product_;
+    VeskTextPanel *status_panel_;
+    Icon *success_icon_;
+    ActionButton *launch_button_;
+    ActionButton *exit_button_;
+    HContainer *button_container_;
 };
 
 class FlowErrorPage : public VContainer
 {
     Q_OBJECT
 public:
-    explicit FlowErrorPage(const QString &title);
+    FlowErrorPage(const QString &title, const Configuration &configuration);
 
     // Connected to both buttons: after a failed run there is nothing to apply.
     void exit_button_clicked();
@@ -61,17 +63,6 @@ public:
     // placeholder (the user's settings, or none).
     void set_proxy(const ProxySetting &proxy);
 
-    VeskLabel *title_label;
-    Icon *error_icon;
-    VeskTextPanel *status_panel;
-    VeskLabel *proxy_label;
-    QLineEdit *proxy_field;
-    ActionButton *retry_button;
-    HContainer *proxy_container;
-    ActionButton *accept_button;
-    ActionButton *decline_button;
-    HContainer *button_container;
-
 signals:
     // Retry (or Return in the field): run the flow again through the proxy in the field.
     void retry_requested(const QString &proxy);
@@ -79,6 +70,19 @@ signals:
 protected:
     // Exit has the focus and Escape presses it.
     void showEvent(QShowEvent *event) override;
+
+private:
+    ProxySetting command_line_proxy_;
+    VeskLabel *title_label_;
+    Icon *error_icon_;
+    VeskTextPanel *status_panel_;
+    VeskLabel *proxy_label_;
+    QLineEdit *proxy_field_;
+    ActionButton *retry_button_;
+    HContainer *proxy_container_;
+    ActionButton *apply_button_;
+    ActionButton *exit_button_;
+    HContainer *button_container_;
 };
 
 } // namespace vesk::pages

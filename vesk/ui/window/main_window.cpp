@@ -25,14 +25,6 @@
 
 namespace vesk {
 
-namespace {
-
-// The page stack's order.
-constexpr WindowFlow stack_order[]
-    = {WindowFlow::home, WindowFlow::install, WindowFlow::update, WindowFlow::uninstall};
-
-} // namespace
-
 WindowFlow start_flow_for_arguments(const QStringList &arguments)
 {
     // The first element is the program itself, whatever it is called.
@@ -64,7 +56,8 @@ int side_bar_width_for(QSize window_size)
     return width >= MainWindow::MIN_SIDE_BAR_WIDTH ? width : 0;
 }
 
-MainWindow::MainWindow(VeskApplication *app) : app_(app)
+MainWindow::MainWindow(VeskApplication *app, std::shared_ptr<const Configuration> configuration)
+    : app_(app)
 {
     setWindowOpacity(1.0);
     setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
@@ -82,13 +75,13 @@ MainWindow::MainWindow(VeskApplication *app) : app_(app)
     // pages are once they exist.
     linker_ = new VeskLinker(this);
 
-    home_page_ = new pages::HomePage;
-    install_pages_ = new pages::install::InstallPageManager(linker_);
-    update_pages_ = new pages::update::UpdatePageManager(linker_);
-    uninstall_pages_ = new pages::uninstall::UninstallPageManager(linker_);
+    home_page_ = new pages::HomePage(*configuration);
+    install_pages_ = new pages::install::InstallPageManager(linker_, configuration);
+    update_pages_ = new pages::update::UpdatePageManager(linker_, configuration);
+    uninstall_pages_ = new pages::uninstall::UninstallPageManager(linker_, configuration);
     linker_->report_to(install_pages_, update_pages_, uninstall_pages_);
     title_bar_ = new TitleBar;
-    side_bar_ = new SideBar(WINDOW_HEIGHT);
+    side_bar_ = new SideBar(WINDOW_HEIGHT, configuration->icons.side_banner);
 
     title_separator_ = new HSeparator(VeskColor::SHADE_3);
     title_separator_->setObjectName(QStringLiteral("title_separator"));
@@ -187,15 +180,33 @@ void MainWindow::initialize()
 
 void MainWindow::navigate(WindowFlow flow)
 {
-    for (int index = 0; index < int(std::size(stack_order)); ++index) {
-        if (stack_order[index] == flow)
-            page_manager_container_->show_widget(index);
-    }
+    page_manager_container_->show_widget(pages_of(flow));
 }
 
 WindowFlow MainWindow::current_flow() const
 {
-    return stack_order[page_manager_container_->layout()->currentIndex()];
+    const QWidget *shown = page_manager_container_->current_widget();
+    for (WindowFlow flow :
+         {WindowFlow::home, WindowFlow::install, WindowFlow::update, WindowFlow::uninstall}) {
+        if (pages_of(flow) == shown)
+            return flow;
+    }
+    return WindowFlow::home;
+}
+
+QWidget *MainWindow::pages_of(WindowFlow flow) const
+{
+    switch (flow) {
+    case WindowFlow::install:
+        return install_pages_;
+    case WindowFlow::update:
+        return update_pages_;
+    case WindowFlow::uninstall:
+        return uninstall_pages_;
+    case WindowFlow::home:
+        break;
+    }
+    return home_page_;
 }
 
 } // namespace vesk

@@ -5,15 +5,18 @@
 // The installer's only top-level window: sidebar banner, title bar and the stack of flow pages.
 // The command line chooses the start flow; the home page's cards navigate to the others.
 
-#include "vesk/ui/window/window_flow.h"
+#include "vesk/ui/kit/window_flow.h"
 
 #include <QMainWindow>
 #include <QSize>
 #include <QStringList>
 
+#include <memory>
+
 namespace vesk {
 
 class VeskApplication;
+struct Configuration;
 class VeskLinker;
 class TitleBar;
 class SideBar;
@@ -56,7 +59,8 @@ public:
     // The banner column is not shown narrower than this.
     static constexpr int MIN_SIDE_BAR_WIDTH = WINDOW_HEIGHT / 4;
 
-    explicit MainWindow(VeskApplication *app);
+    // configuration: what the flows' pages and engines work with.
+    MainWindow(VeskApplication *app, std::shared_ptr<const Configuration> configuration);
     ~MainWindow() override;
 
     // Brings the flow's pages to the front; each flow keeps the page it is on.
@@ -77,6 +81,8 @@ protected:
 
 private:
     void initialize();
+    // The home page, or the page manager of a flow.
+    QWidget *pages_of(WindowFlow flow) const;
     // Moves the shown window, frame included, inside the screen's available area.
     void keep_on_screen();
 

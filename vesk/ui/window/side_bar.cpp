@@ -22,11 +22,11 @@ Icon::Icon(const QString &path) : image(path)
 
 } // namespace sidebar
 
-SideBar::SideBar(int window_height) : VContainer(QMargins(0, 0, 0, 0), 0)
+SideBar::SideBar(int window_height, const QString &banner) : VContainer(QMargins(0, 0, 0, 0), 0)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout()->setAlignment(Qt::AlignTop);
-    image = new sidebar::Icon(VeskIcons::SIDE_BANNER);
+    image = new sidebar::Icon(banner);
     image->setAccessibleName(tr("%1 banner").arg(VeskText::APP_NAME));
     layout()->addWidget(image, 0);
     set_banner_size(QSize(window_height / 2, window_height));
