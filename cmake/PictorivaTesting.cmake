@@ -5,7 +5,8 @@
 #                    [LABELS <labels...>] [TIMEOUT <seconds>] [ARGS <args...>])
 #
 # One executable per test unit (tests/<layer>/tst_<unit>.cpp), registered with CTest.
-# GUI     the test builds widgets: it runs on the offscreen platform, no display needed.
+# GUI     the test builds widgets: it runs on the offscreen platform, no display needed, with
+#         a 1600 x 900 screen (tests/support/offscreen-screen.json).
 # WINE    the test is a Windows program of the cross tree: it runs under the Wine prefix made
 #         for this test run (fixture "wine_prefix").
 include_guard(GLOBAL)
@@ -23,6 +24,9 @@ function(pictoriva_add_test name)
     set(environment "QT_QPA_PLATFORM=offscreen")
     if(ARG_GUI)
         list(APPEND labels gui)
+        # The window fits the screen it opens on: the offscreen platform's own screen (800 x 800)
+        # would make it smaller than designed.
+        set(environment "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen-screen.json")
     endif()
     if(ARG_WINE)
         list(APPEND labels wine)

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace vesk::launcher {
@@ -129,7 +130,18 @@ bool write_entry(KnownDirectories &directories, const os_string &target, const P
     return true;
 }
 
-void unpack(const std::vector<PayloadEntry> &entries, const SystemAccess &system)
+// A second parent leaves the unpack directory to the run that holds it and stops with
+// Windows Installer's "another installation is in progress", which deployment tools know; a
+// person who started it sees which installer runs.
+[[noreturn]] void stop_for_another_run(const UnpackHolder &holder, bool quiet)
+{
+    os::report_unpack_directory_in_use(unpack_directory, holder);
+    if (!quiet)
+        os::show_message(in_use_title, in_use_message(holder));
+    std::exit(os::unpack_directory_in_use_status);
+}
+
+void unpack(const std::vector<PayloadEntry> &entries, const SystemAccess &system, bool quiet)
 {
     KnownDirectories directories(
         [&system] {
@@ -139,12 +151,20 @@ void unpack(const std::vector<PayloadEntry> &entries, const SystemAccess &system
             return home;
         },
         os::create_directory);
-    run_step([&directories] {
-        os::claim_unpack_directory(unpack_directory);
+    std::optional<UnpackHolder> other_run;
+    run_step([&directories, &other_run] {
+        os::UnpackClaim claim = os::claim_unpack_directory(unpack_directory);
+        if (!claim.claimed) {
+            other_run = std::move(claim.holder);
+            return true;
+        }
         cleanup_armed = true;
         directories.create_directory_cached(unpack_directory);
         return true;
     });
+    // Outside the step: an interrupt may end the process while the message is open.
+    if (other_run)
+        stop_for_another_run(*other_run, quiet);
     for (const PayloadEntry &entry : entries) {
         const os_string target = make_target_path(unpack_directory, entry.name);
         run_step([&] { return write_entry(directories, target, entry); });
@@ -201,7 +221,7 @@ int run_launcher(int argc, os_char **argv)
     }
 
     // unpack
-    unpack(entries, system);
+    unpack(entries, system, is_quiet_run(argc, argv));
 
     // launch, wait, clean up
     system.set_env(directory_variable, os::launcher_directory());

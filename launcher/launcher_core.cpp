@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 namespace vesk::launcher {
 
@@ -149,88 +150,143 @@ bool append_inner_program(os_string &output, std::size_t capacity, const SystemA
     return true;
 }
 
+// Each {TOKEN} of a path spec appends its value to output, at most up to capacity; false when
+// the value is not known here.
+using TokenExpansion
+    = bool (*)(os_string &output, std::size_t capacity, const SystemAccess &system);
+
+bool append_temp(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    // A temporary directory that does not fit is left out, as the system call would.
+    if (const auto temp = system.temp_directory();
+        temp && output.size() + temp->size() + 1 <= capacity)
+        output += *temp;
+    strip_trailing_separators(output);
+    return true;
+}
+
+bool append_program(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    const auto argument0 = system.argument0();
+    if (!argument0)
+        stop_on_limit();
+    append_bounded<os_char>(output, *argument0, capacity);
+    return true;
+}
+
+bool append_program_base(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    std::size_t from = 0;
+    if (!append_inner_program(output, capacity, system, from))
+        return false;
+    const os_string_view appended = os_string_view(output).substr(from);
+    if (appended.size() >= 4 && equals_ignoring_case(appended.substr(appended.size() - 4), ".exe"))
+        output.resize(output.size() - 4);
+    return true;
+}
+
+bool append_program_dir(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    std::size_t from = 0;
+    if (!append_inner_program(output, capacity, system, from))
+        return false;
+    const auto cut = os_string_view(output).substr(from).find_last_of(path_separator);
+    if (cut != os_string_view::npos)
+        output.resize(from + cut);
+    return true;
+}
+
+bool append_pid(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    if (const auto parent = system.get_env(parent_variable)) {
+        if (!std::all_of(parent->begin(), parent->end(),
+                         [](os_char c) { return c >= '0' && c <= '9'; }))
+            stop_on_limit();
+        append_bounded<os_char>(output, *parent, capacity);
+    } else {
+        append_bounded<os_char>(output, to_os_text(std::to_string(system.process_id())), capacity);
+    }
+    return true;
+}
+
+bool append_folder(os_string &output, std::size_t capacity, const std::optional<os_string> &folder)
+{
+    if (!folder)
+        return false;
+    append_bounded<os_char>(output, *folder, capacity);
+    strip_trailing_separators(output);
+    return true;
+}
+
+bool append_home(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    return append_folder(output, capacity, system.home_folder());
+}
+
+bool append_cache_dir(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    return append_folder(output, capacity, system.cache_folder());
+}
+
+bool append_company(os_string &output, std::size_t capacity, const SystemAccess &)
+{
+    append_bounded<os_char>(output, LAUNCHER_TEXT("Quorvantis"), capacity);
+    return true;
+}
+
+bool append_product(os_string &output, std::size_t capacity, const SystemAccess &)
+{
+    append_bounded<os_char>(output, LAUNCHER_TEXT("Pictoriva - Installer"), capacity);
+    return true;
+}
+
+bool append_version(os_string &output, std::size_t capacity, const SystemAccess &)
+{
+    append_bounded<os_char>(output, LAUNCHER_TEXT("1.0.0"), capacity);
+    return true;
+}
+
+bool append_time(os_string &output, std::size_t capacity, const SystemAccess &system)
+{
+    // The parent's first expansion fixes the time for the whole process tree.
+    if (const auto start = system.get_env(start_variable)) {
+        append_bounded<os_char>(output, *start, capacity);
+        return true;
+    }
+    const os_string now = to_os_text(std::to_string(system.current_time()));
+    if (now.size() + 1 > token_capacity)
+        stop_on_limit();
+    system.set_env(start_variable, now);
+    append_bounded<os_char>(output, now, capacity);
+    return true;
+}
+
+struct KnownToken
+{
+    const char *name; // matched in any case
+    TokenExpansion append;
+};
+
+constexpr KnownToken known_tokens[] = {
+    {"TEMP", append_temp},
+    {"PROGRAM", append_program},
+    {"PROGRAM_BASE", append_program_base},
+    {"PROGRAM_DIR", append_program_dir},
+    {"PID", append_pid},
+    {"HOME", append_home},
+    {"CACHE_DIR", append_cache_dir},
+    {"COMPANY", append_company},
+    {"PRODUCT", append_product},
+    {"VERSION", append_version},
+    {"TIME", append_time},
+};
+
 bool append_token(os_string &output, os_string_view token, std::size_t capacity,
                   const SystemAccess &system)
 {
-    if (equals_ignoring_case(token, "TEMP")) {
-        // A temporary directory that does not fit is left out, as the system call would.
-        if (const auto temp = system.temp_directory();
-            temp && output.size() + temp->size() + 1 <= capacity)
-            output += *temp;
-        strip_trailing_separators(output);
-        return true;
-    }
-    if (equals_ignoring_case(token, "PROGRAM")) {
-        const auto argument0 = system.argument0();
-        if (!argument0)
-            stop_on_limit();
-        append_bounded<os_char>(output, *argument0, capacity);
-        return true;
-    }
-    if (equals_ignoring_case(token, "PROGRAM_BASE")) {
-        std::size_t from = 0;
-        if (!append_inner_program(output, capacity, system, from))
-            return false;
-        const os_string_view appended = os_string_view(output).substr(from);
-        if (appended.size() >= 4
-            && equals_ignoring_case(appended.substr(appended.size() - 4), ".exe"))
-            output.resize(output.size() - 4);
-        return true;
-    }
-    if (equals_ignoring_case(token, "PROGRAM_DIR")) {
-        std::size_t from = 0;
-        if (!append_inner_program(output, capacity, system, from))
-            return false;
-        const auto cut = os_string_view(output).substr(from).find_last_of(path_separator);
-        if (cut != os_string_view::npos)
-            output.resize(from + cut);
-        return true;
-    }
-    if (equals_ignoring_case(token, "PID")) {
-        if (const auto parent = system.get_env(parent_variable)) {
-            if (!std::all_of(parent->begin(), parent->end(),
-                             [](os_char c) { return c >= '0' && c <= '9'; }))
-                stop_on_limit();
-            append_bounded<os_char>(output, *parent, capacity);
-        } else {
-            append_bounded<os_char>(output, to_os_text(std::to_string(system.process_id())),
-                                    capacity);
-        }
-        return true;
-    }
-    if (equals_ignoring_case(token, "HOME") || equals_ignoring_case(token, "CACHE_DIR")) {
-        const auto folder
-            = equals_ignoring_case(token, "HOME") ? system.home_folder() : system.cache_folder();
-        if (!folder)
-            return false;
-        append_bounded<os_char>(output, *folder, capacity);
-        strip_trailing_separators(output);
-        return true;
-    }
-    if (equals_ignoring_case(token, "COMPANY")) {
-        append_bounded<os_char>(output, LAUNCHER_TEXT("Quorvantis"), capacity);
-        return true;
-    }
-    if (equals_ignoring_case(token, "PRODUCT")) {
-        append_bounded<os_char>(output, LAUNCHER_TEXT("Pictoriva - Installer"), capacity);
-        return true;
-    }
-    if (equals_ignoring_case(token, "VERSION")) {
-        append_bounded<os_char>(output, LAUNCHER_TEXT("1.0.0"), capacity);
-        return true;
-    }
-    if (equals_ignoring_case(token, "TIME")) {
-        // The parent's first expansion fixes the time for the whole process tree.
-        if (const auto start = system.get_env(start_variable)) {
-            append_bounded<os_char>(output, *start, capacity);
-        } else {
-            const os_string now = to_os_text(std::to_string(system.current_time()));
-            if (now.size() + 1 > token_capacity)
-                stop_on_limit();
-            system.set_env(start_variable, now);
-            append_bounded<os_char>(output, now, capacity);
-        }
-        return true;
+    for (const KnownToken &known : known_tokens) {
+        if (equals_ignoring_case(token, known.name))
+            return known.append(output, capacity, system);
     }
     return false;
 }
@@ -426,6 +482,78 @@ void append_program_argument(std::wstring &command_line, std::wstring_view progr
     append_bounded<wchar_t>(command_line, L"\"", command_line_capacity);
     append_bounded<wchar_t>(command_line, program, command_line_capacity);
     append_bounded<wchar_t>(command_line, L"\"", command_line_capacity);
+}
+
+bool is_quiet_run(int argc, const os_char *const *argv)
+{
+    // The application sees the arguments without the empty ones, which its command line loses.
+    std::vector<os_string_view> arguments;
+    for (int index = 1; index < argc; ++index) {
+        if (argv[index] != nullptr && argv[index][0] != 0)
+            arguments.emplace_back(argv[index]);
+    }
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        if (equals_ignoring_case(arguments[index], "/quiet"))
+            return true;
+        // A value switch takes the next argument whatever it looks like.
+        if (equals_ignoring_case(arguments[index], "/log")
+            || equals_ignoring_case(arguments[index], "/dir")
+            || equals_ignoring_case(arguments[index], "/proxy"))
+            ++index;
+    }
+    return false;
+}
+
+os_string holder_record(const UnpackHolder &holder)
+{
+    const std::string id = std::to_string(holder.process_id);
+    return os_string(id.begin(), id.end()) + LAUNCHER_TEXT("\n") + holder.program;
+}
+
+UnpackHolder parse_holder_record(os_string_view record)
+{
+    UnpackHolder holder;
+    const auto line_end = record.find(LAUNCHER_TEXT('\n'));
+    if (line_end == os_string_view::npos)
+        return holder;
+    const os_string_view id = record.substr(0, line_end);
+    unsigned long long value = 0;
+    bool digits = !id.empty() && id.size() <= 10;
+    for (const os_char c : id) {
+        if (c < LAUNCHER_TEXT('0') || c > LAUNCHER_TEXT('9')) {
+            digits = false;
+            break;
+        }
+        value = value * 10 + static_cast<unsigned long long>(c - LAUNCHER_TEXT('0'));
+    }
+    if (digits && value <= 0xFFFFFFFFull)
+        holder.process_id = static_cast<unsigned long>(value);
+    // A path is one line of printable text.
+    const os_string_view program = record.substr(line_end + 1);
+    if (std::none_of(program.begin(), program.end(),
+                     [](os_char c) { return static_cast<unsigned long>(c) < 0x20; }))
+        holder.program = os_string(program);
+    return holder;
+}
+
+os_string describe_holder(const UnpackHolder &holder)
+{
+    if (holder.program.empty())
+        return {};
+    os_string text = LAUNCHER_TEXT("The installer that runs: ") + holder.program;
+    if (holder.process_id != 0) {
+        const std::string id = std::to_string(holder.process_id);
+        text += LAUNCHER_TEXT(" (process ") + os_string(id.begin(), id.end()) + LAUNCHER_TEXT(")");
+    }
+    return text + LAUNCHER_TEXT(".");
+}
+
+os_string in_use_message(const UnpackHolder &holder)
+{
+    os_string text = LAUNCHER_TEXT("Another installation of Pictoriva is in progress.");
+    if (const os_string holder_text = describe_holder(holder); !holder_text.empty())
+        text += LAUNCHER_TEXT("\n\n") + holder_text;
+    return text + LAUNCHER_TEXT("\n\nFinish or close that installer, then start this one again.");
 }
 
 bool StopGate::enter()

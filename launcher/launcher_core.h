@@ -160,6 +160,33 @@ void append_quoted_argument(std::wstring &command_line, std::wstring_view argume
 // (no Windows path does) or beyond the command line's capacity.
 void append_program_argument(std::wstring &command_line, std::wstring_view program);
 
+// --- another run ---------------------------------------------------------------------------
+
+// Whether the application will run without a person: "/quiet" among the arguments after the
+// program, matched as the application matches its switches (the whole argument, in any case)
+// in the arguments it receives (the empty ones lost), where the argument after "/log" or "/dir"
+// is that switch's value and no switch. A quiet run shows no message box: a deployment tool
+// waits for no one.
+bool is_quiet_run(int argc, const os_char *const *argv);
+
+// The run that holds the unpack directory, as it describes itself in its lock.
+struct UnpackHolder
+{
+    unsigned long process_id = 0; // 0: not known
+    os_string program; // empty: not known
+};
+
+// The record a parent keeps in its lock: its process id, a line break and its program's path.
+os_string holder_record(const UnpackHolder &holder);
+// The holder a record names; what a record cut short or malformed does not say stays unknown.
+UnpackHolder parse_holder_record(os_string_view record);
+
+// "The installer that runs: <program> (process <id>)."; empty when the program is not known.
+os_string describe_holder(const UnpackHolder &holder);
+// What a second parent tells the person who started it.
+inline constexpr const os_char *in_use_title = LAUNCHER_TEXT("Pictoriva");
+os_string in_use_message(const UnpackHolder &holder);
+
 // --- clean-up ------------------------------------------------------------------------------
 
 struct CleanupActions

@@ -43,13 +43,30 @@ inline constexpr const char *unpack_directory_in_use_format
     = "Error, unpack directory '%s' is in use by another run of the installer.\n";
 inline constexpr int unpack_directory_in_use_status = 1618;
 
+// What claim_unpack_directory found: the directory is this run's, or another run holds it
+// (described by its lock's record where the system keeps one: Windows).
+struct UnpackClaim
+{
+    bool claimed = false;
+    UnpackHolder holder;
+};
+
 // Parent: makes the unpack directory safe to write and load through (not a link, reachable
 // only by this user on POSIX, by SYSTEM and Administrators on Windows) and takes a lock on it
-// that the system releases when the process ends. On Windows a directory that is already there
-// is removed, never following a link in it, and made anew. A parent that finds the lock held
-// stops with "Error, unpack directory '...' is in use by another run of the installer." and
-// status unpack_directory_in_use_status; other failures end with an "Error, ..." line and status 2.
-void claim_unpack_directory(const os_string &directory);
+// that the system releases when the process ends; on Windows the lock records this run
+// (holder_record). On Windows a directory that is already there is removed, never following a
+// link in it, and made anew. A lock held by another run is returned, with nothing changed;
+// other failures end with an "Error, ..." line and status 2.
+UnpackClaim claim_unpack_directory(const os_string &directory);
+
+// Writes "Error, unpack directory '...' is in use by another run of the installer." to standard
+// error, then the holder's description (describe_holder) on a line of its own when it is known.
+void report_unpack_directory_in_use(const os_string &directory, const UnpackHolder &holder);
+
+// Shows a message to the person at the computer and returns once it is closed: a message box
+// on Windows, where the launcher is a program without a console. Nothing on POSIX, where the
+// launcher has no window of its own.
+void show_message(const os_string &title, const os_string &text);
 
 // Child: checks what the parent made, where the system can tell (POSIX). Ends the process with an
 // "Error, ..." line and status 2.

@@ -5,9 +5,10 @@
 // pidfds for the child, and SIGINT, SIGTERM, SIGHUP in the place of console events.
 #include "os.h"
 
+#include "vesk/oscore/tree_removal.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -240,12 +241,6 @@ const PayloadSource &payload_source()
     return source;
 }
 
-int remove_entry(const char *path, const struct stat *, int, FTW *)
-{
-    std::remove(path);
-    return 0;
-}
-
 } // namespace
 
 void harden_process() { }
@@ -321,7 +316,7 @@ bool install_interrupt_handler(bool (*on_interrupt)(int signal_number))
     return true;
 }
 
-void claim_unpack_directory(const os_string &directory)
+UnpackClaim claim_unpack_directory(const os_string &directory)
 {
     // The lock is on the directory itself. A run that ends deletes the directory while it still
     // holds the lock, so a lock taken on a directory that is no longer at the path is let go and
@@ -339,8 +334,8 @@ void claim_unpack_directory(const os_string &directory)
         }
         if (flock(held, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) {
-                std::fprintf(stderr, unpack_directory_in_use_format, directory.c_str());
-                std::exit(unpack_directory_in_use_status);
+                close(held);
+                return {}; // the holder keeps no record here
             }
             fail_with_system_error("Error, couldn't lock the unpack directory.", errno);
         }
@@ -353,12 +348,21 @@ void claim_unpack_directory(const os_string &directory)
             && held_status.st_ino == path_status.st_ino) {
             if (!is_private_directory(held_status))
                 fail_not_private(directory);
-            return; // held open, and so locked, until the process ends
+            return {true, {}}; // held open, and so locked, until the process ends
         }
         close(held);
     }
     fail_not_private(directory);
 }
+
+void report_unpack_directory_in_use(const os_string &directory, const UnpackHolder &holder)
+{
+    std::fprintf(stderr, unpack_directory_in_use_format, directory.c_str());
+    if (const os_string text = describe_holder(holder); !text.empty())
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void show_message(const os_string &, const os_string &) { }
 
 void check_unpack_directory(const os_string &directory)
 {
@@ -545,7 +549,7 @@ CleanupActions cleanup_actions()
         close(static_cast<int>(child));
     };
     actions.delete_tree = [](const os_string &directory) {
-        nftw(directory.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+        oscore::remove_tree(directory);
     };
     actions.is_directory = [](const os_string &directory) {
         struct stat status

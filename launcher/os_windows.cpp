@@ -4,6 +4,8 @@
 // Windows layer of the launcher: wide strings and the Win32 calls the launcher is built on.
 #include "os.h"
 
+#include "vesk/oscore/tree_removal.h"
+
 #include <windows.h>
 
 #include <aclapi.h>
@@ -20,24 +22,7 @@ namespace vesk::launcher::os {
 
 namespace {
 
-// RAII for kernel handles the launcher opens itself.
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) { }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    ~Handle()
-    {
-        if (valid())
-            CloseHandle(handle_);
-    }
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
+using oscore::UniqueHandle;
 
 std::wstring to_wide_name(const char *name)
 {
@@ -95,9 +80,9 @@ std::wstring module_file_name(std::size_t capacity)
 // or the source itself, and "\\?\UNC\" turned into "\\". Nothing when the file cannot be opened.
 std::optional<std::wstring> resolve_final_path(const std::wstring &source, std::size_t capacity)
 {
-    Handle file(CreateFileW(source.c_str(), 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileW(source.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
         return std::nullopt;
     std::wstring destination;
@@ -165,7 +150,7 @@ std::wstring own_identity_path()
 
 std::optional<std::wstring> identity_path_of_process(unsigned long pid)
 {
-    Handle process(
+    UniqueHandle process(
         OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, static_cast<DWORD>(pid)));
     if (!process.valid())
         return std::nullopt;
@@ -217,9 +202,6 @@ void remove_link(const std::wstring &path, DWORD attributes)
 // another in its place.
 constexpr const wchar_t *administrators_only_security = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
-// A planted tree can nest without end; a directory deeper than this is refused.
-constexpr int max_removal_depth = 256;
-
 // A security descriptor from SDDL, freed with the object.
 class SecurityDescriptor
 {
@@ -238,32 +220,6 @@ public:
 private:
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
 };
-
-// Opens or creates name inside the held directory, relative to its handle: nothing renamed or
-// swapped in along the path since the directory was opened can lead elsewhere. With
-// FILE_OPEN_REPARSE_POINT in options a link or junction is opened itself. On failure
-// INVALID_HANDLE_VALUE, with the system error in error.
-HANDLE open_in_directory(HANDLE directory, const std::wstring &name, ACCESS_MASK access,
-                         ULONG share, ULONG disposition, ULONG options, DWORD &error,
-                         ULONG attributes = 0, PSECURITY_DESCRIPTOR security = nullptr)
-{
-    UNICODE_STRING unicode_name {};
-    unicode_name.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-    unicode_name.MaximumLength = unicode_name.Length;
-    unicode_name.Buffer = const_cast<wchar_t *>(name.c_str());
-    OBJECT_ATTRIBUTES object {};
-    InitializeObjectAttributes(&object, &unicode_name, 0, directory, security);
-    IO_STATUS_BLOCK io {};
-    HANDLE opened = INVALID_HANDLE_VALUE;
-    const NTSTATUS status
-        = NtCreateFile(&opened, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share,
-                       disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-    if (status < 0) {
-        error = RtlNtStatusToDosError(status);
-        return INVALID_HANDLE_VALUE;
-    }
-    return opened;
-}
 
 // The unpack directory's parent, opened for the life of the process and given the unpack
 // directory's owner and protected DACL. It is held without write or delete sharing, so nobody
@@ -307,111 +263,55 @@ HANDLE hold_parent_directory(const std::wstring &parent)
     return held; // never closed
 }
 
-// "<unpack directory name>.lock" in the held parent, opened without sharing for the life of the
-// process. The system closes the handle when the process ends, however it ends, and the file
-// goes with it. A link planted under that name is opened, and so deleted, itself.
-void take_unpack_lock(HANDLE parent, const std::wstring &directory, const std::wstring &name)
+// The most a lock's record takes: a process id, a line break and a program path.
+constexpr std::size_t max_record_units = module_path_capacity + 16;
+
+// Reads the record of the run that holds the lock; what cannot be read stays unknown.
+UnpackHolder read_holder_record(HANDLE parent, const std::wstring &lock_name)
 {
     DWORD error = ERROR_SUCCESS;
-    const HANDLE held = open_in_directory(
-        parent, name + L".lock", GENERIC_READ | DELETE, 0, FILE_OPEN_IF,
+    const UniqueHandle lock(oscore::open_in_folder(
+        parent, lock_name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, error));
+    if (!lock.valid())
+        return {};
+    std::wstring record(max_record_units, L'\0');
+    DWORD read = 0;
+    if (!ReadFile(lock.get(), record.data(), static_cast<DWORD>(record.size() * sizeof(wchar_t)),
+                  &read, nullptr))
+        return {};
+    record.resize(read / sizeof(wchar_t));
+    return parse_holder_record(record);
+}
+
+// "<unpack directory name>.lock" in the held parent, opened for the life of the process and
+// shared for reading only, so that no other run can take it and a second parent can read who
+// holds it. The system closes the handle when the process ends, however it ends, and the file
+// goes with it. A link planted under that name is opened, and so deleted, itself.
+UnpackClaim take_unpack_lock(HANDLE parent, const std::wstring &directory, const std::wstring &name)
+{
+    const std::wstring lock_name = name + L".lock";
+    DWORD error = ERROR_SUCCESS;
+    UniqueHandle held = oscore::open_in_folder(
+        parent, lock_name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, FILE_OPEN_IF,
         FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE | FILE_OPEN_REPARSE_POINT, error,
         FILE_ATTRIBUTE_TEMPORARY);
-    if (held != INVALID_HANDLE_VALUE)
-        return; // never closed: the lock lasts as long as the process
-    if (error == ERROR_SHARING_VIOLATION) {
-        std::fprintf(stderr, unpack_directory_in_use_format, to_utf8(directory).c_str());
-        std::exit(unpack_directory_in_use_status);
+    if (held.valid()) {
+        // Never closed: the lock lasts as long as the process. Its record is only a name for a
+        // second parent to show: if it cannot be written, the lock holds all the same.
+        const std::wstring record
+            = holder_record({static_cast<unsigned long>(GetCurrentProcessId()),
+                             module_file_name(module_path_capacity)});
+        DWORD written = 0;
+        if (SetEndOfFile(held.get()))
+            WriteFile(held.get(), record.data(),
+                      static_cast<DWORD>(record.size() * sizeof(wchar_t)), &written, nullptr);
+        held.release();
+        return {true, {}};
     }
+    if (error == ERROR_SHARING_VIOLATION)
+        return {false, read_holder_record(parent, lock_name)};
     fail_unsafe_directory(directory + L".lock", static_cast<long>(error));
-}
-
-HANDLE open_entry_for_removal(HANDLE directory, const std::wstring &name, DWORD &error)
-{
-    return open_in_directory(directory, name,
-                             DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES
-                                 | FILE_WRITE_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                             FILE_OPEN_REPARSE_POINT, error);
-}
-
-DWORD delete_held(HANDLE held, DWORD listed_attributes, int depth);
-
-// Deletes every entry of the held directory; the first error, or ERROR_SUCCESS.
-DWORD delete_entries(HANDLE directory, int depth)
-{
-    if (depth > max_removal_depth)
-        return ERROR_FILENAME_EXCED_RANGE;
-    std::vector<std::pair<std::wstring, DWORD>> listed;
-    std::vector<unsigned char> buffer(64 * 1024);
-    FILE_INFO_BY_HANDLE_CLASS listing = FileIdBothDirectoryRestartInfo;
-    while (GetFileInformationByHandleEx(directory, listing, buffer.data(),
-                                        static_cast<DWORD>(buffer.size()))) {
-        listing = FileIdBothDirectoryInfo;
-        std::size_t offset = 0;
-        for (;;) {
-            const auto *entry
-                = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(buffer.data() + offset);
-            const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-            if (name != L"." && name != L"..")
-                listed.emplace_back(name, entry->FileAttributes);
-            if (entry->NextEntryOffset == 0)
-                break;
-            offset += entry->NextEntryOffset;
-        }
-    }
-    DWORD result = GetLastError() == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : GetLastError();
-    for (const auto &[name, attributes] : listed) {
-        DWORD error = ERROR_SUCCESS;
-        const Handle entry(open_entry_for_removal(directory, name, error));
-        if (entry.valid())
-            error = delete_held(entry.get(), attributes, depth + 1);
-        if (result == ERROR_SUCCESS)
-            result = error;
-    }
-    return result;
-}
-
-// Deletes the file, link or directory (with its entries) behind the handle. listed_attributes
-// are what the directory listing said of it: a link there that the handle does not show as one
-// was followed by the system, and nothing is deleted through it. Goes on after a failure, so as
-// little as possible of a planted tree stays; returns the first error.
-DWORD delete_held(HANDLE held, DWORD listed_attributes, int depth)
-{
-    FILE_ATTRIBUTE_TAG_INFO tag {};
-    if (!GetFileInformationByHandleEx(held, FileAttributeTagInfo, &tag, sizeof(tag)))
-        return GetLastError();
-    const bool link = tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-    if ((listed_attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !link)
-        return ERROR_REPARSE_TAG_MISMATCH;
-    DWORD result = ERROR_SUCCESS;
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link)
-        result = delete_entries(held, depth);
-    if (tag.FileAttributes & FILE_ATTRIBUTE_READONLY) {
-        FILE_BASIC_INFO basic {}; // times of zero stay as they are
-        basic.FileAttributes = tag.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
-        if (basic.FileAttributes == 0)
-            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        SetFileInformationByHandle(held, FileBasicInfo, &basic, sizeof(basic));
-    }
-    FILE_DISPOSITION_INFO disposition {TRUE};
-    if (!SetFileInformationByHandle(held, FileDispositionInfo, &disposition, sizeof(disposition))
-        && result == ERROR_SUCCESS)
-        result = GetLastError();
-    return result;
-}
-
-// Removes name from the held parent, with everything below it and without following any link;
-// ERROR_SUCCESS also when there is nothing. path is the same place as a path, for the listing.
-DWORD remove_tree(HANDLE parent, const std::wstring &name, const std::wstring &path)
-{
-    const DWORD listed_attributes = GetFileAttributesW(path.c_str());
-    DWORD error = ERROR_SUCCESS;
-    const Handle top(open_entry_for_removal(parent, name, error));
-    if (!top.valid())
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS
-                                                                              : error;
-    return delete_held(top.get(), listed_attributes, 0);
 }
 
 bool (*interrupt_callback)(int) = nullptr;
@@ -511,31 +411,45 @@ void end_by_signal(int signal_number)
     std::exit(128 + signal_number);
 }
 
-void claim_unpack_directory(const os_string &directory)
+UnpackClaim claim_unpack_directory(const os_string &directory)
 {
     const auto cut = directory.find_last_of(L'\\');
     if (cut == std::wstring::npos || cut == 0)
         fail_unsafe_directory(directory, ERROR_BAD_PATHNAME);
     const std::wstring name = directory.substr(cut + 1);
     const HANDLE parent = hold_parent_directory(directory.substr(0, cut));
-    take_unpack_lock(parent, directory, name);
+    UnpackClaim claim = take_unpack_lock(parent, directory, name);
+    if (!claim.claimed)
+        return claim;
     // Whatever is there was not made by this run: what an earlier run left, or something
     // planted to be loaded by the application. It goes, and the directory is made anew with its
     // owner and protected DACL from the first moment, before any entry is written.
-    const DWORD removed = remove_tree(parent, name, directory);
-    if (removed != ERROR_SUCCESS)
-        fail_unsafe_directory(directory, static_cast<long>(removed));
+    const oscore::TreeRemoval removed = oscore::remove_tree_at(parent, name, directory);
+    if (!removed)
+        fail_unsafe_directory(directory, static_cast<long>(removed.code));
     const SecurityDescriptor security(administrators_only_security);
     DWORD error = security.get() == nullptr ? GetLastError() : ERROR_SUCCESS;
     // FILE_CREATE: a directory that is there again was made by someone else since the removal.
-    const Handle created(
-        security.get() == nullptr
-            ? INVALID_HANDLE_VALUE
-            : open_in_directory(parent, name, FILE_LIST_DIRECTORY,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_CREATE,
-                                FILE_DIRECTORY_FILE, error, 0, security.get()));
+    const UniqueHandle created = security.get() == nullptr
+        ? UniqueHandle()
+        : oscore::open_in_folder(parent, name, FILE_LIST_DIRECTORY,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 FILE_CREATE, FILE_DIRECTORY_FILE, error, 0, security.get());
     if (!created.valid())
         fail_unsafe_directory(directory, static_cast<long>(error));
+    return claim;
+}
+
+void report_unpack_directory_in_use(const os_string &directory, const UnpackHolder &holder)
+{
+    std::fprintf(stderr, unpack_directory_in_use_format, to_utf8(directory).c_str());
+    if (const os_string text = describe_holder(holder); !text.empty())
+        std::fprintf(stderr, "%s\n", to_utf8(text).c_str());
+}
+
+void show_message(const os_string &title, const os_string &text)
+{
+    MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
 void check_unpack_directory(const os_string &) { }
@@ -710,19 +624,7 @@ CleanupActions cleanup_actions()
         CloseHandle(reinterpret_cast<HANDLE>(child));
     };
     actions.delete_tree = [](const os_string &directory) {
-        std::wstring from = directory;
-        from.push_back(L'\0'); // a double-terminated list of one
-        std::wstring to(2, L'\0');
-        SHFILEOPSTRUCTW operation {};
-        operation.hwnd = nullptr;
-        operation.wFunc = FO_DELETE;
-        operation.pFrom = from.c_str();
-        operation.pTo = to.c_str();
-        operation.fFlags = FOF_NOERRORUI | FOF_NOCONFIRMATION | FOF_SILENT;
-        operation.fAnyOperationsAborted = FALSE;
-        operation.hNameMappings = nullptr;
-        operation.lpszProgressTitle = L"";
-        SHFileOperationW(&operation);
+        oscore::remove_tree(directory);
     };
     actions.is_directory = [](const os_string &directory) {
         const DWORD attributes = GetFileAttributesW(directory.c_str());

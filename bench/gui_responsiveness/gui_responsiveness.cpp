@@ -175,16 +175,18 @@ int main(int argc, char **argv)
     load_configuration(test::configuration_inputs(QStringLiteral("Linux"), environment, home,
                                                   option("--vesk-home"), base_url, ca));
 
-    MainWindow window(nullptr);
+    MainWindow window(nullptr, current_configuration());
     auto *manager = window.findChild<pages::install::InstallPageManager *>();
-    auto *license = manager->license_page;
-    auto *page = manager->install_page;
+    using Page = pages::install::InstallPageManager::Page;
+    auto *license = manager->license_page();
+    auto *page = manager->install_page();
+    auto *viewer = license->findChild<VeskMDTextViewer *>(QStringLiteral("text_viewer"));
     std::optional<bool> license_loaded;
     QObject::connect(license, &pages::install::LicensePage::license_loaded_signal,
                      [&license_loaded](bool loaded) { license_loaded = loaded; });
-    StallProbe probe([page, license, manager] {
-        return manager->current_widget() == page ? page->current_status_message
-                                                 : license->text_viewer->text_viewer->toPlainText();
+    StallProbe probe([page, viewer, manager] {
+        return manager->current_page() == Page::install ? page->status_message()
+                                                        : viewer->text_viewer->toPlainText();
     });
 
     window.show();
@@ -208,8 +210,7 @@ int main(int argc, char **argv)
     if (scenario == "license") {
         probe.stop();
         if (*license_loaded
-            || license->text_viewer->text_viewer->toPlainText()
-                != VeskMDTextViewer::FETCH_FAILED_TEXT) {
+            || viewer->text_viewer->toPlainText() != VeskMDTextViewer::FETCH_FAILED_TEXT) {
             std::fprintf(stderr, "the licence page did not show the failure text\n");
             return 1;
         }
@@ -221,17 +222,17 @@ int main(int argc, char **argv)
                      qUtf8Printable(base_url));
         return 1;
     }
-    license->accept_button->click();
+    license->findChild<QPushButton *>(QStringLiteral("accept_button"))->click();
     probe.start();
-    page->install_button->click();
+    page->findChild<QPushButton *>(QStringLiteral("install_button"))->click();
     const bool ended = run_until(
         [manager] {
-            return manager->current_widget() == manager->finish_page
-                || manager->current_widget() == manager->error_page;
+            return manager->current_page() == Page::finish
+                || manager->current_page() == Page::error;
         },
         std::chrono::seconds(900));
     probe.stop();
-    if (!ended || manager->current_widget() != manager->finish_page) {
+    if (!ended || manager->current_page() != Page::finish) {
         std::fprintf(stderr, "the installation did not reach the finish page\n");
         return 1;
     }

@@ -187,6 +187,82 @@ TEST(CommandLine, EveryUnknownWordMakesAQuietRunInvalid)
     EXPECT_TRUE(parse_command_line({"upgrade", "update"}).error.isEmpty());
 }
 
+// /proxy and /noproxy in both modes: the proxy every request goes through instead of the user's
+// own settings. A quiet command line with a proxy that is none (a switch taken as its value, a
+// word) or with both switches is invalid; the window then keeps the user's settings.
+TEST(CommandLine, ProxySwitchesChooseTheProxy)
+{
+    using Mode = ProxySetting::Mode;
+    struct Row
+    {
+        QStringList arguments;
+        Mode mode;
+        QString url;
+        const char *error_contains; // nullptr: runs
+    };
+    const Row rows[] = {
+        {{"/quiet", "install"}, Mode::system, {}, nullptr},
+        {{"/quiet", "install", "/proxy", "http://proxy.corp:8080"},
+         Mode::given,
+         "http://proxy.corp:8080",
+         nullptr},
+        {{"/quiet", "/PROXY", "proxy.corp:3128", "update"},
+         Mode::given,
+         "proxy.corp:3128",
+         nullptr},
+        {{"/quiet", "/proxy", "http://user:p%40ss@[::1]:3128/", "uninstall"},
+         Mode::given,
+         "http://user:p%40ss@[::1]:3128/",
+         nullptr},
+        {{"/quiet", "/proxy", "SOCKS5h://10.0.0.1:1080"},
+         Mode::given,
+         "SOCKS5h://10.0.0.1:1080",
+         nullptr},
+        {{"/quiet", "install", "/noproxy"}, Mode::none, {}, nullptr},
+        {{"/quiet", "install", "/proxy"}, Mode::system, {}, "/proxy needs a value."},
+        {{"/quiet", "install", "/proxy", "/noproxy"},
+         Mode::system,
+         {},
+         "/proxy needs a proxy such as http://proxy.example.com:8080, not /noproxy."},
+        {{"/quiet", "/proxy", "ftp://proxy:21"}, Mode::system, {}, "/proxy needs a proxy"},
+        {{"/quiet", "/proxy", "http://user:secret@proxy corp:1"},
+         Mode::system,
+         {},
+         "not http://user:***@proxy corp:1."},
+        {{"/quiet", "/proxy", "a:1", "/noproxy"},
+         Mode::none,
+         {},
+         "/proxy and /noproxy exclude each other."},
+        {{"/quiet", "/proxy", "a:1", "/proxy", "b:2"},
+         Mode::given,
+         "b:2",
+         "/proxy is given twice."},
+        {{"/quiet", "/noproxy", "/noproxy"}, Mode::none, {}, "/noproxy is given twice."},
+        // The window honours them too, and ignores what it cannot use.
+        {{"/proxy", "http://proxy.corp:8080", "update"},
+         Mode::given,
+         "http://proxy.corp:8080",
+         nullptr},
+        {{"/noproxy"}, Mode::none, {}, nullptr},
+        {{"/proxy", "not a proxy"}, Mode::system, {}, nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        const CommandLine parsed = parse_command_line(row.arguments);
+        EXPECT_EQ(parsed.proxy.mode, row.mode);
+        EXPECT_EQ(parsed.proxy.url, row.url);
+        if (row.error_contains)
+            EXPECT_TRUE(parsed.error.contains(row.error_contains)) << parsed.error.toStdString();
+        else
+            EXPECT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+        EXPECT_EQ(parsed.error.contains("secret"), false);
+    }
+    // The log's copy of the command line hides a password.
+    EXPECT_EQ(arguments_for_log({"/quiet", "/Proxy", "http://user:secret@proxy:8080", "/log", "x"}),
+              (QStringList {"/quiet", "/Proxy", "http://user:***@proxy:8080", "/log", "x"}));
+    EXPECT_TRUE(command_line_help().contains("/noproxy"));
+}
+
 TEST(CommandLine, HelpIsRecognisedInEveryMode)
 {
     for (const QStringList &arguments :

@@ -26,7 +26,7 @@ struct PathRow
     QString os;
     Environment environment;
     QString home;
-    // Expected members, in the order of VeskPath.
+    // Expected members, in the order of Configuration::Paths.
     QString default_install, user_data, component, binaries, user_temp, cache, installer_path;
 };
 
@@ -114,21 +114,20 @@ class PathTable : public testing::TestWithParam<PathRow>
 TEST_P(PathTable, MembersMatchTheTable)
 {
     const PathRow &row = GetParam();
-    load_configuration(inputs_for(row.os, row.environment, row.home, "/opt/app/vesk"));
-    EXPECT_EQ(VeskPath::APP_DEFAULT_INSTALL_DIR, row.default_install);
-    EXPECT_EQ(VeskPath::APP_USER_DATA_DIR, row.user_data);
-    EXPECT_EQ(VeskPath::APP_COMPONENT_DIR, row.component);
-    EXPECT_EQ(VeskPath::APP_BINARIES_DIR, row.binaries);
-    EXPECT_EQ(VeskPath::APP_USER_TEMP_DIR, row.user_temp);
-    EXPECT_EQ(VeskPath::APP_CACHE_DIR, row.cache);
-    EXPECT_EQ(VeskPath::APP_INSTALLER_PATH, row.installer_path);
-    EXPECT_EQ(VeskPath::APP_CONFIG_FILENAME, "configuration.json");
-    // The value the engine is given holds the same.
-    const auto configuration = current_configuration();
+    const auto configuration
+        = load_configuration(inputs_for(row.os, row.environment, row.home, "/opt/app/vesk"));
+    const Configuration::Paths &paths = configuration->paths;
     EXPECT_EQ(os_name(configuration->os), row.os);
-    EXPECT_EQ(configuration->paths.default_install_dir, row.default_install);
-    EXPECT_EQ(configuration->paths.component_dir, row.component);
-    EXPECT_EQ(configuration->paths.installer_path, row.installer_path);
+    EXPECT_EQ(paths.default_install_dir, row.default_install);
+    EXPECT_EQ(paths.user_data_dir, row.user_data);
+    EXPECT_EQ(paths.component_dir, row.component);
+    EXPECT_EQ(paths.binaries_dir, row.binaries);
+    EXPECT_EQ(paths.user_temp_dir, row.user_temp);
+    EXPECT_EQ(paths.cache_dir, row.cache);
+    EXPECT_EQ(paths.installer_path, row.installer_path);
+    EXPECT_EQ(paths.config_filename, "configuration.json");
+    // What is published for the engines is the same value.
+    EXPECT_EQ(current_configuration(), configuration);
 }
 
 INSTANTIATE_TEST_SUITE_P(Config, PathTable, testing::ValuesIn(path_rows),
@@ -136,43 +135,55 @@ INSTANTIATE_TEST_SUITE_P(Config, PathTable, testing::ValuesIn(path_rows),
 
 TEST(Config, WindowsPackageFilesAndServer)
 {
-    load_configuration(inputs_for("Windows", usual_windows, "C:\\Users\\name",
-                                  "C:\\Users\\name\\AppData\\Local\\Temp\\Quorvantis\\temp\\vesk"));
+    const auto configuration = load_configuration(
+        inputs_for("Windows", usual_windows, "C:\\Users\\name",
+                   "C:\\Users\\name\\AppData\\Local\\Temp\\Quorvantis\\temp\\vesk"));
+    const Configuration::Server &server = configuration->server;
     const QString icons
         = "C:\\Users\\name\\AppData\\Local\\Temp\\Quorvantis\\temp\\vesk\\assets\\ui"
           "\\icons\\";
-    EXPECT_EQ(VeskIcons::PICTORIVA_ICO, icons + "qilm.ico");
-    EXPECT_EQ(VeskIcons::SIDE_BANNER, icons + "vesk_banner.jpg");
-    EXPECT_EQ(VeskIcons::ERROR, icons + "error.png");
-    EXPECT_EQ(VeskFont::CUSTOM_FONT,
+    EXPECT_EQ(configuration->icons.ico, icons + "qilm.ico");
+    EXPECT_EQ(configuration->window_icon(), icons + "qilm.ico");
+    EXPECT_EQ(configuration->icons.side_banner, icons + "vesk_banner.jpg");
+    EXPECT_EQ(configuration->icons.error, icons + "error.png");
+    EXPECT_EQ(configuration->font_file,
               "C:\\Users\\name\\AppData\\Local\\Temp\\Quorvantis\\temp\\vesk\\assets\\ui\\fonts\\"
               "open_sans.ttf");
-    EXPECT_EQ(VeskServer::CA_BUNDLE,
+    EXPECT_EQ(server.ca_bundle,
               "C:\\Users\\name\\AppData\\Local\\Temp\\Quorvantis\\temp\\ca-bundle.pem");
-    EXPECT_EQ(VeskServer::VERSION_FILE_URL,
-              "https://downloads.example.test/pictoriva/versions.yaml");
-    EXPECT_EQ(VeskServer::VERSION_SIGNATURE_URL,
+    EXPECT_EQ(server.version_file_url, "https://downloads.example.test/pictoriva/versions.yaml");
+    EXPECT_EQ(server.version_signature_url,
               "https://downloads.example.test/pictoriva/versions.yaml.sig");
-    EXPECT_EQ(VeskServer::LICENSE_FILE_URL,
+    EXPECT_EQ(server.license_file_url,
               "https://downloads.example.test/pictoriva/assets/qilm_license_agreement.md");
-    EXPECT_EQ(VeskServer::ABOUT_URL, "https://www.quorvantis.test/pictoriva");
-    EXPECT_EQ(VeskPath::APP_WINDOWS_REGISTRY_KEY_PATH,
+    EXPECT_EQ(server.license_file_urls, QStringList {server.license_file_url});
+    EXPECT_EQ(server.about_url, "https://www.quorvantis.test/pictoriva");
+    EXPECT_EQ(configuration->paths.registry_key_path,
               "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pictoriva");
 }
 
 TEST(Config, LinuxPackageFilesAndOwnCaBundle)
 {
     auto inputs = inputs_for("Linux", {}, "/home/name", "/tmp/unpack/vesk");
-    load_configuration(inputs);
-    EXPECT_EQ(VeskServer::CA_BUNDLE, "/tmp/unpack/ca-bundle.pem");
-    EXPECT_EQ(VeskIcons::PICTORIVA_PNG, "/tmp/unpack/vesk/assets/ui/icons/qilm.png");
-    EXPECT_EQ(VeskPath::APP_WINDOWS_REGISTRY_KEY_PATH,
+    const auto configuration = load_configuration(inputs);
+    EXPECT_EQ(configuration->server.ca_bundle, "/tmp/unpack/ca-bundle.pem");
+    EXPECT_EQ(configuration->window_icon(), "/tmp/unpack/vesk/assets/ui/icons/qilm.png");
+    EXPECT_EQ(configuration->paths.registry_key_path,
               "SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Pictoriva");
 
     // Tests pass the absolute path of their own CA through the same function.
     inputs.build.ca_bundle_file_name = "/tmp/test-ca/ca.pem";
-    load_configuration(inputs);
-    EXPECT_EQ(VeskServer::CA_BUNDLE, "/tmp/test-ca/ca.pem");
+    EXPECT_EQ(load_configuration(inputs)->server.ca_bundle, "/tmp/test-ca/ca.pem");
+}
+
+// The licence page asks each mirror in turn, the primary first.
+TEST(Config, LicenceOnEveryMirror)
+{
+    auto inputs = inputs_for("Linux", {}, "/home/name", "/opt/app/vesk");
+    inputs.build.base_url = "https://one.example.test/p; https://two.example.test/p";
+    EXPECT_EQ(make_configuration(inputs).server.license_file_urls,
+              QStringList({"https://one.example.test/p/assets/qilm_license_agreement.md",
+                           "https://two.example.test/p/assets/qilm_license_agreement.md"}));
 }
 
 TEST(Config, UnsupportedOsFailsAndKeepsThePreviousValues)
@@ -185,7 +196,8 @@ TEST(Config, UnsupportedOsFailsAndKeepsThePreviousValues)
         EXPECT_NE(std::string(error.what()).find("Plan9"), std::string::npos) << error.what();
     }
     EXPECT_EQ(current_configuration()->os, TargetOs::Linux);
-    EXPECT_EQ(VeskPath::APP_CACHE_DIR, "/home/name/.config/Quorvantis/Pictoriva/cache");
+    EXPECT_EQ(current_configuration()->paths.cache_dir,
+              "/home/name/.config/Quorvantis/Pictoriva/cache");
 }
 
 // The system is text only at the edges: its name in URLs and logs, its versions-file section.
@@ -207,6 +219,62 @@ TEST(TargetOs, NamesAtTheEdges)
     for (const char *other : {"windows", "LINUX", "Plan9", ""})
         EXPECT_EQ(target_os_named(other), std::nullopt) << other;
     EXPECT_EQ(host_os(), TargetOs::Linux);
+}
+
+// How a person may write a folder, and how the system writes it.
+TEST(TargetOs, FoldersInTheSystemsForm)
+{
+    const struct
+    {
+        TargetOs os;
+        const char *given;
+        const char *native;
+        bool fully_qualified;
+        bool root;
+    } rows[] = {
+        {TargetOs::Windows, "C:\\Program Files\\Quorvantis", "C:\\Program Files\\Quorvantis", true,
+         false},
+        {TargetOs::Windows, "C:/Program Files/Quorvantis", "C:\\Program Files\\Quorvantis", true,
+         false},
+        {TargetOs::Windows, "C:\\Apps/Quorvantis\\", "C:\\Apps\\Quorvantis", true, false},
+        {TargetOs::Windows, "C:\\Apps\\\\Quorvantis//", "C:\\Apps\\Quorvantis", true, false},
+        {TargetOs::Windows, "C:\\Apps\\.\\old\\..\\Quorvantis", "C:\\Apps\\Quorvantis", true,
+         false},
+        {TargetOs::Windows, "C:\\..\\..\\Apps", "C:\\Apps", true, false},
+        {TargetOs::Windows, "C:\\", "C:\\", true, true},
+        {TargetOs::Windows, "C:/", "C:\\", true, true},
+        {TargetOs::Windows, "C:\\\\", "C:\\", true, true},
+        {TargetOs::Windows, "c:\\apps\\", "c:\\apps", true, false},
+        {TargetOs::Windows, "\\\\server\\share\\Apps\\", "\\\\server\\share\\Apps", true, false},
+        {TargetOs::Windows, "//server/share/Apps", "\\\\server\\share\\Apps", true, false},
+        {TargetOs::Windows, "\\\\server\\share\\", "\\\\server\\share", true, true},
+        {TargetOs::Windows, "//server/share", "\\\\server\\share", true, true},
+        // Not a folder on its own: depends on the current drive or folder; left as given.
+        {TargetOs::Windows, "C:", "C:", false, false},
+        {TargetOs::Windows, "C:Apps", "C:Apps", false, false},
+        {TargetOs::Windows, "/Apps/Quorvantis", "/Apps/Quorvantis", false, false},
+        {TargetOs::Windows, "Apps\\Quorvantis", "Apps\\Quorvantis", false, false},
+        {TargetOs::Windows, "\\\\server", "\\\\server", false, false},
+        {TargetOs::Windows, "\\\\server\\\\share", "\\\\server\\\\share", false, false},
+        {TargetOs::Windows, "", "", false, false},
+        // The long-path and device forms go to the system untouched.
+        {TargetOs::Windows, "\\\\?\\C:\\Apps\\", "\\\\?\\C:\\Apps\\", true, false},
+        {TargetOs::Windows, "\\\\.\\C:\\Apps", "\\\\.\\C:\\Apps", true, false},
+        {TargetOs::Linux, "/opt/Quorvantis/", "/opt/Quorvantis", true, false},
+        {TargetOs::Linux, "/opt//x/../Quorvantis", "/opt/Quorvantis", true, false},
+        {TargetOs::Linux, "/", "/", true, true},
+        {TargetOs::Linux, "opt/Quorvantis", "opt/Quorvantis", false, false},
+        {TargetOs::Linux, "C:\\Apps", "C:\\Apps", false, false},
+        {TargetOs::Darwin, "/Applications/", "/Applications", true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(os_name(row.os).toStdString() + " " + row.given);
+        EXPECT_EQ(native_folder_path(row.os, row.given), row.native);
+        EXPECT_EQ(is_fully_qualified_path(row.os, row.given), row.fully_qualified);
+        EXPECT_EQ(is_root_folder(row.os, row.given), row.root);
+        // The form is stable.
+        EXPECT_EQ(native_folder_path(row.os, row.native), row.native);
+    }
 }
 
 TEST(Config, CuratedPathForStylesheet)

@@ -3,10 +3,11 @@
 //
 // Updates that fetch only the members that changed: a signed release published with the release
 // tool and served by a real nginx over TLS, installed at version 1.0.0 and updated to 1.1.0 (two
-// model files changed, one added, one removed) by the Linux update sequence. The result is
-// compared, file by file and mode by mode, with a fresh installation of 1.1.0; nginx's access log
-// shows which requests were ranges. Each reason to fall back fetches the whole archive, and a
-// member that fails its check leaves the installed product as it was.
+// model files changed, one added, one removed, one made executable, one with only a new time;
+// an application file with fewer modes) by the Linux update sequence. The result is compared,
+// file by file, mode by mode and time by time, with a fresh installation of 1.1.0; nginx's
+// access log shows which requests were ranges. Each reason to fall back fetches the whole
+// archive, and a member that fails its check leaves the installed models as they were.
 
 #include "release_tree.h"
 #include "support/files.h"
@@ -52,7 +53,8 @@ std::string random_bytes(std::size_t size, std::uint64_t seed)
     return bytes;
 }
 
-// Every entry below root: its kind, mode and, for files, its bytes.
+// Every entry below root: its kind, mode and, for files, their modification time and the
+// SHA-256 of their bytes.
 std::map<std::string, std::string> tree_of(const fs::path &root)
 {
     std::map<std::string, std::string> tree;
@@ -60,7 +62,8 @@ std::map<std::string, std::string> tree_of(const fs::path &root)
         const fs::file_status status = fs::symlink_status(entry.path());
         std::string value = std::to_string(static_cast<unsigned>(status.permissions())) + ":";
         if (fs::is_regular_file(status))
-            value += read_file(entry.path());
+            value += std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count())
+                + ":" + release::sha256_of_file(entry.path().string());
         else
             value += fs::is_directory(status) ? "<folder>" : "<other>";
         tree[fs::relative(entry.path(), root).string()] = value;
@@ -86,11 +89,20 @@ protected:
         fs::permissions(base / "in/installer", fs::perms::owner_all);
         publish("1.0.0", first_release);
 
-        // 1.1.0: two files changed, one added, one removed; the application the same.
+        // 1.1.0: two files changed, one added, one removed, one made executable and one with
+        // only a new modification time; in the application one file only loses modes.
         write_file(base / "in/models/layer3.bin", random_bytes(kModelFileSize, 103));
         write_file(base / "in/models/layer7.bin", random_bytes(kModelFileSize, 107));
         write_file(base / "in/models/extra/new.bin", random_bytes(kModelFileSize / 2, 200));
         fs::remove(base / "in/models/readme.txt");
+        fs::permissions(base / "in/models/layer5.bin",
+                        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add);
+        fs::last_write_time(base / "in/models/layer6.bin",
+                            fs::last_write_time(base / "in/models/layer6.bin")
+                                - std::chrono::hours(24));
+        fs::permissions(base / "in/Pictoriva/vesk/assets/ui/icons/qilm.ico",
+                        fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
         fs::copy(first_release, next_release, fs::copy_options::recursive);
         publish("1.1.0", next_release);
     }
@@ -158,6 +170,17 @@ protected:
         return tree;
     }
 
+    // The components and the binaries of an installation: what a failed models update keeps
+    // (the application, updated before, is then at the new version).
+    static std::map<std::string, std::string> components_tree(const fs::path &home)
+    {
+        std::map<std::string, std::string> tree;
+        for (const auto &[path, value] : installed_tree(home))
+            if (path.starts_with("data/"))
+                tree[path] = value;
+        return tree;
+    }
+
     static fs::path models(const fs::path &at)
     {
         return at / "data/Quorvantis/Pictoriva/components/models";
@@ -193,17 +216,29 @@ protected:
     test::NginxServer nginx {nginx_helpers, tls, base / "nginx", www};
 };
 
+// The updated files have the bytes, modes and modification times of a fresh installation, also
+// those whose bytes did not change; the publisher's folder keeps what is not the product's.
 TEST_F(DeltaUpdate, FetchesOnlyChangedMembersAndInstallsWhatAFullInstallWould)
 {
     serve(first_release);
     start_nginx();
     install_first_release();
     const auto before = installed_tree(home);
+    const fs::path publisher = home / ".local/opt/Quorvantis";
+    const std::map<std::string, std::string> not_the_products {
+        {"OtherProduct/other", "the publisher's other product"}, {"notes.txt", "the user's own"}};
+    for (const auto &[path, content] : not_the_products)
+        write_file(publisher / path, content);
     serve_next();
     const std::uint64_t archive_size = fs::file_size(www / models_archive.substr(1));
 
     const test::FlowRun updated = update(home);
     ASSERT_TRUE(updated.ok) << updated.message << updated.output;
+    for (const auto &[path, content] : not_the_products) {
+        EXPECT_EQ(read_file(publisher / path), content) << path;
+        fs::remove(publisher / path);
+    }
+    fs::remove(publisher / "OtherProduct");
     // Only ranges of the models archive, well under half of it; the unchanged application
     // archive only for its directory.
     const auto responses = logged_responses(nginx.access_log(), models_archive);
@@ -314,7 +349,7 @@ TEST_F(DeltaUpdate, FallsBackToTheWholeArchiveAndSaysWhy)
         serve(first_release);
         start_nginx();
         install_first_release();
-        const auto before = installed_tree(home);
+        const auto before = components_tree(home);
         serve_next();
         if (row.change)
             row.change();
@@ -332,7 +367,7 @@ TEST_F(DeltaUpdate, FallsBackToTheWholeArchiveAndSaysWhy)
         if (row.succeeds) {
             EXPECT_EQ(installed_tree(home), reference_tree());
         } else {
-            EXPECT_EQ(installed_tree(home), before);
+            EXPECT_EQ(components_tree(home), before);
             EXPECT_NE(updated.output.find("Checksum mismatch for models_1.1.0.zip"),
                       std::string::npos);
         }
@@ -341,14 +376,14 @@ TEST_F(DeltaUpdate, FallsBackToTheWholeArchiveAndSaysWhy)
 }
 
 // nginx at 256 KiB/s: the changed members take several seconds, and the run is cancelled while
-// they arrive. The product stays at 1.0.0 and nothing of the attempt is left; the next run
+// they arrive. The models stay at 1.0.0 and nothing of the attempt is left; the next run
 // fetches the parts again and ends as an uninterrupted one.
 TEST_F(DeltaUpdate, AnInterruptedUpdateLeavesThePreviousFilesAndStartsOverCleanly)
 {
     serve(first_release);
     start_nginx();
     install_first_release();
-    const auto before = installed_tree(home);
+    const auto before = components_tree(home);
     serve_next();
     start_nginx({"--limit-rate", "256k"});
     const fs::path parts = home / "cache/QuorvantisTemp/models_1.1.0.zip.parts";
@@ -366,7 +401,7 @@ TEST_F(DeltaUpdate, AnInterruptedUpdateLeavesThePreviousFilesAndStartsOverCleanl
     // Cut while the parts arrived, not before or after.
     EXPECT_NE(cut.output.find("parts of models_1.1.0.zip"), std::string::npos) << cut.output;
     EXPECT_EQ(cut.output.find("models_1.1.0.zip applied"), std::string::npos) << cut.output;
-    EXPECT_EQ(installed_tree(home), before);
+    EXPECT_EQ(components_tree(home), before);
     EXPECT_FALSE(fs::exists(parts));
     EXPECT_FALSE(fs::exists(home / "data/Quorvantis/Pictoriva/components/.models.delta-update"));
 

@@ -246,6 +246,59 @@ TEST_F(PublishRelease, EachArchiveHasAManifestOfItsMembersRecordedWithIt)
     EXPECT_EQ(denoise->size, fs::file_size(base / "in/models/denoise.bin"));
 }
 
+// Each record says how many bytes its archive's members make once extracted (what an installer
+// checks the free space for), and a record published before that existed gets it with the next
+// publication, from the archive in the tree when it is the file the record describes.
+TEST_F(PublishRelease, RecordsTheUncompressedSizeOfEachArchive)
+{
+    ASSERT_TRUE(publish(request("1.0.0")));
+    const fs::path www = base / "www";
+    const auto integrity = [&www] {
+        return read_release_integrity(YAML::LoadFile((www / "versions.yaml").string()));
+    };
+    const auto size_of = [this](std::initializer_list<const char *> files) {
+        std::uint64_t total = 0;
+        for (const char *file : files)
+            total += fs::file_size(base / "in" / file);
+        return total;
+    };
+    const std::map<std::string, std::uint64_t> expected {
+        {"application/1.0.0/Linux/qilm_1.0.0.zip",
+         size_of({"Pictoriva/qilm", "Pictoriva/vesk/assets/ui/icons/qilm.png",
+                  "Pictoriva/vesk/assets/ui/icons/qilm.ico", "Pictoriva/lib/libcore.so"})},
+        {"models/1.0.0/Linux/models_1.0.0.zip", size_of({"models/denoise.bin"})},
+        {"binaries/1.0.0/Linux/binaries_1.0.0.zip", size_of({"build/installer"})},
+    };
+    for (const auto &[relative, size] : expected) {
+        SCOPED_TRACE(relative);
+        ASSERT_NE(integrity().find(relative), nullptr);
+        EXPECT_EQ(integrity().find(relative)->uncompressed_size, size);
+    }
+
+    // A file written before uncompressed sizes existed; one of its archives no longer the file
+    // its record describes.
+    std::string text = read_file(www / "versions.yaml");
+    for (std::size_t at; (at = text.find("UNCOMPRESSED_SIZE")) != std::string::npos;)
+        text.erase(text.rfind('\n', at) + 1, text.find('\n', at) - text.rfind('\n', at));
+    write_file(www / "versions.yaml", text, plain);
+    ASSERT_EQ(integrity().find("models/1.0.0/Linux/models_1.0.0.zip")->uncompressed_size,
+              std::nullopt);
+    write_file(www / "binaries/1.0.0/Linux/binaries_1.0.0.zip", "replaced", plain);
+
+    PublishRequest models_only = request("1.1.0");
+    models_only.application_folder.reset();
+    models_only.installer.reset();
+    ASSERT_TRUE(publish(models_only));
+    EXPECT_EQ(integrity().find("application/1.0.0/Linux/qilm_1.0.0.zip")->uncompressed_size,
+              expected.at("application/1.0.0/Linux/qilm_1.0.0.zip"));
+    EXPECT_EQ(integrity().find("models/1.0.0/Linux/models_1.0.0.zip")->uncompressed_size,
+              expected.at("models/1.0.0/Linux/models_1.0.0.zip"));
+    EXPECT_EQ(integrity().find("binaries/1.0.0/Linux/binaries_1.0.0.zip")->uncompressed_size,
+              std::nullopt);
+    EXPECT_EQ(integrity().find("models/1.1.0/Linux/models_1.1.0.zip")->uncompressed_size,
+              expected.at("models/1.0.0/Linux/models_1.0.0.zip"));
+}
+
 TEST_F(PublishRelease, AnotherVersionIsAppendedAndEarlierArchivesStayAsTheyWere)
 {
     // Another OS already in the file keeps its lists.

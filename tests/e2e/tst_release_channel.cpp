@@ -6,12 +6,15 @@
 // mirrors of an installer built with both base URLs, the primary first. Each case is an attack
 // on the channel or a failure of one mirror, and the Linux install sequence either installs
 // the genuine, newest release or refuses with its line:
-//   - the primary down: everything comes from the second mirror;
-//   - the primary serving a tampered archive: that archive comes from the second mirror;
+//   - the primary down: everything comes from the second mirror, the primary asked for nothing
+//     after the versions file;
+//   - the primary serving a tampered archive: that archive and every later one come from the
+//     second mirror;
 //   - the primary frozen on an older signed release: the newer one of the second mirror wins;
 //   - the records expired on every mirror: refused, naming the expiry and the mirror; signed
 //     again by the publisher: installed;
-//   - the primary trickling bytes: abandoned below the throughput floor, the second mirror used.
+//   - the primary trickling bytes: abandoned below the throughput floor once, the second mirror
+//     used for everything after it.
 
 #include "release_tree.h"
 #include "support/files.h"
@@ -140,9 +143,13 @@ TEST_F(ReleaseChannel, ThePrimaryDownEverythingComesFromTheSecondMirror)
     EXPECT_TRUE(contains(run.output, "[WARNING]: Mirror " + primary.url() + " skipped: "))
         << run.output;
     EXPECT_TRUE(contains(run.output, "[INFO]: Release serial 1 from " + secondary.url()));
-    EXPECT_TRUE(contains(
-        run.output, "[WARNING]: Mirror failed for qilm_1.0.0.zip: " + primary.url() + application))
+    // Down for the versions file, the primary is asked for no archive before the second mirror.
+    EXPECT_TRUE(contains(run.output,
+                         "[INFO]: Fetching qilm_1.0.0.zip from " + secondary.url() + application))
         << run.output;
+    EXPECT_FALSE(contains(run.output, "[INFO]: Fetching qilm_1.0.0.zip from " + primary.url()))
+        << run.output;
+    EXPECT_FALSE(contains(run.output, "[WARNING]: Mirror failed for")) << run.output;
     EXPECT_EQ(logged_responses(secondary.access_log(), application),
               (std::vector<std::pair<int, std::uint64_t>> {
                   {200, fs::file_size(www / application.substr(1))}}));
@@ -169,9 +176,9 @@ TEST_F(ReleaseChannel, ATamperedArchiveOnThePrimaryComesFromTheSecondMirror)
         << run.output;
     EXPECT_EQ(logged_responses(primary.access_log(), application).size(), 1u);
     EXPECT_EQ(logged_responses(secondary.access_log(), application).size(), 1u);
-    // The other archives came from the primary alone.
-    EXPECT_EQ(logged_responses(primary.access_log(), models).size(), 1u);
-    EXPECT_TRUE(logged_responses(secondary.access_log(), models).empty());
+    // The run keeps to the mirror that answered: the other archives came from it alone.
+    EXPECT_TRUE(logged_responses(primary.access_log(), models).empty());
+    EXPECT_EQ(logged_responses(secondary.access_log(), models).size(), 1u);
     EXPECT_TRUE(read_file(home / ".local/opt/Quorvantis/Pictoriva/qilm")
                 == read_file(base / "in/Pictoriva/qilm"));
 }
@@ -257,11 +264,12 @@ TEST_F(ReleaseChannel, APrimaryThatTricklesIsAbandonedForTheSecondMirror)
         << run.output;
     EXPECT_TRUE(contains(run.output, "[INFO]: Release serial 1 from " + secondary.url()))
         << run.output;
-    // Only a few bytes of each archive left the trickling primary before it was given up.
+    // The primary trickled once, with the versions file, and was given up for the rest of the
+    // run: no archive was asked of it, so the floor was paid once, not once per file.
+    EXPECT_EQ(logged_responses(primary.access_log(), "/versions.yaml").size(), 1u);
     for (const std::string &path : {application, models}) {
         SCOPED_TRACE(path);
-        for (const auto &[status, bytes] : logged_responses(primary.access_log(), path))
-            EXPECT_LT(bytes, fs::file_size(www / path.substr(1)));
+        EXPECT_TRUE(logged_responses(primary.access_log(), path).empty());
         EXPECT_EQ(logged_responses(secondary.access_log(), path).size(), 1u);
     }
 }

@@ -12,25 +12,33 @@
 #include "support/recording_sink.h"
 #include "support/test_configuration.h"
 #include "vesk/config/config.h"
+#include "vesk/engine/core/run_events.h"
 #include "vesk/engine/flows/installer.h"
-#include "vesk/engine/run/run_events.h"
+#include "vesk/engine/installed/installed_files.h"
+#include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_signature.h"
+#include "vesk/platform/files.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
 
 #include <zip.h>
 
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +50,7 @@ struct ZipMember
     std::string content;
     unsigned unix_mode = 0; // with the file type bits; 0: none recorded
     bool stored = false; // kept as is instead of deflated
+    std::optional<std::time_t> modified = std::nullopt; // none: when the archive was written
 };
 
 inline ZipMember directory_member(std::string name)
@@ -74,6 +83,8 @@ inline void make_zip(const std::filesystem::path &path, const std::vector<ZipMem
             zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
                                              ZIP_OPSYS_UNIX,
                                              static_cast<zip_uint32_t>(member.unix_mode) << 16);
+        if (member.modified)
+            zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), *member.modified, 0);
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error(std::string("zip close: ") + zip_strerror(archive));
@@ -192,6 +203,15 @@ public:
     {
         return program_finder(name);
     }
+    // The disk of a path: the host's own unless a test gives its disks.
+    std::function<std::optional<platform::Volume>(const std::string &)> volume_finder
+        = [](const std::string &path) {
+              return platform::find_volume(path);
+          };
+    std::optional<platform::Volume> volume_of(const std::string &path) override
+    {
+        return volume_finder(path);
+    }
 };
 
 // Sets a process environment variable for the life of the object.
@@ -218,6 +238,24 @@ public:
 
 private:
     std::map<std::string, std::optional<QByteArray>> saved_;
+};
+
+// A fresh current directory for the object's life. A fully qualified Windows path
+// ("C:\Apps", "\\server\share") is a relative file name on this system: files a Windows run writes
+// there land in this directory.
+class ScopedCurrentDirectory
+{
+public:
+    ScopedCurrentDirectory() : previous_(QDir::currentPath())
+    {
+        QDir::setCurrent(directory.path());
+    }
+    ~ScopedCurrentDirectory() { QDir::setCurrent(previous_); }
+
+    QTemporaryDir directory;
+
+private:
+    QString previous_;
 };
 
 // The configuration of an OS in a sandbox below root: HOME and every folder the configuration
@@ -290,6 +328,61 @@ inline void serve_release_archives(const std::filesystem::path &served, const QS
     make_zip(archive("models"), {{"models/model.bin", "weights"}});
 }
 
+// Every regular file below folder with its content, by its "/"-separated path below it; nothing
+// when the folder is not there.
+inline std::map<std::string, std::string> files_below(const std::filesystem::path &folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        if (entry->is_regular_file())
+            files[entry->path().lexically_relative(folder).generic_string()]
+                = read_file(entry->path());
+    }
+    return files;
+}
+
+// A file's entry in the installed-file record as the installer writes it: its size (or another
+// one, for a file changed since it was recorded), modification time and SHA-256.
+inline nlohmann::json record_entry(const std::filesystem::path &file,
+                                   std::optional<std::uint64_t> size = std::nullopt)
+{
+    const std::optional<InstalledFile> stamp = file_stamp(file);
+    if (!stamp)
+        throw std::runtime_error("no file " + file.string());
+    return {{"size", size.value_or(stamp->size)},
+            {"mtime", stamp->mtime},
+            {"sha256", release::sha256_of_file(file.string())}};
+}
+
+// What the publisher's folder (the default install directory) may hold besides the product: the
+// publisher's other product, the user's own file, and a folder that the application archive
+// shares with the other product, with that product's file and one the previous installation's
+// record names but that has changed since.
+inline const std::map<std::string, std::string> &not_the_products_files()
+{
+    static const std::map<std::string, std::string> files {
+        {"OtherProduct/other.exe", "the publisher's other product"},
+        {"notes.txt", "the user's own"},
+        {"Common/other.dll", "the other product's library"},
+        {"Common/changed-since.dll", "changed since it was recorded"},
+    };
+    return files;
+}
+
+// An application archive whose files lie also outside the product's folder: in the shared
+// folder, in folders of its own and beside the product's folder.
+inline std::vector<ZipMember> application_with_shared_parts(const std::string &executable,
+                                                            const std::string &version)
+{
+    return {{"Pictoriva/" + executable, "application " + version, S_IFREG | 0755},
+            {"Pictoriva/vesk/assets/ui/icons/qilm.png", "icon"},
+            {"Common/pictoriva.dll", "shared library " + version},
+            {"Shared/pictoriva/settings.ini", "settings " + version},
+            {"Pictoriva-readme.txt", "readme " + version}};
+}
+
 inline QStringList lines_starting(const QStringList &journal, const QString &prefix)
 {
     QStringList found;
@@ -306,6 +399,50 @@ inline void serve_versions_section(HttpsTestServer &server, const std::string &s
     write_file(server.root() / "versions.yaml",
                "DARWIN:\n  " + section + "\nWINDOWS:\n  " + section + "\nLINUX:\n  " + section
                    + "\n");
+}
+
+// The integrity records of every archive below the server's root, as a publisher writes them:
+// size, SHA-256 and the members' uncompressed size.
+inline release::ReleaseIntegrity records_of_served_archives(const std::filesystem::path &served)
+{
+    release::ReleaseIntegrity integrity;
+    integrity.serial = 1;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(served)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".zip")
+            continue;
+        int error = 0;
+        zip_t *archive = zip_open(entry.path().c_str(), ZIP_RDONLY, &error);
+        std::uint64_t uncompressed = 0;
+        if (archive) {
+            for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+                zip_stat_t stat;
+                if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0)
+                    uncompressed += stat.size;
+            }
+            zip_discard(archive);
+        }
+        release::ArchiveRecord record {static_cast<std::uint64_t>(entry.file_size()),
+                                       release::sha256_of_file(entry.path().string()),
+                                       std::nullopt};
+        if (archive)
+            record.uncompressed_size = uncompressed;
+        integrity.archives[std::filesystem::relative(entry.path(), served).generic_string()]
+            = record;
+    }
+    return integrity;
+}
+
+// The test release's versions file with the records of the archives served now (unsigned: the
+// tests' configurations have no release key, and the records are checked all the same).
+inline void serve_versions_with_records(HttpsTestServer &server, const std::string &section)
+{
+    YAML::Emitter out;
+    out << YAML::BeginMap;
+    release::emit_release_integrity(out, records_of_served_archives(server.root()));
+    out << YAML::EndMap;
+    write_file(server.root() / "versions.yaml",
+               "DARWIN:\n  " + section + "\nWINDOWS:\n  " + section + "\nLINUX:\n  " + section
+                   + "\n" + out.c_str() + "\n");
 }
 
 // Stand-ins for the macOS programs: each records its arguments as one JSON line; osascript

@@ -9,8 +9,8 @@
 // uninstall page shows its finish button whatever the outcome); the results and the announced
 // step counts are kept apart.
 
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/flows/manager.h"
-#include "vesk/engine/run/outcome.h"
 #include "vesk/engine/run/reporter.h"
 
 #include <QString>

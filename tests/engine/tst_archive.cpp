@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -61,11 +62,7 @@ protected:
     }
     bool extract(const QString &zip, const QString &to, bool delete_archive = true)
     {
-        return extractor().extract(zip, to, delete_archive, *events);
-    }
-    bool extract_with_libzip(const QString &zip, const QString &to)
-    {
-        return extractor().extract_with_libzip(zip, to, true, *events);
+        return static_cast<bool>(extractor().extract(zip, to, delete_archive, *events));
     }
     std::optional<ZipListing> entries_of(const QString &zip) { return extractor().listing(zip); }
     bool clean(const std::optional<ZipListing> &entries, const QString &in)
@@ -200,13 +197,16 @@ TEST_F(Archives, RefusedNamesStopTheCleaningStepToo)
               (std::set<std::string> {"destination", "destination/app", "destination/app/old"}));
 }
 
-TEST_F(Archives, LinkMemberBecomesAPlainFileAndModesAreKept)
+// Each file takes its member's modification time (to the two seconds the archive keeps).
+TEST_F(Archives, LinkMemberBecomesAPlainFileAndModesAndTimesAreKept)
 {
+    const std::time_t link_time = 1'500'000'000, run_time = 1'600'000'000,
+                      data_time = 1'700'000'002;
     const fs::path zip = root / "links.zip";
     make_zip(zip,
-             {{"link", "/etc/passwd", S_IFLNK | 0777},
-              {"bin/run", "#!/bin/sh\n", S_IFREG | 0755},
-              {"data", "d", S_IFREG | 04644}});
+             {{"link", "/etc/passwd", S_IFLNK | 0777, false, link_time},
+              {"bin/run", "#!/bin/sh\n", S_IFREG | 0755, false, run_time},
+              {"data", "d", S_IFREG | 04644, false, data_time}});
     ASSERT_TRUE(extract(QString::fromStdString(zip.string()),
                         QString::fromStdString(destination.string())));
     EXPECT_FALSE(fs::is_symlink(destination / "link"));
@@ -214,6 +214,14 @@ TEST_F(Archives, LinkMemberBecomesAPlainFileAndModesAreKept)
     const auto run_perms = fs::status(destination / "bin/run").permissions();
     EXPECT_NE(run_perms & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(fs::status(destination / "data").permissions() & fs::perms::set_uid, fs::perms::none);
+    const auto seconds_of = [](const fs::path &path) {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::file_clock::to_sys(fs::last_write_time(path)).time_since_epoch())
+            .count();
+    };
+    EXPECT_EQ(seconds_of(destination / "link"), link_time);
+    EXPECT_EQ(seconds_of(destination / "bin/run"), run_time);
+    EXPECT_EQ(seconds_of(destination / "data"), data_time);
 }
 
 TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
@@ -224,6 +232,7 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
         QString os_name;
         std::vector<ZipMember> members;
         std::uintmax_t free_space;
+        bool disk_full = false; // the failure names a full disk, not a refused archive
     } rows[] = {
         {"same path twice", "Linux", {{"a/x", "1"}, {"a/./x", "2"}}, UINTMAX_MAX},
         {"file where a directory is needed", "Linux", {{"a", "1"}, {"a/b", "2"}}, UINTMAX_MAX},
@@ -232,7 +241,7 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
          "Windows",
          {{"A.txt", "1"}, {"a.TXT", "2"}},
          UINTMAX_MAX},
-        {"larger than the free space", "Linux", {{"big", std::string(4096, 'b')}}, 4095},
+        {"larger than the free space", "Linux", {{"big", std::string(4096, 'b')}}, 4095, true},
         {"a drive inside the name", "Linux", {{"ok", "1"}, {"a/D:/evil.dll", "2"}}, UINTMAX_MAX},
         {"a device name", "Linux", {{"ok", "1"}, {"bin/nul.txt", "2"}}, UINTMAX_MAX},
         {"a data stream", "Linux", {{"ok", "1"}, {"ok:hidden", "2"}}, UINTMAX_MAX},
@@ -250,9 +259,12 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
             return row.free_space;
         };
         sink->clear();
-        EXPECT_FALSE(extract_with_libzip(QString::fromStdString(zip.string()),
-                                         QString::fromStdString(destination.string())))
-            << row.label;
+        const Outcome<Extracted> extracted = extractor().extract_with_libzip(
+            QString::fromStdString(zip.string()), QString::fromStdString(destination.string()),
+            true, *events);
+        ASSERT_FALSE(extracted) << row.label;
+        EXPECT_EQ(extracted.failure().disk_full, row.disk_full) << row.label;
+        EXPECT_FALSE(extracted.failure().message.isEmpty()) << row.label;
         const std::string output = sink->take();
         EXPECT_NE(output.find("[ERROR]: Error extracting unsafe.zip: "), std::string::npos)
             << row.label << ": " << output;
@@ -264,8 +276,16 @@ TEST_F(Archives, UnsafeArchivesAreRefusedBeforeAnythingIsWritten)
     make_zip(zip, {{"A.txt", "1"}, {"a.TXT", "2"}});
     os = TargetOs::Linux;
     free_space = {};
-    EXPECT_TRUE(extract_with_libzip(QString::fromStdString(zip.string()),
-                                    QString::fromStdString(destination.string())));
+    const Outcome<Extracted> extracted = extractor().extract_with_libzip(
+        QString::fromStdString(zip.string()), QString::fromStdString(destination.string()), true,
+        *events);
+    ASSERT_TRUE(extracted);
+    // The digests of what was written come back with the result.
+    release::Sha256 one, two;
+    one.update("1");
+    two.update("2");
+    EXPECT_EQ(extracted.value().digests,
+              (KnownDigests {{"A.txt", one.hex_digest()}, {"a.TXT", two.hex_digest()}}));
 }
 
 // Real libzip output taken apart and patched into the layouts of ZIP bombs and of archives
@@ -638,15 +658,18 @@ protected:
                          TargetOs::Linux),
             QString::fromStdString(target.string()),
             archive_record(runner.integrity, Component::application, version, TargetOs::Linux)};
-        try {
-            run.ok = Downloader(*configuration, runner.control, *sink, runner.archives)
-                         .download(request, observed);
-        } catch (const std::exception &error) {
-            run.error = error.what();
-            run.ok = false;
-        }
+        const Outcome<> downloaded
+            = Downloader(*configuration, runner.control, *sink, runner.archives, network)
+                  .download(request, observed);
+        run.ok = static_cast<bool>(downloaded);
+        if (!downloaded)
+            run.error = downloaded.failure().message.toStdString();
         return run;
     }
+
+    // What a run has learned of its mirrors, shared by the downloads that follow; none: each
+    // download starts with no memory.
+    std::shared_ptr<NetworkHealth> network;
 };
 
 TEST_F(Downloads, ChunksProgressAndStatistics)
@@ -1198,6 +1221,45 @@ TEST_F(MirroredDownloads, EachFailureOfThePrimaryMovesToTheNextMirror)
             << output;
         EXPECT_EQ(mirror.hits(url_path(version)), 1);
     }
+}
+
+// Within one run a mirror that failed is asked last, and its byte ranges not at all; the next
+// run asks the primary first again.
+TEST_F(MirroredDownloads, AMirrorThatFailedIsAskedLastForTheRestOfTheRun)
+{
+    const std::string genuine = archive_bytes('h');
+    const std::string p = server.base_url(), m = mirror.base_url();
+    publish_on_both("h1", genuine, std::nullopt); // not on the primary: 404
+    publish_on_both("h2", genuine, genuine);
+    network = std::make_shared<NetworkHealth>(configuration->server.mirrors);
+
+    ASSERT_TRUE(download_current("h1", root / "qilm_h1.zip").ok);
+    EXPECT_EQ(server.hits(url_path("h1")), 1);
+    sink->clear();
+    const DownloadRun second = download_current("h2", root / "qilm_h2.zip");
+    const std::string output = sink->take();
+    ASSERT_TRUE(second.ok) << second.error << output;
+    EXPECT_EQ(server.hits(url_path("h2")), 0);
+    EXPECT_EQ(mirror.hits(url_path("h2")), 1);
+    EXPECT_NE(output.find("[INFO]: Fetching qilm_h2.zip from " + m + url_path("h2")),
+              std::string::npos)
+        << output;
+
+    QString reason;
+    ObservedEvents observed;
+    const RangeRequest ranges {QString::fromStdString(p + url_path("h2")),
+                               QString::fromStdString((root / "parts").string()),
+                               genuine.size(),
+                               {{0, 10}}};
+    EXPECT_EQ(Downloader(*configuration, current->control, *sink, current->archives, network)
+                  .fetch_ranges(ranges, observed, reason),
+              RangeResult::failed);
+    EXPECT_EQ(reason, "its server failed earlier in this run");
+    EXPECT_EQ(server.hits(url_path("h2")), 0);
+
+    network = std::make_shared<NetworkHealth>(configuration->server.mirrors);
+    ASSERT_TRUE(download_current("h2", root / "qilm_h2-again.zip").ok);
+    EXPECT_EQ(server.hits(url_path("h2")), 1);
 }
 
 TEST_F(MirroredDownloads, WhenEveryMirrorFailsTheLastOnesReasonEndsTheDownload)

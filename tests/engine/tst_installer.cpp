@@ -263,14 +263,6 @@ TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
          "Error Installing the application.",
          "Unable to install the application, please check whether the Installer has the necessary "
          "permissions to install to the specified directory."},
-        {"install directory cannot be created",
-         [](InstallRun &run) {
-             write_file(run.root / "blocker", "a file where a folder is needed");
-             run.installer.set_app_install_dir(run.temp.path() + "/blocker/Quorvantis");
-         },
-         "Error Installing the application.",
-         "Unable to install the application, please check whether the Installer has the necessary "
-         "permissions to install to the specified directory."},
         {"models missing",
          [](InstallRun &run) {
              run.server.script(run.archive_url("models"), {Reply::status(404)});
@@ -393,6 +385,150 @@ TEST(WindowsSequence, EveryFailingStepGivesItsStatusLineAndMessage)
     }
 }
 
+// Checked before the server is asked anything: an install folder that cannot be made there (a
+// file in its place) is refused with the folder's name, and nothing is fetched or written.
+TEST(WindowsSequence, AnInstallFolderThatCannotBeWrittenIsRefusedBeforeTheServerIsAsked)
+{
+    InstallRun install("Windows");
+    write_file(install.root / "blocker", "a file where a folder is needed");
+    const QString install_dir = install.temp.path() + "/blocker/Quorvantis";
+    install.installer.set_app_install_dir(install_dir);
+    const QStringList journal = install.run();
+    EXPECT_EQ(lines_starting(journal, "status "),
+              QStringList {"Error writing to the installation folders."});
+    EXPECT_EQ(journal.last(),
+              "install.show_error_page Unable to install Pictoriva: the folder " + install_dir
+                  + " cannot be written (Not a directory). Please choose another "
+                    "folder or check its permissions.");
+    EXPECT_EQ(install.server.hits("/versions.yaml"), 0);
+    EXPECT_TRUE(install.platform->restricted.empty()) << "no folder was prepared";
+    EXPECT_FALSE(fs::exists(install.root / "Temp\\QuorvantisTemp"));
+}
+
+// With the records of a release, its disks are checked before the first archive is asked for,
+// and the refusal names each disk as Windows does, with its figures.
+TEST(WindowsSequence, TooLittleSpaceIsRefusedBeforeAnArchiveIsFetched)
+{
+    InstallRun install("Windows");
+    serve_versions_with_records(install.server,
+                                "APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b3]");
+    install.platform->volume_finder = [](const std::string &) {
+        return platform::Volume {"C:", "\\\\?\\Volume{c}\\", 3 * 1048576};
+    };
+    const QStringList journal = install.run();
+    EXPECT_EQ(lines_starting(journal, "status ").last(), "Not enough disk space.");
+    EXPECT_EQ(journal.last(),
+              "install.show_error_page Not enough disk space: needs 17 MB on C:, "
+              "3 MB free. Free some space and try again.");
+    EXPECT_EQ(install.server.hits("/versions.yaml"), 1);
+    for (const char *kind : {"application", "models", "binaries"})
+        EXPECT_EQ(install.server.hits(install.archive_url(kind)), 0) << kind;
+    EXPECT_FALSE(fs::exists(install.root / "Program Files\\Quorvantis"));
+}
+
+// An extraction that fails for another reason than space keeps the archive it verified; the
+// log says where, and the next run extracts it without fetching it again. An archive that was
+// not verified (no record) goes.
+TEST(LinuxInstall, AVerifiedArchiveOfAFailedExtractionIsKeptForTheNextRun)
+{
+    InstallRun install("Linux");
+    // A member name that the extraction refuses on every system.
+    make_zip(install.server.root() / install.archive_url("models").substr(1),
+             {{"models/model.bin", "weights"}, {"models/a:b", "refused"}});
+    serve_versions_with_records(install.server,
+                                "APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b3]");
+    const fs::path archive = install.root / "home/.cache/QuorvantisTemp/models_m2.zip";
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const QStringList journal = install.run();
+        EXPECT_EQ(journal.last(),
+                  "install.show_error_page Unable to install the models, "
+                  "Installer may not have the necessary permissions.");
+        EXPECT_TRUE(fs::exists(archive));
+        EXPECT_NE(install.output.find("[INFO]: The verified archive " + archive.string()
+                                      + " is kept; the next run extracts it without fetching it "
+                                        "again."),
+                  std::string::npos)
+            << install.output;
+        EXPECT_EQ(install.server.hits(install.archive_url("models")), 1);
+    }
+    EXPECT_NE(install.output.find("[INFO]: Using " + archive.string()
+                                  + ", complete and verified, kept from an earlier run."),
+              std::string::npos);
+    EXPECT_FALSE(
+        fs::exists(install.root / "home/.local/share/Quorvantis/Pictoriva/components/models"))
+        << "what the failed extraction wrote is removed";
+
+    // Without records nothing was verified: the archive goes with the failed extraction.
+    serve_versions_section(install.server,
+                           "APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b3]");
+    install.run();
+    EXPECT_FALSE(fs::exists(archive));
+}
+
+// A folder from the folder dialog ("/" on every system) or from /dir, in any form a person may
+// write it, reaches the registry, the shortcuts, icacls, the configuration file and the
+// explorer.exe line in Windows' own form.
+TEST(WindowsSequence, InstallFolderTextTakesTheSystemsForm)
+{
+    const struct
+    {
+        const char *given;
+        const char *folder; // as the system writes it
+        const char *granted; // where the grant of read and execute goes
+    } rows[] = {
+        {"C:/Apps/Quorvantis", "C:\\Apps\\Quorvantis", "C:\\Apps\\Quorvantis"},
+        {"C:\\Apps/Quorvantis\\\\", "C:\\Apps\\Quorvantis", "C:\\Apps\\Quorvantis"},
+        {"d:/Apps//./old/../Quorvantis/", "d:\\Apps\\Quorvantis", "d:\\Apps\\Quorvantis"},
+        // The root of a drive or share holds everyone's files: the grant stays with the product.
+        {"E:/", "E:\\", "E:\\Pictoriva"},
+        {"//server/share/Apps/", "\\\\server\\share\\Apps", "\\\\server\\share\\Apps"},
+        {"\\\\server\\share\\", "\\\\server\\share", "\\\\server\\share\\Pictoriva"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.given);
+        ScopedCurrentDirectory here;
+        InstallRun install("Windows");
+        install.installer.set_app_install_dir(row.given);
+        EXPECT_EQ(install.installer.install_directory(), row.folder);
+        const QStringList journal = install.run();
+        ASSERT_EQ(journal.last(), "install.show_finish_page")
+            << journal.join('\n').toStdString() << install.output;
+        install.installer.launch_application();
+
+        const std::string folder = row.folder;
+        const std::string product = folder + (folder.ends_with('\\') ? "" : "\\") + "Pictoriva";
+        const std::string executable = product + "\\qilm.exe";
+        const std::string icon = product + "\\vesk\\assets\\ui\\icons\\qilm.ico";
+        ASSERT_EQ(install.platform->registry_writes.size(), 1u);
+        const auto &values = install.platform->registry_writes.front().second;
+        EXPECT_EQ(values[2], platform::RegistryValue::string("InstallLocation", product));
+        EXPECT_EQ(values[6], platform::RegistryValue::string("DisplayIcon", icon));
+        ASSERT_EQ(install.platform->links.size(), 2u);
+        for (const platform::ShellLink &link : install.platform->links) {
+            EXPECT_EQ(link.target_path, executable);
+            EXPECT_EQ(link.working_directory, product);
+            EXPECT_EQ(link.icon_location, icon + ",0");
+        }
+        ASSERT_EQ(install.platform->processes.size(), 1u);
+        EXPECT_EQ(install.platform->processes[0][1], row.granted);
+        EXPECT_EQ(install.platform->detached,
+                  (std::vector<std::vector<std::string>> {{"explorer.exe", executable}}));
+        const std::string config
+            = read_file(install.root / "LocalAppData\\Quorvantis\\Pictoriva\\configuration.json");
+        EXPECT_NE(config.find("\"install_directory\": \""
+                              + QString(row.folder).replace("\\", "\\\\").toStdString() + "\""),
+                  std::string::npos)
+            << config;
+        EXPECT_NE(install.output.find("[INFO]: Set read & execute permissions on "
+                                      + std::string(row.granted) + " for all users."),
+                  std::string::npos)
+            << install.output;
+        // The product went into that folder (a file name of this directory here).
+        EXPECT_EQ(read_file(host_path(row.folder) / "Pictoriva/qilm.exe"), "MZ");
+    }
+}
+
 TEST(DirectoryMap, NeedsTheVersions)
 {
     InstallRun install("Windows");
@@ -466,6 +602,170 @@ TEST_P(LinuxSequence, InstallsForRealIntoTheHome)
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
         const std::string text = read_file(entry);
         EXPECT_NE(text.find(executable.string()), std::string::npos) << text;
+    }
+}
+
+// A mirror that accepts connections and then stalls, or fails, costs that once per run: the run
+// keeps to the mirror that answered and asks the other first for no other file. Each row is
+// where the primary first stalls or fails. A stall is cut by the throughput floor (the read
+// timeout is set beyond it), and the whole run stays within twice the floor, where asking the
+// primary again for each file cost the floor several times over.
+TEST(Mirrors, AMirrorThatStallsOrFailsIsAskedFirstNoMoreInTheRun)
+{
+    using std::chrono::minutes;
+    constexpr int floor_seconds = 4;
+    struct Row
+    {
+        const char *name;
+        std::string kind; // "versions" or an archive
+        std::vector<Reply> replies;
+        int primary_hits; // of that file
+    };
+    const std::vector<Row> rows {
+        {"stalls at the versions file", "versions",
+         std::vector<Reply>(4, Reply::stall_before_headers(minutes(5))), 1},
+        {"stalls at the application archive", "application",
+         std::vector<Reply>(4, Reply::stall_before_headers(minutes(5))), 1},
+        {"stalls in the middle of the models archive", "models",
+         std::vector<Reply>(4, Reply::stall_mid_body(minutes(5))), 1},
+        // An error status is tried again by the retry policy first.
+        {"fails at the application archive", "application",
+         std::vector<Reply>(4, Reply::status(503)), 4},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        InstallRun install("Linux");
+        HttpsTestServer primary {install.server.root()};
+        auto configuration = std::make_shared<Configuration>(
+            *configure_sandbox("Linux", install.temp.path(), install.env,
+                               primary.base_url() + " " + install.server.base_url()));
+        configuration->server.timeout_seconds = 60;
+        configuration->server.low_speed_seconds = floor_seconds;
+        install.installer.set_configuration(configuration);
+        install.installer.set_platform(platform::create_host_platform());
+        const std::string path
+            = row.kind == "versions" ? "/versions.yaml" : install.archive_url(row.kind);
+        primary.script(path, row.replies);
+
+        const auto start = std::chrono::steady_clock::now();
+        const QStringList journal = install.run();
+        const double seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(journal.last(), "install.show_finish_page")
+            << journal.join('\n').toStdString() << install.output;
+        EXPECT_LT(seconds, 2.0 * floor_seconds) << install.output;
+        EXPECT_EQ(primary.hits(path), row.primary_hits) << install.output;
+        for (const std::string kind : {"application", "models", "binaries"}) {
+            SCOPED_TRACE(kind);
+            const std::string archive = install.archive_url(kind);
+            // From the primary only what came before its failure, and the failing file once.
+            const bool before = (row.kind == "models" && kind == "application");
+            const bool failing = archive == path;
+            EXPECT_EQ(primary.hits(archive), failing ? row.primary_hits : before ? 1 : 0);
+            EXPECT_EQ(install.server.hits(archive), before ? 0 : 1);
+        }
+    }
+}
+
+// A proxy that cannot be reached is what the user can act on: the run's message names it.
+TEST(Proxy, AProxyThatCannotBeReachedIsNamedInTheRunsMessage)
+{
+    InstallRun install("Linux");
+    // A port where nothing listens any more.
+    QTemporaryDir empty;
+    HttpsTestServer gone {empty.path().toStdString()};
+    const std::string down = "http://127.0.0.1:" + std::to_string(gone.port());
+    gone.stop();
+    install.installer.set_proxy(ProxySetting::given_proxy(QString::fromStdString(down)));
+    const QStringList journal = install.run();
+    ASSERT_TRUE(journal.last().startsWith("install.show_error_page "))
+        << journal.join('\n').toStdString();
+    EXPECT_EQ(journal.last(),
+              "install.show_error_page Error initializing installer. The proxy "
+                  + QString::fromStdString(down)
+                  + " cannot be reached: " + journal.last().section(" cannot be reached: ", 1));
+    EXPECT_NE(install.output.find("[ERROR]: Error getting the latest version: The proxy " + down
+                                  + " cannot be reached"),
+              std::string::npos)
+        << install.output;
+    EXPECT_EQ(install.server.hits("/versions.yaml"), 0);
+}
+
+// The install directory is by default the publisher's folder, which may hold the publisher's
+// other products and the user's files. A fresh installation over an earlier one replaces the
+// product's own folder (exactly the archive's files are in it afterwards) and the files the
+// archive names; of the rest, only files that the earlier installation's record names and that
+// are still as recorded go.
+TEST(PublisherFolder, AFreshInstallationReplacesOnlyWhatIsTheProducts)
+{
+    for (const QString os : {"Windows", "Linux"}) {
+        SCOPED_TRACE(os.toStdString());
+        InstallRun install(os);
+        const std::string executable = os == "Windows" ? "qilm.exe" : "qilm";
+        const std::vector<ZipMember> archive = application_with_shared_parts(executable, "2.0.1");
+        make_zip(install.server.root() / install.archive_url("application").substr(1), archive);
+        const fs::path publisher = host_path(install.configuration->paths.default_install_dir);
+        for (const auto &[path, content] : not_the_products_files())
+            write_file(publisher / path, content);
+        // The earlier installation: its folder, a file the new archive names again, and one
+        // that only its record names.
+        write_file(publisher / "Pictoriva" / executable, "application 1.0.0");
+        write_file(publisher / "Pictoriva/only-in-1.0.0.txt", "old");
+        write_file(publisher / "Pictoriva-readme.txt", "readme 1.0.0");
+        write_file(publisher / "Common/pictoriva-1.0.0.dll", "shared library 1.0.0");
+        nlohmann::ordered_json config {
+            {"application_version", "1.0.0"},
+            {"model_version", "m1"},
+            {"binaries_version", "b1"},
+            {"install_directory", install.configuration->paths.default_install_dir.toStdString()}};
+        config["installed_files"]["application"] = {
+            {"Pictoriva-readme.txt", record_entry(publisher / "Pictoriva-readme.txt")},
+            {"Common/pictoriva-1.0.0.dll", record_entry(publisher / "Common/pictoriva-1.0.0.dll")},
+            {"Common/changed-since.dll", record_entry(publisher / "Common/changed-since.dll", 1)}};
+        write_file(host_path(join_path(install.configuration->os,
+                                       {install.configuration->paths.user_data_dir,
+                                        install.configuration->paths.config_filename})),
+                   config.dump());
+
+        const QStringList journal = install.run();
+        ASSERT_EQ(journal.last(), "install.show_finish_page")
+            << journal.join('\n').toStdString() << install.output;
+        std::map<std::string, std::string> expected = not_the_products_files();
+        for (const ZipMember &member : archive)
+            expected[member.name] = member.content;
+        EXPECT_EQ(files_below(publisher), expected) << install.output;
+    }
+}
+
+// An extraction into the publisher's folder that fails removes what it wrote there, never a
+// folder that held the publisher's other files before it (the archive names one of its files).
+TEST(PublisherFolder, AFailedExtractionRemovesOnlyWhatItWrote)
+{
+    for (const QString os : {"Windows", "Linux"}) {
+        SCOPED_TRACE(os.toStdString());
+        InstallRun install(os);
+        const std::string executable = os == "Windows" ? "qilm.exe" : "qilm";
+        std::vector<ZipMember> archive = application_with_shared_parts(executable, "2.0.1");
+        // A last member whose bytes no longer match its checksum: the extraction fails after it
+        // has written the others.
+        archive.push_back({"Shared/zz.bin", "intact bytes", 0, true});
+        const fs::path zip = install.server.root() / install.archive_url("application").substr(1);
+        make_zip(zip, archive);
+        std::string bytes = read_file(zip);
+        bytes.replace(bytes.find("intact bytes"), 12, "broken bytes");
+        write_file(zip, bytes);
+        const fs::path publisher = host_path(install.configuration->paths.default_install_dir);
+        for (const auto &[path, content] : not_the_products_files())
+            write_file(publisher / path, content);
+
+        const QStringList journal = install.run();
+        EXPECT_EQ(journal.last(),
+                  "install.show_error_page Unable to install the application, please check "
+                  "whether the Installer has the necessary permissions to install to the "
+                  "specified directory.")
+            << install.output;
+        EXPECT_EQ(files_below(publisher), not_the_products_files()) << install.output;
+        EXPECT_FALSE(fs::exists(publisher / "Shared")) << "a folder the extraction made";
     }
 }
 

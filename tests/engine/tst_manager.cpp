@@ -78,8 +78,8 @@ TEST_F(ConfigurationFileTest, ForeignFileIsRewrittenCompactlyWithExtrasInOrder)
                "{\n  \"zeta\": [1, 2],\n  \"application_version\": \"1.0\",\n"
                "  \"install_directory\": \"/opt/P\\u00e9\",\n  \"model_version\": \"m1\",\n"
                "  \"binaries_version\": \"b1\",\n  \"alpha\": {\"k\": \"\U0001F600\"}\n}\n");
-    ASSERT_TRUE(VeskBaseManager::read_application_config().has_value());
-    ASSERT_TRUE(VeskBaseManager::update_application_config("2.0", "", "b2"));
+    ASSERT_TRUE(VeskBaseManager::read_application_config(*configuration).has_value());
+    ASSERT_TRUE(VeskBaseManager::update_application_config(*configuration, "2.0", "", "b2"));
     EXPECT_EQ(
         read_file(file),
         R"({"zeta": [1, 2], "application_version": "2.0", "install_directory": "/opt/P\u00e9", )"
@@ -87,7 +87,7 @@ TEST_F(ConfigurationFileTest, ForeignFileIsRewrittenCompactlyWithExtrasInOrder)
 
     // Nothing to change still rewrites in the compact form.
     write_file(file, "{ \"application_version\" : \"3\" }");
-    ASSERT_TRUE(VeskBaseManager::update_application_config("", "", ""));
+    ASSERT_TRUE(VeskBaseManager::update_application_config(*configuration, "", "", ""));
     EXPECT_EQ(read_file(file), R"({"application_version": "3"})");
 }
 
@@ -137,6 +137,45 @@ TEST_F(ConfigurationFileTest, WriteFailureLeavesThePreviousFile)
 }
 
 // The reader alone: each system takes its own section, and a document without it is refused.
+// The record is read from a file that others may have written: what it names is removed (by an
+// update or the uninstall) only where it is a plain path below the install directory, reached
+// without a link, to a file still of the recorded size and modification time.
+TEST(InstalledFilesRecord, OnlyPlainPathsToFilesStillAsRecordedAreTheInstallers)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const fs::path root = temp.path().toStdString();
+    const fs::path install_dir = root / "Quorvantis";
+    const fs::path outside = root / "outside";
+    write_file(install_dir / "Common/ours.dll", "ours");
+    write_file(install_dir / "Common/changed.dll", "changed since");
+    write_file(outside / "precious", "precious");
+    fs::create_directory_symlink(outside, install_dir / "Link");
+    fs::create_symlink(outside / "precious", install_dir / "Common/link-to-precious");
+    const auto as_recorded = [](const fs::path &file) {
+        const std::optional<InstalledFile> stamp = file_stamp(file);
+        return InstalledFile {stamp ? stamp->size : 0, stamp ? stamp->mtime : 0,
+                              std::string(64, '0')};
+    };
+    const InstalledFile outside_file = as_recorded(outside / "precious");
+    InstalledFile changed = as_recorded(install_dir / "Common/changed.dll");
+    changed.size += 1;
+    const InstalledFiles record {
+        {"Common/ours.dll", as_recorded(install_dir / "Common/ours.dll")},
+        {"Common/changed.dll", changed},
+        {"Common/missing.dll", as_recorded(install_dir / "Common/ours.dll")},
+        {"../outside/precious", outside_file},
+        {(outside / "precious").string(), outside_file},
+        {"Link/precious", outside_file},
+        {"Common/link-to-precious", outside_file},
+        {"Common//ours.dll", as_recorded(install_dir / "Common/ours.dll")},
+        {"Common/./ours.dll", as_recorded(install_dir / "Common/ours.dll")},
+    };
+    EXPECT_EQ(recorded_files_in_place(install_dir, record),
+              std::vector<std::string> {"Common/ours.dll"});
+}
+
 TEST(VersionsFileReader, EachSystemReadsItsOwnSection)
 {
     const std::string document = "WINDOWS: {APPLICATION: [w]}\nDARWIN: {APPLICATION: [d]}\n"
@@ -512,6 +551,51 @@ TEST(ReleaseExpiry, TimesAreReadOnlyInTheFormThePublisherWrites)
     for (const char *bad : {"INTEGRITY: {EXPIRES: \"2023-11-14\"}", "INTEGRITY: {EXPIRES: [1]}",
                             "INTEGRITY: {EXPIRES: 1700000000}"})
         EXPECT_THROW(release::read_release_integrity(YAML::Load(bad)), std::runtime_error) << bad;
+}
+
+// An archive's uncompressed size: read as written, none in a record published without it, and a
+// value that is not a plain number refuses the file like a malformed size does.
+TEST(ReleaseIntegrityRecord, TheUncompressedSizeIsOptionalAndAPlainNumber)
+{
+    const std::string digest(64, 'a');
+    const auto record_with = [&digest](const std::string &extra) {
+        return "INTEGRITY:\n  ARCHIVES:\n    a.zip:\n      SIZE: 10\n      SHA256: \"" + digest
+            + "\"\n" + extra;
+    };
+    const struct
+    {
+        const char *label;
+        std::string text;
+        std::optional<std::uint64_t> size; // nullopt with refused: the file is refused
+        bool refused;
+    } rows[] = {
+        {"absent", record_with(""), std::nullopt, false},
+        {"written", record_with("      UNCOMPRESSED_SIZE: 181204\n"), 181204, false},
+        {"zero", record_with("      UNCOMPRESSED_SIZE: 0\n"), 0, false},
+        {"null", record_with("      UNCOMPRESSED_SIZE: ~\n"), std::nullopt, false},
+        {"negative", record_with("      UNCOMPRESSED_SIZE: -1\n"), std::nullopt, true},
+        {"text", record_with("      UNCOMPRESSED_SIZE: lots\n"), std::nullopt, true},
+        {"a list", record_with("      UNCOMPRESSED_SIZE: [1]\n"), std::nullopt, true},
+        {"beyond 64 bits", record_with("      UNCOMPRESSED_SIZE: 99999999999999999999\n"),
+         std::nullopt, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        if (row.refused) {
+            EXPECT_THROW(release::read_release_integrity(YAML::Load(row.text)), std::runtime_error);
+            continue;
+        }
+        const release::ReleaseIntegrity read
+            = release::read_release_integrity(YAML::Load(row.text));
+        ASSERT_NE(read.find("a.zip"), nullptr);
+        EXPECT_EQ(read.find("a.zip")->uncompressed_size, row.size);
+        // Written back as read.
+        YAML::Emitter out;
+        out << YAML::BeginMap;
+        release::emit_release_integrity(out, read);
+        out << YAML::EndMap;
+        EXPECT_EQ(release::read_release_integrity(YAML::Load(out.c_str())).archives, read.archives);
+    }
 }
 
 TEST(ReleaseExpiry, AClockBeforeTheBuildCountsAsTheBuildTime)

@@ -138,7 +138,7 @@ TEST(Sequence, RowsRunInOrderAndTheFirstFailureEndsThem)
         {{status("third")},
          step("third", false),
          [](const RunContext &, const Failure &failure) {
-             return Failure {failure.status, failure.message + " of the row", "[ERROR]: third"};
+             return Failure {failure.status, failure.message + " of the row", "third"};
          },
          1},
         {{status("never")}, step("never", true), {}, 1},

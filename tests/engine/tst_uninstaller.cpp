@@ -164,6 +164,26 @@ const std::vector<QString> kWindowsStatuses {
     "Removing Start Menu shortcut", "Removing registry entries",       kUninstalled,
 };
 
+// The real installation on this system, made for the run's configuration before it uninstalls.
+testing::AssertionResult install_for_real(UninstallRun &run)
+{
+    RecordingReporter install_reporter;
+    Installer installer(&install_reporter);
+    installer.set_target_os(TargetOs::Linux);
+    installer.set_configuration(run.configuration);
+    installer.set_platform(platform::create_host_platform());
+    installer.set_diagnostics(run.sink);
+    installer.start_install_worker();
+    process_events_until([&] { return !installer.get_current_thread(); });
+    const std::string output = run.sink->take();
+    const QString last = install_reporter.take().last();
+    if (last == "install.show_finish_page")
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+        << "the installation ended with " << last.toStdString() << "\n"
+        << output;
+}
+
 TEST(WindowsUninstall, RemovesInItsOrderAndKeepsWhatIsNotTheInstallers)
 {
     const struct
@@ -357,18 +377,7 @@ TEST(LinuxUninstall, RemovesTheInstallationButNeverThroughAPlantedLink)
     write_file(run.server.root() / "versions.yaml",
                "LINUX:\n  APPLICATION: [2.0.1]\n  MODEL: [m2]\n  BINARIES: [b3]\n");
     serve_release_archives(run.server.root(), "Linux");
-    {
-        RecordingReporter install_reporter;
-        Installer installer(&install_reporter);
-        installer.set_target_os(TargetOs::Linux);
-        installer.set_configuration(run.configuration);
-        installer.set_platform(platform::create_host_platform());
-        installer.set_diagnostics(run.sink);
-        installer.start_install_worker();
-        process_events_until([&] { return !installer.get_current_thread(); });
-        const std::string output = run.sink->take();
-        ASSERT_EQ(install_reporter.take().last(), "install.show_finish_page") << output;
-    }
+    ASSERT_TRUE(install_for_real(run));
     run.write_kept_files();
     const fs::path executable_dir = run.at("app_executable_dir");
     const fs::path component_dir = run.at("app_component_dir");
@@ -412,6 +421,45 @@ TEST(LinuxUninstall, RemovesTheInstallationButNeverThroughAPlantedLink)
     EXPECT_EQ(lines_starting(journal, "uninstall.status "),
               QStringList {"Pictoriva is not installed."});
     run.expect_kept();
+}
+
+// The install directory is by default the publisher's folder. The uninstall removes the product's
+// own folder and the files that the record says the application archive put elsewhere there
+// (those still as recorded), then the folders they leave empty, and the publisher's folder itself
+// when nothing else is in it; the publisher's other products and the user's files stay.
+TEST(LinuxUninstall, RemovesWhatTheRecordNamesAndKeepsThePublishersOtherContents)
+{
+    for (const bool others : {true, false}) {
+        SCOPED_TRACE(others ? "other contents" : "nothing else in the publisher's folder");
+        UninstallRun run("Linux");
+        run.uninstaller.set_platform(platform::create_host_platform());
+        write_file(run.server.root() / "versions.yaml",
+                   "LINUX:\n  APPLICATION: [2.0.1]\n  MODEL: [m2]\n  BINARIES: [b3]\n");
+        serve_release_archives(run.server.root(), "Linux");
+        make_zip(run.server.root() / release_archive_url("Linux", "application").substr(1),
+                 application_with_shared_parts("qilm", "2.0.1"));
+        const fs::path publisher = run.at("app_install_dir");
+        std::map<std::string, std::string> kept;
+        if (others) {
+            kept = not_the_products_files();
+            for (const auto &[path, content] : kept)
+                write_file(publisher / path, content);
+        }
+        ASSERT_TRUE(install_for_real(run));
+        ASSERT_TRUE(fs::exists(publisher / "Common/pictoriva.dll"));
+        if (others) {
+            // A file of the product that the user has changed since is the user's now.
+            write_file(publisher / "Pictoriva-readme.txt", "the user's changes");
+            kept["Pictoriva-readme.txt"] = "the user's changes";
+        }
+
+        const QStringList journal = run.run();
+        ASSERT_EQ(journal.last(), kFinished) << journal_text(journal) << run.output;
+        EXPECT_EQ(lines_starting(journal, "uninstall.status ").last(), kUninstalled) << run.output;
+        EXPECT_EQ(files_below(publisher), kept);
+        EXPECT_EQ(entry_exists(publisher), others);
+        EXPECT_EQ(run.output.find("[ERROR]"), std::string::npos) << run.output;
+    }
 }
 
 // The privileged script of an osascript call: the JSON string literal after "do shell script ".

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <set>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -313,7 +314,7 @@ TEST(WindowsUpdate, EveryComponentIsReplacedAndTheEntryKeepsItsDate)
     EXPECT_TRUE(update.platform->restricted[1].first.ends_with("Quorvantis\\Pictoriva"));
     EXPECT_TRUE(update.platform->restricted[1].second);
 
-    // The install directory (named after the publisher) is replaced as a whole.
+    // The application's folder is replaced as a whole.
     EXPECT_EQ(read_file(update.executable()), "application 2.0.1");
     EXPECT_FALSE(fs::exists(update.below("app_install_dir", "Pictoriva/only-in-1.0.0.txt")));
     EXPECT_EQ(read_file(update.model_file()), "weights m2");
@@ -323,6 +324,36 @@ TEST(WindowsUpdate, EveryComponentIsReplacedAndTheEntryKeepsItsDate)
     EXPECT_EQ(recorded, (std::vector<std::string> {"application", "models", "binaries"}));
     EXPECT_TRUE(fs::is_empty(host(update.map()["app_user_temp_dir"])));
     EXPECT_EQ(leftovers_below(update.root), std::vector<std::string> {});
+}
+
+// An earlier version recorded the folder the dialog gave ("/", a trailing separator): the
+// update writes the entry and the shortcuts again in Windows' own form (the configuration file
+// keeps the text it has; every reader takes it in the system's form).
+TEST(WindowsUpdate, AFolderRecordedWithSlashesComesBackInTheSystemsForm)
+{
+    ScopedCurrentDirectory here;
+    UpdateRun update("Windows");
+    update.install_dir = "C:/Apps/Quorvantis/";
+    update.install_previous();
+    const QStringList journal = update.run();
+    ASSERT_EQ(journal.last(), kUpdated) << journal_text(journal) << update.output;
+
+    const std::string product = "C:\\Apps\\Quorvantis\\Pictoriva";
+    ASSERT_EQ(update.platform->registry_writes.size(), 1u);
+    const auto &values = update.platform->registry_writes.front().second;
+    EXPECT_EQ(values[2], platform::RegistryValue::string("InstallLocation", product));
+    EXPECT_EQ(values[6],
+              platform::RegistryValue::string("DisplayIcon",
+                                              product + "\\vesk\\assets\\ui\\icons\\qilm.ico"));
+    ASSERT_EQ(update.platform->links.size(), 2u);
+    for (const platform::ShellLink &link : update.platform->links) {
+        EXPECT_EQ(link.target_path, product + "\\qilm.exe");
+        EXPECT_EQ(link.working_directory, product);
+    }
+    const std::vector<std::string> grant {"icacls", "C:\\Apps\\Quorvantis", "/grant",
+                                          "*S-1-5-32-545:(OI)(CI)(RX)", "/T"};
+    EXPECT_EQ(
+        std::count(update.platform->processes.begin(), update.platform->processes.end(), grant), 1);
 }
 
 TEST(WindowsUpdate, EveryFailureEndsWithItsLineAndMessage)
@@ -516,6 +547,36 @@ TEST(WindowsUpdate, OnlyTheOutdatedComponentIsTouched)
     }
 }
 
+// The disks are checked for what the update needs (here the binaries alone) before the product
+// is stopped or an archive asked for; the refusal names the disk as Windows does.
+TEST(WindowsUpdate, TooLittleSpaceIsRefusedBeforeTheProductIsStopped)
+{
+    UpdateRun update("Windows");
+    update.install_previous();
+    update.write_configuration("2.0.1", "m2", "b1");
+    serve_versions_with_records(
+        update.server, "APPLICATION: [1.0.0, 2.0.1]\n  MODEL: [m1, m2]\n  BINARIES: [b1, b3]");
+    update.platform->volume_finder = [](const std::string &) {
+        return platform::Volume {"C:", "c", 2 * 1048576};
+    };
+    const QStringList journal = update.run();
+    EXPECT_EQ(journal.last(),
+              "update.show_error_page Not enough disk space: needs 17 MB on C:, "
+              "2 MB free. Free some space and try again.")
+        << journal_text(journal) << update.output;
+    EXPECT_EQ(lines_starting(journal, "update.status ").last(), "Not enough disk space.");
+    EXPECT_TRUE(update.platform->processes.empty()) << "the product was stopped";
+    EXPECT_EQ(update.archive_hits(), 0);
+    EXPECT_EQ(read_file(update.installer()), "installer b1");
+
+    // With room on the disk the same update goes through.
+    update.platform->volume_finder = [](const std::string &) {
+        return platform::Volume {"C:", "c", 64 * 1048576};
+    };
+    EXPECT_EQ(update.run().last(), kUpdated) << update.output;
+    EXPECT_EQ(read_file(update.installer()), "installer b3");
+}
+
 TEST(WindowsUpdate, UpToDateDownloadsNothing)
 {
     UpdateRun update("Windows");
@@ -598,7 +659,7 @@ TEST(SafeReplacement, AFailedReplacementLeavesThePreviousFilesByteForByte)
     const struct
     {
         const char *label;
-        bool publisher_named; // the install directory is replaced as a whole
+        bool publisher_named; // the default install directory, else one of another name
         std::function<void(UpdateRun &)> provoke;
         bool disk_full;
         QString message;
@@ -662,6 +723,92 @@ TEST(SafeReplacement, AFailedReplacementLeavesThePreviousFilesByteForByte)
     }
 }
 
+// The install directory is by default the publisher's folder, which may hold the publisher's
+// other products and the user's files. An update replaces the product's own folder (exactly the
+// archive's files are in it afterwards) and the files the archive names; of the rest, only files
+// that the previous record names and that are still as recorded go, and the new record names the
+// archive's files alone. A failed update puts every previous file back as it was.
+TEST(PublisherFolder, AnUpdateAndItsRollbackReplaceOnlyWhatIsTheProducts)
+{
+    const std::string big(8u << 20, '\0');
+    const struct
+    {
+        const char *label;
+        bool corrupt;
+        bool disk_full;
+    } rows[] = {
+        {"update", false, false},
+        {"corrupt archive", true, false},
+        {"disk full while extracting", false, true},
+    };
+    for (const QString os : {"Windows", "Linux"}) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(os.toStdString() + ", " + row.label);
+            UpdateRun update(os);
+            update.install_previous();
+            const fs::path publisher = host(update.install_dir);
+            for (const auto &[path, content] : not_the_products_files())
+                write_file(publisher / path, content);
+            write_file(publisher / "Pictoriva-readme.txt", "readme 1.0.0");
+            write_file(publisher / "Common/pictoriva-1.0.0.dll", "shared library 1.0.0");
+            write_file(publisher / "Old/pictoriva-1.0.0.dat", "a folder of 1.0.0's own");
+            nlohmann::ordered_json config
+                = nlohmann::ordered_json::parse(update.configuration_text("1.0.0", "m1", "b1"));
+            config["installed_files"]["application"]
+                = {{"Pictoriva-readme.txt", record_entry(publisher / "Pictoriva-readme.txt")},
+                   {"Common/pictoriva-1.0.0.dll",
+                    record_entry(publisher / "Common/pictoriva-1.0.0.dll")},
+                   {"Old/pictoriva-1.0.0.dat", record_entry(publisher / "Old/pictoriva-1.0.0.dat")},
+                   {"Common/changed-since.dll",
+                    record_entry(publisher / "Common/changed-since.dll", 1)}};
+            write_file(update.configuration_file(), to_compact_ascii_json(config));
+            std::vector<ZipMember> archive
+                = application_with_shared_parts(update.executable_name(), "2.0.1");
+            if (row.disk_full)
+                archive.push_back({"Pictoriva/big", big});
+            update.serve("application", archive);
+            if (row.corrupt)
+                update.corrupt("application");
+            const auto before = files_below(publisher);
+
+            QStringList journal;
+            {
+                std::optional<FileSizeLimit> limit;
+                if (row.disk_full) {
+                    limit.emplace(1u << 20);
+                    ASSERT_TRUE(limit->ok());
+                }
+                journal = update.run();
+            }
+            EXPECT_EQ(leftovers_below(update.root), std::vector<std::string> {});
+            if (row.corrupt || row.disk_full) {
+                EXPECT_EQ(journal.last(),
+                          "update.show_error_page Unable to update Pictoriva" + kPermissionsAdvice)
+                    << journal_text(journal) << update.output;
+                EXPECT_EQ(files_below(publisher), before);
+                EXPECT_FALSE(fs::exists(publisher / "Shared")) << "made by the failed attempt";
+                continue;
+            }
+            ASSERT_EQ(journal.last(), kUpdated) << journal_text(journal) << update.output;
+            std::map<std::string, std::string> expected = not_the_products_files();
+            for (const ZipMember &member : archive)
+                expected[member.name] = member.content;
+            EXPECT_EQ(files_below(publisher), expected);
+            EXPECT_FALSE(fs::exists(publisher / "Old")) << "left empty by 1.0.0's file";
+            const auto record = nlohmann::json::parse(read_file(update.configuration_file()))
+                                    .at("installed_files")
+                                    .at("application");
+            std::set<std::string> recorded;
+            for (const auto &[path, entry] : record.items())
+                recorded.insert(path);
+            std::set<std::string> named;
+            for (const ZipMember &member : archive)
+                named.insert(member.name);
+            EXPECT_EQ(recorded, named);
+        }
+    }
+}
+
 // A previous file that cannot be removed yet (on Windows, the installer copy that runs the
 // update) stays moved aside: the user is told, and the next run, up to date or not, removes it.
 // Here the file that cannot go is a folder nested deeper than a removal goes. A link inside the
@@ -683,6 +830,9 @@ TEST(SafeReplacement, PreviousFilesStillInUseGoOnTheNextRun)
         const fs::path binaries = host(update.map()["app_binaries_dir"]);
         write_file(binaries / "notes.previous", "the user's own");
         write_file(binaries / ".notes.previous-2b", "the user's own");
+        // In the publisher's folder, what another product's installer left aside is not ours.
+        const fs::path others_copy = host(update.install_dir) / ".OtherProduct.previous/other";
+        write_file(others_copy, "another product's");
 
         QStringList journal = update.run();
         EXPECT_EQ(journal.last(),
@@ -695,14 +845,12 @@ TEST(SafeReplacement, PreviousFilesStillInUseGoOnTheNextRun)
         EXPECT_NE(update.output.find(" until the next update: "), std::string::npos);
         EXPECT_EQ(read_file(update.executable()), "application 2.0.1");
         EXPECT_EQ(read_file(outside / "precious"), "precious");
-        // The install directory, of the publisher's name, was moved aside as a whole.
-        const fs::path install = host(update.install_dir);
-        const fs::path left
-            = install.parent_path() / ("." + install.filename().string() + ".previous");
+        // The application's folder was moved aside within the install directory.
+        const fs::path left = host(update.install_dir) / ".Pictoriva.previous";
         ASSERT_TRUE(fs::exists(left)) << update.output;
 
         // The file is free now (the old installer copy has ended).
-        fs::rename(left / "Pictoriva" / "in-use", update.root / "released");
+        fs::rename(left / "in-use", update.root / "released");
         update.write_windows_markers();
         journal = update.run();
         EXPECT_EQ(journal.last(), "update.show_finish_page Pictoriva is already up-to-date!")
@@ -713,6 +861,7 @@ TEST(SafeReplacement, PreviousFilesStillInUseGoOnTheNextRun)
         EXPECT_EQ(read_file(outside / "precious"), "precious");
         EXPECT_EQ(read_file(binaries / "notes.previous"), "the user's own");
         EXPECT_EQ(read_file(binaries / ".notes.previous-2b"), "the user's own");
+        EXPECT_EQ(read_file(others_copy), "another product's");
     }
 }
 

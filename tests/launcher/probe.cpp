@@ -11,7 +11,8 @@
 //                 stops cleanly when interrupted)
 //   ignore-signals
 //                 POSIX: ignore SIGINT, SIGTERM and SIGHUP (an application that does not end)
-//   spawn=<path>  start <path> with the single argument "nested", wait, print "spawn-exit=N"
+//   spawn=<path>  start <path> with the arguments "nested" and "/quiet" (a second parent shows
+//                 no message box), wait, print "spawn-exit=N"
 //   spawn-parent=<path>
 //                 the same, without the parent variables, so that <path> starts as a parent
 //   kill-parent   end the launcher parent at once (as a crash would) and wait until it is gone
@@ -126,7 +127,7 @@ int spawn_nested(const std::string &path, bool as_parent)
     }
 #if defined(_WIN32)
     const std::wstring wide = widen(path);
-    std::wstring command_line = L"\"" + wide + L"\" nested";
+    std::wstring command_line = L"\"" + wide + L"\" nested /quiet";
     STARTUPINFOW startup {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -145,8 +146,9 @@ int spawn_nested(const std::string &path, bool as_parent)
     return static_cast<int>(status);
 #else
     char nested[] = "nested";
+    char quiet[] = "/quiet";
     std::string program = path;
-    char *arguments[] = {program.data(), nested, nullptr};
+    char *arguments[] = {program.data(), nested, quiet, nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environ) != 0)
         return -1;

@@ -284,6 +284,90 @@ TEST(CommandLine, ProgramPathIsQuotedWithoutEscapes)
     EXPECT_DEATH(append_program_argument(command_line, L"a\"b"), "");
 }
 
+// A second parent shows its message box unless the application would run without a person.
+TEST(AnotherRun, QuietAsTheApplicationMatchesIt)
+{
+    const struct
+    {
+        std::vector<const char *> arguments; // after the program
+        bool quiet;
+    } rows[] = {
+        {{}, false},
+        {{"/quiet"}, true},
+        {{"update", "/QUIET"}, true},
+        {{"/Quiet", "install", "/dir", "C:\\Apps"}, true},
+        {{"/log", "C:\\log.txt", "/quiet"}, true},
+        {{"quiet"}, false},
+        {{"--quiet"}, false},
+        {{"/quiet2"}, false},
+        {{"uninstall"}, false},
+        // The value of a switch that takes one is no switch, whatever it looks like.
+        {{"/log", "/quiet"}, false},
+        {{"/DIR", "/quiet", "update"}, false},
+        {{"/Proxy", "/quiet"}, false},
+        {{"/proxy", "proxy.example:8080", "/quiet"}, true},
+        // The application never sees an empty argument: the word after it is the value.
+        {{"/log", "", "/quiet"}, false},
+        {{"", "/quiet"}, true},
+        {{"/log"}, false},
+    };
+    for (const auto &row : rows) {
+        std::vector<const char *> argv {"installer"};
+        argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
+        std::string line;
+        for (const char *argument : row.arguments)
+            line += std::string(argument) + " ";
+        EXPECT_EQ(is_quiet_run(static_cast<int>(argv.size()), argv.data()), row.quiet) << line;
+    }
+    // The program itself is never a switch.
+    const char *program_only[] = {"/quiet"};
+    EXPECT_FALSE(is_quiet_run(1, program_only));
+}
+
+TEST(AnotherRun, TheLockRecordNamesTheRunningInstaller)
+{
+    const UnpackHolder holder {4242, "/opt/x/installer"};
+    const std::string record = holder_record(holder);
+    EXPECT_EQ(record, "4242\n/opt/x/installer");
+    const UnpackHolder read = parse_holder_record(record);
+    EXPECT_EQ(read.process_id, 4242u);
+    EXPECT_EQ(read.program, "/opt/x/installer");
+    EXPECT_EQ(in_use_message(read),
+              "Another installation of Pictoriva is in progress.\n\nThe installer that runs: "
+              "/opt/x/installer (process 4242).\n\nFinish or close that installer, then start "
+              "this one again.");
+
+    // A record cut short, or not one at all, names only what it says.
+    const struct
+    {
+        const char *record;
+        unsigned long process_id;
+        const char *program;
+    } partial[] = {
+        {"", 0, ""},
+        {"4242", 0, ""},
+        {"4242\n", 4242, ""},
+        {"\n/opt/x/installer", 0, "/opt/x/installer"},
+        {"12ab\n/opt/x/installer", 0, "/opt/x/installer"},
+        {"99999999999\n/p", 0, "/p"},
+        {"4294967296\n/p", 0, "/p"},
+        {"4294967295\n/p", 4294967295ul, "/p"},
+        {"1\n/opt/x\n/evil", 1, ""},
+        {"1\n/opt/\x1b[2Jx", 1, ""},
+    };
+    for (const auto &row : partial) {
+        const UnpackHolder parsed = parse_holder_record(row.record);
+        EXPECT_EQ(parsed.process_id, row.process_id) << row.record;
+        EXPECT_EQ(parsed.program, row.program) << row.record;
+    }
+    EXPECT_EQ(describe_holder({4242, ""}), "");
+    EXPECT_EQ(describe_holder({0, "/opt/x/installer"}),
+              "The installer that runs: /opt/x/installer.");
+    EXPECT_EQ(in_use_message({}),
+              "Another installation of Pictoriva is in progress.\n\nFinish or "
+              "close that installer, then start this one again.");
+}
+
 TEST(KnownDirectories, CreatesMissingParentsOnceAndStopsAtKnownOnes)
 {
     std::vector<std::string> created;

@@ -231,6 +231,28 @@ TEST_F(LauncherProcess, WritesEveryEntryAndRewritesAnEarlierUnpack)
     EXPECT_FALSE(exists(unpack_));
 }
 
+#if !defined(_WIN32)
+// The clean-up meets links that someone planted in the unpack directory while the application
+// ran: each goes as a link, and what it points at stays.
+TEST_F(LauncherProcess, CleanUpRemovesPlantedLinksWithoutFollowingThem)
+{
+    const std::string outside = temp_ + "/outside";
+    make_directory(outside);
+    write_file(outside + "/precious.txt", "precious");
+    make_directory(temp_ + "/Quorvantis");
+    make_directory(unpack_);
+    ASSERT_EQ(symlink(outside.c_str(), (unpack_ + "/to folder").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/precious.txt").c_str(), (unpack_ + "/to file").c_str()), 0);
+
+    const RunResult result = run_program(launcher, {"exit=0"});
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_FALSE(exists(unpack_));
+    EXPECT_EQ(entries_of(outside), std::set<std::string> {"precious.txt"});
+    remove_tree(outside);
+}
+#endif
+
 TEST_F(LauncherProcess, DamagedPayloadStopsBeforeAnythingIsWrittenOrStarted)
 {
     for (const char *variant : {"magic0", "magic1", "magic2", "end_marker_only", "truncated",
@@ -329,7 +351,14 @@ TEST_F(LauncherProcess, SecondParentStopsAndLeavesTheFirstOnesFilesAlone)
     const auto probes = parse_probes(result.out);
     ASSERT_EQ(probes.size(), 1u) << result.out; // the second parent started no application
     EXPECT_EQ(line_value(result.out, "spawn-exit"), in_use_status);
+#if defined(_WIN32)
+    // The first parent's lock names it: its program and its process.
+    EXPECT_EQ(result.err,
+              in_use_line(unpack_) + "The installer that runs: " + launcher + " (process "
+                  + probes[0].values.at("ZARVEX_ONEFILE_PARENT") + ").\n");
+#else
     EXPECT_EQ(result.err, in_use_line(unpack_));
+#endif
     // The first application goes on afterwards, its files as they were.
     EXPECT_EQ(probes[0].values.at("stat:" + chunk), "32768");
     // Then its parent removes everything it made.

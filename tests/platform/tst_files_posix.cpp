@@ -13,8 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <ios>
 #include <map>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -231,6 +234,69 @@ TEST_F(PlantedLinks, MissingRefusedAndUndeletableEntries)
     fs::create_directories(deep);
     EXPECT_FALSE(remove_tree((folder / "deep").string()).ok);
     EXPECT_TRUE(fs::exists(folder / "deep"));
+}
+
+// A full disk in each of the forms a write or a creation reports it; other errors are not one.
+TEST(Disks, AFullDiskOrQuotaIsToldFromOtherErrors)
+{
+    const struct
+    {
+        std::error_code code;
+        bool full;
+    } rows[] = {
+        {std::error_code(ENOSPC, std::generic_category()), true},
+        {std::error_code(EDQUOT, std::generic_category()), true},
+        {std::error_code(ENOSPC, std::system_category()), true},
+        {std::make_error_code(std::errc::no_space_on_device), true},
+        {std::error_code(EACCES, std::generic_category()), false},
+        {std::error_code(EIO, std::generic_category()), false},
+        {std::error_code(EROFS, std::generic_category()), false},
+        {std::error_code(), false},
+        // The same number in a category that is not the system's.
+        {std::error_code(ENOSPC, std::iostream_category()), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.code.category().name() + std::string(" ")
+                     + std::to_string(row.code.value()));
+        EXPECT_EQ(vesk::platform::is_disk_full(row.code), row.full);
+    }
+}
+
+// The disk of a path by its mount point, also for a path that is not there yet; one id for two
+// paths on it.
+TEST(Disks, AVolumeIsNamedByItsMountPoint)
+{
+    const auto mount_point_of = [](const fs::path &path) {
+        std::string command = "df --output=target '" + path.string() + "' | tail -n 1";
+        std::FILE *pipe = ::popen(command.c_str(), "r");
+        char line[4096] = {};
+        const bool read = pipe && std::fgets(line, sizeof line, pipe);
+        if (pipe)
+            ::pclose(pipe);
+        std::string text = read ? line : "";
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    };
+    char pattern[] = "/tmp/tst_files_posix.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path folder = fs::canonical(pattern);
+    const auto volume = vesk::platform::find_volume((folder / "not/yet/there").string());
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->name, mount_point_of(folder));
+    EXPECT_EQ(vesk::platform::find_volume(folder.string())->id, volume->id);
+    EXPECT_GT(volume->available, 0u);
+    const auto root = vesk::platform::find_volume("/");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->name, "/");
+
+    // Writing is tried with a file that does not stay.
+    EXPECT_TRUE(vesk::platform::probe_writable(folder.string()));
+    EXPECT_TRUE(fs::is_empty(folder));
+    const auto missing = vesk::platform::probe_writable((folder / "missing").string());
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.code, std::error_code(ENOENT, std::generic_category()));
+    fs::remove_all(folder);
 }
 
 TEST(FileCreationMask, IsReadWithoutBeingChanged)

@@ -221,6 +221,50 @@ std::vector<std::string> names_of(const std::vector<RegistryValue> &values)
 
 } // namespace
 
+// A full disk in the forms Win32 and the C runtime report it; other errors are not one.
+TEST_F(WindowsPlatform, AFullDiskIsToldFromOtherErrors)
+{
+    const struct
+    {
+        std::error_code code;
+        bool full;
+    } rows[] = {
+        {std::error_code(ERROR_DISK_FULL, std::system_category()), true},
+        {std::error_code(ERROR_HANDLE_DISK_FULL, std::system_category()), true},
+        {std::error_code(ENOSPC, std::generic_category()), true},
+        {std::error_code(ERROR_ACCESS_DENIED, std::system_category()), false},
+        {std::error_code(ERROR_WRITE_PROTECT, std::system_category()), false},
+        {std::error_code(EACCES, std::generic_category()), false},
+        {std::error_code(), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.code.category().name() + std::string(" ")
+                     + std::to_string(row.code.value()));
+        EXPECT_EQ(vesk::platform::is_disk_full(row.code), row.full);
+    }
+}
+
+// The disk of a path as Windows names it, also for a folder that is not there yet; a file that
+// tries writing does not stay.
+TEST_F(WindowsPlatform, AVolumeIsNamedByItsDrive)
+{
+    const auto volume = vesk::platform::find_volume("C:\\Program Files\\Quorvantis\\not there");
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->name, "C:");
+    EXPECT_GT(volume->available, 0u);
+    EXPECT_EQ(platform_->volume_of("c:/windows")->id, volume->id);
+
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "pictoriva-probe";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(vesk::platform::probe_writable(utf8_from_wide(folder.wstring())));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    const auto missing
+        = vesk::platform::probe_writable(utf8_from_wide((folder / "missing").wstring()));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.code, std::error_code(ERROR_PATH_NOT_FOUND, std::system_category()));
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(WindowsPlatform, UninstallEntryIsWrittenInOrderAndReadsBackWithTypes)
 {
     platform_->delete_registry_key(uninstall_key);
@@ -835,6 +879,97 @@ TEST_F(WindowsPlatform, FoldersForAdministratorsOnlyNeverFollowPlantedLinks)
     else
         EXPECT_EQ(owner, "S-1-5-32-544");
     fs::remove_all(root);
+}
+
+// The current user's Internet Options as Windows keeps them: DefaultConnectionSettings (version
+// 0x46, a counter, the flags, then the fixed proxy, its bypass list and the PAC script's address,
+// each a length and its bytes), which WinHTTP reads. Removed again when the object goes.
+class InternetOptions
+{
+public:
+    static constexpr DWORD fixed_proxy = 2, script = 4;
+
+    InternetOptions(DWORD flags, const std::string &proxy, const std::string &bypass,
+                    const std::string &script_url)
+    {
+        std::string blob;
+        const auto number = [&blob](DWORD value) {
+            blob.append(reinterpret_cast<const char *>(&value), sizeof value);
+        };
+        number(0x46);
+        number(1);
+        number(flags);
+        for (const std::string *text : {&proxy, &bypass, &script_url}) {
+            number(static_cast<DWORD>(text->size()));
+            blob += *text;
+        }
+        blob.append(32, '\0');
+        HKEY key = nullptr;
+        EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                    &key, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(::RegSetValueExW(key, L"DefaultConnectionSettings", 0, REG_BINARY,
+                                   reinterpret_cast<const BYTE *>(blob.data()),
+                                   static_cast<DWORD>(blob.size())),
+                  ERROR_SUCCESS);
+        ::RegCloseKey(key);
+    }
+    ~InternetOptions()
+    {
+        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, path, L"DefaultConnectionSettings");
+    }
+
+private:
+    static constexpr const wchar_t *path
+        = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+};
+
+// With no proxy variable set, the user's proxy comes from the Internet Options: the entry for
+// the scheme, the bypass list, and a PAC script that cannot be fetched falling back to the fixed
+// proxy with a note; a variable that is set still comes first. (A PAC script that answers, and
+// the whole installer through a real proxy, are in the end-to-end run e2e_wine_proxy.)
+TEST_F(WindowsPlatform, TheUsersProxyComesFromTheInternetOptions)
+{
+    using vesk::platform::user_proxy_for_url;
+    for (const char *name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"})
+        ::_putenv_s(name, "");
+    {
+        const InternetOptions options(InternetOptions::fixed_proxy,
+                                      "http=web.corp:80;https=secure.corp:8443",
+                                      "*.intranet.example;<local>", "");
+        const auto found = user_proxy_for_url("https://downloads.example.com/versions.yaml");
+        EXPECT_EQ(found.proxy, "secure.corp:8443");
+        EXPECT_EQ(found.source, "the Internet Options");
+        EXPECT_EQ(user_proxy_for_url("http://downloads.example.com/").proxy, "web.corp:80");
+        EXPECT_EQ(user_proxy_for_url("https://build.intranet.example/x").proxy, "");
+        EXPECT_EQ(user_proxy_for_url("https://server:8443/x").proxy, "");
+    }
+    {
+        // Nothing listens on port 1: the script cannot be fetched.
+        const InternetOptions options(InternetOptions::fixed_proxy | InternetOptions::script,
+                                      "proxy.corp:3128", "", "http://127.0.0.1:1/proxy.pac");
+        const auto found = user_proxy_for_url("https://downloads.example.com/versions.yaml");
+        EXPECT_EQ(found.proxy, "proxy.corp:3128");
+        EXPECT_EQ(found.source, "the Internet Options");
+        EXPECT_EQ(
+            found.note.rfind("the PAC script http://127.0.0.1:1/proxy.pac gave no proxy: ", 0), 0u)
+            << found.note;
+        EXPECT_NE(found.note.find("; the fixed proxy of the Internet Options is used"),
+                  std::string::npos)
+            << found.note;
+    }
+    {
+        const InternetOptions options(0, "", "", "");
+        EXPECT_EQ(user_proxy_for_url("https://downloads.example.com/").proxy, "");
+    }
+    {
+        const InternetOptions options(InternetOptions::fixed_proxy, "proxy.corp:3128", "", "");
+        ::_putenv_s("https_proxy", "http://from-the-environment:1");
+        const auto found = user_proxy_for_url("https://downloads.example.com/versions.yaml");
+        EXPECT_EQ(found.proxy, "http://from-the-environment:1");
+        EXPECT_EQ(found.source, "the https_proxy variable");
+        ::_putenv_s("https_proxy", "");
+    }
 }
 
 int main(int argc, char **argv)

@@ -14,7 +14,8 @@ namespace vesk::test {
 // Writes content, creating the missing parent folders.
 inline void write_file(const std::filesystem::path &path, const std::string &content)
 {
-    std::filesystem::create_directories(path.parent_path());
+    if (path.has_parent_path()) // a bare name is a file of the current directory
+        std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
 }
 

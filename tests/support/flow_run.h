@@ -9,7 +9,7 @@
 #include "support/recording_sink.h"
 #include "support/test_configuration.h"
 #include "vesk/config/target_os.h"
-#include "vesk/engine/run/outcome.h"
+#include "vesk/engine/core/outcome.h"
 
 #include <atomic>
 #include <chrono>

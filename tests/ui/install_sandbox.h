@@ -72,6 +72,12 @@ inline std::string random_bytes(std::size_t size)
     return bytes;
 }
 
+// The folders of the configuration the sandbox loaded.
+inline const Configuration::Paths &paths()
+{
+    return current_configuration()->paths;
+}
+
 // The part of the window of that type (a flow's pages, the linker, the sidebar), found on the
 // window as Qt's own tools find it; the test fails at once when there is none.
 template<typename Part>
@@ -81,6 +87,14 @@ Part *part_of(QWidget &window, const QString &name = {})
     if (!part)
         qFatal("the window has no such part");
     return part;
+}
+
+// A widget a page keeps to itself, found by its object name; the test fails at once when the
+// page has none of that type and name.
+template<typename Widget>
+Widget *widget_of(QWidget *page, const char *name)
+{
+    return part_of<Widget>(*page, QString::fromLatin1(name));
 }
 
 // Runs the application's event loop, performs action inside it and returns the loop's status:

@@ -11,11 +11,17 @@
 //     --step                 after each page, print "page <name>" and wait for a line on
 //                            standard input (the accessibility test reads the tree meanwhile)
 //     --check-clipping       fail when a text does not fit its widget or the window
+//     --check-screen         fail when the window, frame included, reaches beyond the screen's
+//                            available area, or a button cannot be brought inside it (scrolled
+//                            to, where the page scrolls); prints "scrolls <page>" for a page
+//                            that needs more room than the window gives it
 //     --translation <qm>     load this compiled translation (the pseudo-translation)
 //     --unnamed-control      put a button without a name on the home page (proves the
 //                            accessibility checks can fail)
 //     --squeezed-button      make the home page's Install button too narrow for its text
 //                            (proves the clipping check can fail)
+//     --designed-size        keep the first window at its designed size on any screen (proves
+//                            the screen check can fail)
 //   render_pages --keyboard-install
 //       the window on its home page, nothing else: a keyboard drives the install from outside;
 //       on exit prints "installed yes|no" and ends with the window's status
@@ -35,6 +41,7 @@
 #include "vesk/ui/pages/update/page_manager.h"
 #include "vesk/ui/pages/update/update_page.h"
 #include "vesk/ui/window/main_window.h"
+#include "vesk/ui/window/page_viewport.h"
 #include "vesk/ui/window/translations.h"
 
 #include <QAbstractButton>
@@ -44,6 +51,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 
@@ -64,8 +72,10 @@ struct Options
     QString output;
     bool step = false;
     bool check_clipping = false;
+    bool check_screen = false;
     bool unnamed_control = false;
     bool squeezed_button = false;
+    bool designed_size = false;
     bool keyboard_install = false;
     QString translation;
 };
@@ -117,7 +127,14 @@ void check_clipping(QWidget &window, const QString &page)
         std::printf("clipped %s: %s \"%s\" (%s)\n", qPrintable(page), qPrintable(describe(widget)),
                     qPrintable(text), qPrintable(why));
     };
-    const QRect window_rect = window.rect();
+    // A widget on a page that scrolls is reached by scrolling: it must lie inside the page.
+    const auto *viewport = part_of<PageViewport>(window);
+    const auto outside = [&](const QWidget *widget) {
+        const QWidget *area = viewport->widget()->isAncestorOf(widget)
+            ? viewport->widget()
+            : static_cast<const QWidget *>(&window);
+        return !area->rect().contains(QRect(widget->mapTo(area, QPoint(0, 0)), widget->size()));
+    };
     for (QLabel *label : window.findChildren<QLabel *>()) {
         if (!label->isVisible() || label->text().isEmpty())
             continue;
@@ -139,8 +156,7 @@ void check_clipping(QWidget &window, const QString &page)
                            .arg(room.width())
                            .arg(room.height()));
         }
-        const QRect in_window(label->mapTo(&window, QPoint(0, 0)), label->size());
-        if (!window_rect.contains(in_window))
+        if (outside(label))
             report(label, label->text(), QStringLiteral("outside the window"));
     }
     for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
@@ -154,10 +170,51 @@ void check_clipping(QWidget &window, const QString &page)
                        .arg(needed.height())
                        .arg(button->width())
                        .arg(button->height()));
-        const QRect in_window(button->mapTo(&window, QPoint(0, 0)), button->size());
-        if (!window_rect.contains(in_window))
+        if (outside(button))
             report(button, button->text(), QStringLiteral("outside the window"));
     }
+}
+
+int off_screen = 0;
+
+// Everything can be reached on the screen the window opened on: the window, frame included,
+// lies inside the screen's available area, and each button lies inside the screen and inside
+// the page's visible part once the page is scrolled to it. Says which pages scroll.
+void check_screen(MainWindow &window, const QString &page)
+{
+    const QRect available = window.screen()->availableGeometry();
+    const auto report = [&](const QString &what, const QRect &where) {
+        ++off_screen;
+        std::printf("off screen %s: %s at %d,%d %dx%d, the screen's available area %d,%d %dx%d\n",
+                    qPrintable(page), qPrintable(what), where.x(), where.y(), where.width(),
+                    where.height(), available.x(), available.y(), available.width(),
+                    available.height());
+    };
+    if (!available.contains(window.frameGeometry()))
+        report(QStringLiteral("the window"), window.frameGeometry());
+    auto *viewport = part_of<PageViewport>(window);
+    const QSize room = viewport->viewport()->size();
+    const QSize needed = viewport->widget()->size();
+    if (needed.width() > room.width() || needed.height() > room.height())
+        std::printf("scrolls %s: the page needs %dx%d, the window gives it %dx%d\n",
+                    qPrintable(page), needed.width(), needed.height(), room.width(), room.height());
+    for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || button->text().isEmpty())
+            continue;
+        const bool on_page = viewport->widget()->isAncestorOf(button);
+        if (on_page) {
+            viewport->ensureWidgetVisible(button, 0, 0);
+            settle(50);
+        }
+        const QRect on_screen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QRect shown(viewport->viewport()->mapToGlobal(QPoint(0, 0)),
+                          viewport->viewport()->size());
+        if (!available.contains(on_screen) || (on_page && !shown.contains(on_screen)))
+            report(describe(button) + QStringLiteral(" \"") + button->text() + QStringLiteral("\""),
+                   on_screen);
+    }
+    viewport->ensureVisible(0, 0, 0, 0);
+    settle(50);
 }
 
 bool save(MainWindow &window, const QString &name)
@@ -168,6 +225,8 @@ bool save(MainWindow &window, const QString &name)
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
     if (options.check_clipping)
         check_clipping(window, name);
+    if (options.check_screen)
+        check_screen(window, name);
     if (options.step) {
         std::printf("page %s\n", qPrintable(name));
         std::fflush(stdout);
@@ -211,10 +270,14 @@ bool parse_options(int argc, char **argv)
             options.step = true;
         else if (argument == QLatin1String("--check-clipping"))
             options.check_clipping = true;
+        else if (argument == QLatin1String("--check-screen"))
+            options.check_screen = true;
         else if (argument == QLatin1String("--unnamed-control"))
             options.unnamed_control = true;
         else if (argument == QLatin1String("--squeezed-button"))
             options.squeezed_button = true;
+        else if (argument == QLatin1String("--designed-size"))
+            options.designed_size = true;
         else if (argument == QLatin1String("--keyboard-install"))
             options.keyboard_install = true;
         else if (argument == QLatin1String("--translation") && index + 1 < argc)
@@ -230,7 +293,7 @@ bool parse_options(int argc, char **argv)
 // The window on its home page, brought to the front; the keyboard does the rest.
 int keyboard_install(QApplication &app)
 {
-    MainWindow window(nullptr);
+    MainWindow window(nullptr, current_configuration());
     window.show();
     window.activateWindow();
     std::printf("page home\n");
@@ -239,10 +302,10 @@ int keyboard_install(QApplication &app)
     // The sandbox's release puts the product's program there, and the configuration file
     // records the installation.
     const bool installed
-        = QFileInfo(VeskPath::APP_DEFAULT_INSTALL_DIR + QStringLiteral("/Pictoriva/qilm"))
+        = QFileInfo(test::paths().default_install_dir + QStringLiteral("/Pictoriva/qilm"))
               .isExecutable()
-        && QFileInfo::exists(VeskPath::APP_USER_DATA_DIR + QLatin1Char('/')
-                             + VeskPath::APP_CONFIG_FILENAME);
+        && QFileInfo::exists(test::paths().user_data_dir + QLatin1Char('/')
+                             + test::paths().config_filename);
     std::printf("installed %s\n", installed ? "yes" : "no");
     std::fflush(stdout);
     return status;
@@ -256,14 +319,16 @@ int main(int argc, char **argv)
     if (!parse_options(argc, argv)) {
         std::fprintf(stderr,
                      "usage: render_pages <output directory> [--step] [--check-clipping] "
-                     "[--translation <qm>] [--unnamed-control] | --keyboard-install\n");
+                     "[--check-screen] [--translation <qm>] [--unnamed-control] | "
+                     "--keyboard-install\n");
         return 2;
     }
     test::InstallSandbox sandbox(QStringLiteral(PICTORIVA_SOURCE_VESK_HOME));
 
-    const int font_id = QFontDatabase::addApplicationFont(VeskFont::CUSTOM_FONT);
+    const int font_id = QFontDatabase::addApplicationFont(current_configuration()->font_file);
     if (font_id < 0) {
-        std::fprintf(stderr, "cannot register %s\n", qPrintable(VeskFont::CUSTOM_FONT));
+        std::fprintf(stderr, "cannot register %s\n",
+                     qPrintable(current_configuration()->font_file));
         return 1;
     }
     QFont font(QFontDatabase::applicationFontFamilies(font_id).value(0));
@@ -279,30 +344,37 @@ int main(int argc, char **argv)
 
     bool ok = true;
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         if (options.unnamed_control) {
             auto *home = part_of<pages::HomePage>(window);
             auto *nameless = new ActionButton(QString());
-            nameless->set_icon(VeskIcons::SEARCH);
-            home->install_card->layout()->addWidget(nameless);
+            nameless->set_icon(current_configuration()->icons.search);
+            test::widget_of<VRoundedRectContainer>(home, "install_card")
+                ->layout()
+                ->addWidget(nameless);
         }
         if (options.squeezed_button)
-            part_of<pages::HomePage>(window)->install_button->setFixedWidth(24);
+            test::widget_of<ActionButton>(part_of<pages::HomePage>(window), "install_button")
+                ->setFixedWidth(24);
         window.show();
         window.activateWindow();
+        if (options.designed_size) {
+            settle(); // after the window has fitted itself to the screen
+            window.apply_size(QSize(MainWindow::WINDOW_WIDTH, MainWindow::WINDOW_HEIGHT));
+        }
         ok &= save(window, QStringLiteral("01-home"));
 
         window.navigate(WindowFlow::install);
         auto *manager = part_of<pages::install::InstallPageManager>(window);
-        ok &= wait_for_license(manager->license_page);
+        ok &= wait_for_license(manager->license_page());
         ok &= save(window, QStringLiteral("02-license-loaded"));
 
-        manager->license_page->accept_button->click();
+        test::widget_of<ActionButton>(manager->license_page(), "accept_button")->click();
         ok &= save(window, QStringLiteral("04-install-before"));
 
-        auto *page = manager->install_page;
-        page->install_button->hide();
-        page->browse_button->setEnabled(false);
+        auto *page = manager->install_page();
+        test::widget_of<ActionButton>(page, "install_button")->hide();
+        test::widget_of<ActionButton>(page, "browse_button")->setEnabled(false);
         page->update_task_status(engine("Downloading Pictoriva - 2.0.1"));
         page->update_statistics_status(QStringLiteral("21.4 / 48.0 MB - 8.3 MB/s"));
         page->show_spinner();
@@ -327,14 +399,35 @@ int main(int argc, char **argv)
                    "problem persists, please try again later, it may be a temporary issue on our "
                    "end."));
         ok &= save(window, QStringLiteral("08-error"));
+
+        // Refused before anything is fetched: the figures of a disk.
+        manager->show_error_page(engine("Not enough disk space: needs 612 MB on C:, 180 MB free. "
+                                        "Free some space and try again."));
+        ok &= save(window, QStringLiteral("08-error-disk-space"));
+        // A folder the installation cannot write, with the system's reason.
+        manager->show_error_page(
+            engine("Unable to install Pictoriva: the folder C:\\Program Files\\Quorvantis "
+                   "cannot be written (Access is denied). Please choose another folder or check "
+                   "its permissions."));
+        ok &= save(window, QStringLiteral("08-error-folder"));
+        // A proxy that failed, named in the message, and one typed into the field for Retry.
+        manager->show_error_page(
+            engine("Error initializing installer.")
+            + QStringLiteral(" The proxy http://proxy.corp.example:8080 (set by the Internet "
+                             "Options) cannot be reached: Failed to connect to "
+                             "proxy.corp.example port 8080 after 3001 ms: Couldn't connect to "
+                             "server"));
+        test::widget_of<QLineEdit>(manager->error_page(), "proxy_field")
+            ->setText(QStringLiteral("http://proxy2.corp.example:3128"));
+        ok &= save(window, QStringLiteral("08-error-proxy"));
     }
     {
         sandbox.server.script(test::InstallSandbox::LICENSE, {test::Reply::status(404)});
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.show();
         window.activateWindow();
         window.navigate(WindowFlow::install);
-        ok &= wait_for_license(part_of<pages::install::InstallPageManager>(window)->license_page);
+        ok &= wait_for_license(part_of<pages::install::InstallPageManager>(window)->license_page());
         ok &= save(window, QStringLiteral("03-license-failed"));
     }
     {
@@ -344,18 +437,22 @@ int main(int argc, char **argv)
         update_sandbox.server.script(test::InstallSandbox::APPLICATION_ZIP,
                                      {test::Reply::throttled(std::chrono::milliseconds(20))});
         test::write_previous_installation("1.0.0", "m1", "b1");
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         auto *manager = part_of<pages::update::UpdatePageManager>(window);
-        manager->update_page->updater->set_platform(
+        manager->update_page()->updater()->set_platform(
             std::make_shared<test::RecordingHostPlatform>());
         window.show();
         window.activateWindow();
         window.navigate(WindowFlow::update);
         ok &= wait_until([&] {
-            return manager->update_page->statistics_label->text().endsWith(QStringLiteral("MB/s"));
+            return test::widget_of<VeskLabel>(manager->update_page(), "statistics_label")
+                ->text()
+                .endsWith(QStringLiteral("MB/s"));
         });
         ok &= save(window, QStringLiteral("09-update-running"));
-        ok &= wait_until([&] { return manager->current_widget() == manager->finish_page; });
+        ok &= wait_until([&] {
+            return manager->current_page() == pages::update::UpdatePageManager::Page::finish;
+        });
         ok &= save(window, QStringLiteral("10-update-finish"));
         manager->show_finish_page(engine("Pictoriva is already up-to-date!"));
         ok &= save(window, QStringLiteral("11-update-up-to-date"));
@@ -364,8 +461,13 @@ int main(int argc, char **argv)
                    "If the problem persists, please try again later, it may be a temporary issue "
                    "on our end."));
         ok &= save(window, QStringLiteral("12-update-error"));
+        // The disk filled while the update ran.
+        manager->show_error_page(
+            engine("Not enough disk space on /home to write the files of models_1.2.0.zip. Free "
+                   "some space on /home and try again."));
+        ok &= save(window, QStringLiteral("12-update-error-disk-full"));
         window.navigate(WindowFlow::uninstall);
-        auto *uninstall = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page;
+        auto *uninstall = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page();
         ok &= save(window, QStringLiteral("13-uninstall-ready"));
         uninstall->set_status(engine("Removing application components"));
         ok &= save(window, QStringLiteral("14-uninstall-running"));
@@ -375,5 +477,7 @@ int main(int argc, char **argv)
     }
     if (clipped_texts > 0)
         std::printf("%d clipped texts\n", clipped_texts);
-    return ok && clipped_texts == 0 ? 0 : 1;
+    if (off_screen > 0)
+        std::printf("%d things off screen\n", off_screen);
+    return ok && clipped_texts == 0 && off_screen == 0 ? 0 : 1;
 }

@@ -54,15 +54,20 @@ private slots:
     // The linker is the one reporter of the window's engines.
     void every_flows_engine_reports_to_the_linker()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         auto *linker = part_of<VeskLinker>(window);
-        QCOMPARE(
-            part_of<pages::install::InstallPageManager>(window)->install_page->installer->linker,
-            static_cast<VeskReporter *>(linker));
-        QCOMPARE(part_of<pages::update::UpdatePageManager>(window)->update_page->updater->linker,
+        QCOMPARE(part_of<pages::install::InstallPageManager>(window)
+                     ->install_page()
+                     ->installer()
+                     ->linker,
                  static_cast<VeskReporter *>(linker));
+        QCOMPARE(
+            part_of<pages::update::UpdatePageManager>(window)->update_page()->updater()->linker,
+            static_cast<VeskReporter *>(linker));
         QCOMPARE(part_of<pages::uninstall::UninstallPageManager>(window)
-                     ->uninstall_page->uninstaller->linker,
+                     ->uninstall_page()
+                     ->uninstaller()
+                     ->linker,
                  static_cast<VeskReporter *>(linker));
         window.navigate(WindowFlow::install);
         QCOMPARE(window.current_flow(), WindowFlow::install);
@@ -70,83 +75,90 @@ private slots:
 
     void install_reports_reach_the_install_pages()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         QVERIFY(show_install_page(window));
         VeskReporter &reporter = *part_of<VeskLinker>(window);
         auto *manager = part_of<pages::install::InstallPageManager>(window);
-        auto *page = manager->install_page;
+        auto *page = manager->install_page();
+        auto *task_bar = test::widget_of<VeskHProgressBar>(page, "task_progressbar");
+        auto *total_bar = test::widget_of<VeskHProgressBar>(page, "total_progressbar");
+        auto *spinner = test::widget_of<VeskSpinner>(page, "animation");
         constexpr EngineFlow install = EngineFlow::install;
 
         reporter.status(install, QStringLiteral("Downloading Pictoriva - 2.0.1"));
-        QCOMPARE(page->task_progress_label->text(),
+        QCOMPARE(test::widget_of<VeskLabel>(page, "task_progress_label")->text(),
                  QStringLiteral("Downloading Pictoriva - 2.0.1"));
-        QCOMPARE(page->current_status_message, QStringLiteral("Downloading Pictoriva - 2.0.1"));
+        QCOMPARE(page->status_message(), QStringLiteral("Downloading Pictoriva - 2.0.1"));
         reporter.statistics(install, QStringLiteral("1.0 / 2.0 MB - 1.0 MB/s"));
-        QCOMPARE(page->statistics_label->text(), QStringLiteral("1.0 / 2.0 MB - 1.0 MB/s"));
+        QCOMPARE(test::widget_of<VeskLabel>(page, "statistics_label")->text(),
+                 QStringLiteral("1.0 / 2.0 MB - 1.0 MB/s"));
 
         reporter.steps_announced(install, 6);
-        page->installer->set_progress(7, 8);
+        page->installer()->set_progress(7, 8);
         reporter.task_progress_changed(install);
-        QCOMPARE(page->task_progressbar->value(), 87);
+        QCOMPARE(task_bar->value(), 87);
         reporter.step_completed(install);
-        QCOMPARE(page->total_bar_current_step, 1);
+        QCOMPARE(page->completed_steps(), 1);
         reporter.total_progress_changed(install);
-        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(1, 87, 6));
+        QCOMPARE(total_bar->value(), pages::install::total_progress_value(1, 87, 6));
         reporter.clear_task_bar(install);
-        QCOMPARE(page->task_progressbar->value(), 0);
+        QCOMPARE(task_bar->value(), 0);
         reporter.clear_total_bar(install);
-        QCOMPARE(page->total_progressbar->value(), 0);
+        QCOMPARE(total_bar->value(), 0);
 
         reporter.show_spinner(install);
-        QVERIFY(page->animation->isVisible());
+        QVERIFY(spinner->isVisible());
         reporter.hide_spinner(install);
-        QVERIFY(!page->animation->isVisible());
+        QVERIFY(!spinner->isVisible());
 
         reporter.run_ended(install,
                            RunResult::failure(QStringLiteral("Unable to download the models")));
-        QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->error_page));
-        QCOMPARE(manager->error_page->status_panel->text(),
+        QCOMPARE(manager->current_page(), pages::install::InstallPageManager::Page::error);
+        QCOMPARE(test::widget_of<VeskTextPanel>(manager->error_page(), "status_panel")->text(),
                  QStringLiteral("Unable to download the models"));
         reporter.run_ended(install, RunResult::success(QString()));
-        QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->finish_page));
+        QCOMPARE(manager->current_page(), pages::install::InstallPageManager::Page::finish);
     }
 
     void update_reports_reach_the_update_pages()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         VeskReporter &reporter = *part_of<VeskLinker>(window);
         auto *manager = part_of<pages::update::UpdatePageManager>(window);
-        auto *page = manager->update_page;
+        auto *page = manager->update_page();
+        auto *bar = test::widget_of<VeskHProgressBar>(page, "progressbar");
+        auto *spinner = test::widget_of<VeskSpinner>(page, "animation");
         constexpr EngineFlow update = EngineFlow::update;
 
         reporter.status(update, QStringLiteral("Downloading Pictoriva - Models [m2]"));
-        QCOMPARE(page->progress_label->text(),
+        QCOMPARE(test::widget_of<VeskLabel>(page, "progress_label")->text(),
                  QStringLiteral("Downloading Pictoriva - Models [m2]"));
         reporter.statistics(update, QStringLiteral("3.0 / 4.0 MB - 1.5 MB/s"));
-        QCOMPARE(page->statistics_label->text(), QStringLiteral("3.0 / 4.0 MB - 1.5 MB/s"));
-        page->updater->set_progress(3, 4);
+        QCOMPARE(test::widget_of<VeskLabel>(page, "statistics_label")->text(),
+                 QStringLiteral("3.0 / 4.0 MB - 1.5 MB/s"));
+        page->updater()->set_progress(3, 4);
         reporter.task_progress_changed(update);
-        QCOMPARE(page->progressbar->value(), 75);
+        QCOMPARE(bar->value(), 75);
         // The update page has one bar: overall progress goes nowhere.
         reporter.total_progress_changed(update);
         reporter.step_completed(update);
         reporter.clear_total_bar(update);
-        QCOMPARE(page->progressbar->value(), 75);
+        QCOMPARE(bar->value(), 75);
         reporter.clear_task_bar(update);
-        QCOMPARE(page->progressbar->value(), 0);
+        QCOMPARE(bar->value(), 0);
         reporter.show_spinner(update);
-        QVERIFY(!page->animation->isHidden());
+        QVERIFY(!spinner->isHidden());
         reporter.hide_spinner(update);
-        QVERIFY(page->animation->isHidden());
+        QVERIFY(spinner->isHidden());
 
         reporter.run_ended(update, RunResult::failure(QStringLiteral("Unable to update Registry")));
-        QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->error_page));
-        QCOMPARE(manager->error_page->status_panel->text(),
+        QCOMPARE(manager->current_page(), pages::update::UpdatePageManager::Page::error);
+        QCOMPARE(test::widget_of<VeskTextPanel>(manager->error_page(), "status_panel")->text(),
                  QStringLiteral("Unable to update Registry"));
         reporter.run_ended(
             update, RunResult::nothing_to_do(QStringLiteral("Pictoriva is already up-to-date!")));
-        QCOMPARE(manager->current_widget(), static_cast<QWidget *>(manager->finish_page));
-        QCOMPARE(manager->finish_page->status_panel->text(),
+        QCOMPARE(manager->current_page(), pages::update::UpdatePageManager::Page::finish);
+        QCOMPARE(test::widget_of<VeskTextPanel>(manager->finish_page(), "status_panel")->text(),
                  QStringLiteral("Pictoriva is already up-to-date!"));
     }
 
@@ -154,46 +166,52 @@ private slots:
     // one with the steps counted before it, also once the frame has passed.
     void pending_progress_is_shown_before_a_step_is_counted()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         QVERIFY(show_install_page(window));
         VeskReporter &reporter = *part_of<VeskLinker>(window);
-        auto *page = part_of<pages::install::InstallPageManager>(window)->install_page;
+        auto *page = part_of<pages::install::InstallPageManager>(window)->install_page();
+        auto *task_bar = test::widget_of<VeskHProgressBar>(page, "task_progressbar");
+        auto *total_bar = test::widget_of<VeskHProgressBar>(page, "total_progressbar");
         constexpr EngineFlow install = EngineFlow::install;
         reporter.steps_announced(install, 6);
         for (int chunk = 1; chunk <= 8; ++chunk) {
-            page->installer->set_progress(chunk, 8);
+            page->installer()->set_progress(chunk, 8);
             reporter.task_progress_changed(install);
             reporter.total_progress_changed(install);
         }
         reporter.step_completed(install);
-        QCOMPARE(page->total_bar_current_step, 1);
-        QCOMPARE(page->task_progressbar->value(), 100);
-        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(0, 100, 6));
+        QCOMPARE(page->completed_steps(), 1);
+        QCOMPARE(task_bar->value(), 100);
+        QCOMPARE(total_bar->value(), pages::install::total_progress_value(0, 100, 6));
         QTest::qWait(50);
-        QCOMPARE(page->total_progressbar->value(), pages::install::total_progress_value(0, 100, 6));
+        QCOMPARE(total_bar->value(), pages::install::total_progress_value(0, 100, 6));
     }
 
     void uninstall_reports_reach_the_uninstall_page()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         VeskReporter &reporter = *part_of<VeskLinker>(window);
-        auto *page = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page;
+        auto *page = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page();
+        auto *panel = test::widget_of<VeskTextPanel>(page, "progress_panel");
+        auto *finish = test::widget_of<ActionButton>(page, "finished_button");
+        auto *uninstall = test::widget_of<ActionButton>(page, "uninstall_button");
+        auto *cancel = test::widget_of<ActionButton>(page, "cancel_button");
         reporter.status(EngineFlow::uninstall, QStringLiteral("Removing desktop shortcut"));
-        QCOMPARE(page->progress_panel->text(), QStringLiteral("Removing desktop shortcut"));
-        QVERIFY(page->finished_button->isHidden());
+        QCOMPARE(panel->text(), QStringLiteral("Removing desktop shortcut"));
+        QVERIFY(finish->isHidden());
         // Whatever the outcome, the run ends with Finish alone.
         for (const bool success : {true, false}) {
-            page->finished_button->hide();
-            page->uninstall_button->show();
-            page->cancel_button->show();
+            finish->hide();
+            uninstall->show();
+            cancel->show();
             reporter.run_ended(EngineFlow::uninstall,
                                success ? RunResult::success(QString())
                                        : RunResult::failure(QString()));
-            QVERIFY(!page->finished_button->isHidden());
-            QVERIFY(page->uninstall_button->isHidden());
-            QVERIFY(page->cancel_button->isHidden());
+            QVERIFY(!finish->isHidden());
+            QVERIFY(uninstall->isHidden());
+            QVERIFY(cancel->isHidden());
         }
-        QCOMPARE(page->progress_panel->text(), QStringLiteral("Removing desktop shortcut"));
+        QCOMPARE(panel->text(), QStringLiteral("Removing desktop shortcut"));
     }
 
 private:

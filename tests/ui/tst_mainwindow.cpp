@@ -4,6 +4,7 @@
 #include "vesk/config/config.h"
 #include "vesk/ui/kit/separators.h"
 #include "vesk/ui/pages/home/home_page.h"
+#include "vesk/ui/pages/install/error_page.h"
 #include "vesk/ui/pages/install/install_page.h"
 #include "vesk/ui/pages/install/license_page.h"
 #include "vesk/ui/pages/install/page_manager.h"
@@ -12,10 +13,12 @@
 #include "vesk/ui/pages/update/page_manager.h"
 #include "vesk/ui/pages/update/update_page.h"
 #include "vesk/ui/window/main_window.h"
+#include "vesk/ui/window/page_viewport.h"
 #include "vesk/ui/window/side_bar.h"
 #include "vesk/ui/window/title_bar.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace vesk;
@@ -64,7 +67,7 @@ private slots:
     // This process was started with "uninstall update" (see main below).
     void window_follows_its_command_line()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         QCOMPARE(window.current_flow(), WindowFlow::update);
         // Without showing the window: a shown update page starts its run.
         QVERIFY(part_of<pages::update::UpdatePageManager>(window)->isVisibleTo(&window));
@@ -73,7 +76,7 @@ private slots:
 
     void geometry_is_fixed()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), QSize(1200, 685));
@@ -101,46 +104,137 @@ private slots:
             QVERIFY(qAbs(line->geometry().center().x() - strip_centre) <= 1);
     }
 
+    // The designed size wherever it fits; on a smaller screen the window takes the room there
+    // is, and the banner gives way first: it narrows while the pages keep their designed width,
+    // and goes where less than a quarter of the designed height would be left of it.
+    void window_size_for_the_screen_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("side_bar");
+        QTest::newRow("1600 x 900") << QSize(1600, 900) << QSize(1200, 685) << 342;
+        QTest::newRow("exactly the designed size") << QSize(1200, 685) << QSize(1200, 685) << 342;
+        QTest::newRow("1366 x 768 at 100 %, taskbar and frame")
+            << QSize(1350, 649) << QSize(1200, 649) << 324;
+        QTest::newRow("1366 x 768 at 125 %") << QSize(1093, 551) << QSize(1093, 551) << 235;
+        QTest::newRow("1920 x 1080 at 150 %") << QSize(1280, 617) << QSize(1200, 617) << 308;
+        QTest::newRow("1920 x 1080 at 200 %") << QSize(960, 469) << QSize(960, 469) << 0;
+        QTest::newRow("banner just wide enough")
+            << QSize(858 + MainWindow::MIN_SIDE_BAR_WIDTH, 685)
+            << QSize(858 + MainWindow::MIN_SIDE_BAR_WIDTH, 685) << MainWindow::MIN_SIDE_BAR_WIDTH;
+        QTest::newRow("banner one pixel short")
+            << QSize(857 + MainWindow::MIN_SIDE_BAR_WIDTH, 685)
+            << QSize(857 + MainWindow::MIN_SIDE_BAR_WIDTH, 685) << 0;
+        QTest::newRow("no screen") << QSize() << QSize(1200, 685) << 342;
+    }
+    void window_size_for_the_screen()
+    {
+        QFETCH(QSize, room);
+        QFETCH(QSize, window);
+        QFETCH(int, side_bar);
+        QCOMPARE(window_size_for_room(room), window);
+        QCOMPARE(side_bar_width_for(window), side_bar);
+    }
+
+    // In a window smaller than a page needs, that page scrolls and each of its buttons can be
+    // brought into sight; a page that fits does not scroll, however tall the others are.
+    void small_window_scrolls_only_the_page_that_needs_it()
+    {
+        MainWindow window(nullptr, current_configuration());
+        window.navigate(WindowFlow::home);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.apply_size(QSize(700, 420));
+        auto *viewport = part_of<PageViewport>(window);
+        QTRY_COMPARE(window.size(), QSize(700, 420));
+        QVERIFY(!part_of<SideBar>(window)->isVisible());
+        QVERIFY(!part_of<VSeparator>(window, QStringLiteral("side_separator"))->isVisible());
+        QTRY_COMPARE(viewport->widget()->size(), viewport->viewport()->size());
+        QCOMPARE(viewport->verticalScrollBar()->maximum(), 0);
+
+        window.navigate(WindowFlow::install);
+        auto *install = part_of<pages::install::InstallPageManager>(window);
+        install->show_error_page(
+            QStringLiteral("A message long enough to wrap onto more lines than "
+                           "this narrow window leaves room for, so that the "
+                           "page is taller than the window."));
+        QTRY_VERIFY(viewport->verticalScrollBar()->maximum() > 0);
+        QVERIFY(viewport->widget()->height() > viewport->viewport()->height());
+        QCOMPARE(viewport->widget()->width(), viewport->viewport()->width());
+        QWidget *exit = test::widget_of<ActionButton>(install->error_page(), "exit_button");
+        viewport->ensureWidgetVisible(exit);
+        const QRect shown(QPoint(0, 0), viewport->viewport()->size());
+        QTRY_VERIFY(
+            shown.contains(QRect(exit->mapTo(viewport->viewport(), QPoint(0, 0)), exit->size())));
+
+        window.navigate(WindowFlow::home);
+        QTRY_COMPARE(viewport->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(viewport->widget()->size(), viewport->viewport()->size());
+    }
+
+    // A banner column of another shape shows the banner's middle part, not the banner squeezed;
+    // at the designed size it shows the picture itself.
+    void banner_keeps_its_shape()
+    {
+        MainWindow window(nullptr, current_configuration());
+        SideBar *sidebar = part_of<SideBar>(window);
+        QCOMPARE(sidebar->image->pixmap().cacheKey(), sidebar->image->image.cacheKey());
+        sidebar->set_banner_size(QSize(235, 551));
+        const QSize shown = sidebar->image->pixmap().size();
+        QCOMPARE(shown.height(), sidebar->image->image.height());
+        QVERIFY(qAbs(double(shown.width()) / shown.height() - 235.0 / 551.0) < 0.005);
+        QCOMPARE(sidebar->image->size(), QSize(235, 551));
+    }
+
     void home_cards_share_the_width_and_lead_to_their_flows()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.navigate(WindowFlow::home);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *home = part_of<pages::HomePage>(window);
-        const int width = home->install_card->width();
+        const auto card = [home](const char *name) {
+            return test::widget_of<VRoundedRectContainer>(home, name);
+        };
+        const auto button = [home](const char *name) {
+            return test::widget_of<ActionButton>(home, name);
+        };
+        const int width = card("install_card")->width();
         QVERIFY(width > 200);
-        QCOMPARE(home->update_card->width(), width);
-        QCOMPARE(home->uninstall_card->width(), width);
-        for (QPushButton *button :
-             {home->install_button, home->update_button, home->uninstall_button})
-            QVERIFY(button->isVisible() && button->isEnabled());
-        QCOMPARE(home->install_icon->size(), QSize(60, 60));
+        QCOMPARE(card("update_card")->width(), width);
+        QCOMPARE(card("uninstall_card")->width(), width);
+        for (const char *name : {"install_button", "update_button", "uninstall_button"})
+            QVERIFY(button(name)->isVisible() && button(name)->isEnabled());
+        QCOMPARE(test::widget_of<Icon>(home, "install_icon")->size(), QSize(60, 60));
 
-        home->uninstall_button->click();
+        button("uninstall_button")->click();
         QCOMPARE(window.current_flow(), WindowFlow::uninstall);
-        home->update_button->click();
+        button("update_button")->click();
         QCOMPARE(window.current_flow(), WindowFlow::update);
         // Install opens the flow on its licence page.
-        home->install_button->click();
+        button("install_button")->click();
         QCOMPARE(window.current_flow(), WindowFlow::install);
         auto *install = part_of<pages::install::InstallPageManager>(window);
-        QVERIFY(install->current_widget() == install->license_page);
+        QCOMPARE(install->current_page(), pages::install::InstallPageManager::Page::license);
     }
 
     void uninstall_flow_opens_ready_and_cancel_exits()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.navigate(WindowFlow::uninstall);
         QCOMPARE(window.current_flow(), WindowFlow::uninstall);
-        auto *page = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page;
+        auto *page = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page();
+        const auto button = [page](const char *name) {
+            return test::widget_of<ActionButton>(page, name);
+        };
         QVERIFY(page->isVisible());
-        QCOMPARE(page->progress_panel->text(), QStringLiteral("Ready to uninstall Pictoriva."));
-        QVERIFY(page->uninstall_button->isVisible() && page->cancel_button->isVisible());
-        QVERIFY(!page->finished_button->isVisible());
-        QCOMPARE(test::exec_until_exit([page] { page->cancel_button->click(); }), 0);
+        QCOMPARE(test::widget_of<VeskTextPanel>(page, "progress_panel")->text(),
+                 QStringLiteral("Ready to uninstall Pictoriva."));
+        QVERIFY(button("uninstall_button")->isVisible() && button("cancel_button")->isVisible());
+        QVERIFY(!button("finished_button")->isVisible());
+        QCOMPARE(test::exec_until_exit([&] { button("cancel_button")->click(); }), 0);
     }
 
     // The keyboard on the install page: the focus starts on Install, Tab goes Browse, Cancel,
@@ -148,30 +242,32 @@ private slots:
     // to Cancel, not to nothing; Escape is Cancel.
     void install_page_keyboard_order_and_focus()
     {
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         window.navigate(WindowFlow::home); // not the update flow of this process's arguments
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         auto *home = part_of<pages::HomePage>(window);
-        QTRY_COMPARE(QApplication::focusWidget(), home->install_button);
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     test::widget_of<ActionButton>(home, "install_button"));
         auto *manager = part_of<pages::install::InstallPageManager>(window);
         window.navigate(WindowFlow::install);
         manager->show_install_page();
-        auto *page = manager->install_page;
-        QTRY_COMPARE(QApplication::focusWidget(), page->install_button);
-        QWidget *expected[] = {page->browse_button, page->cancel_button, page->install_button};
+        auto *page = manager->install_page();
+        auto *install = test::widget_of<ActionButton>(page, "install_button");
+        auto *cancel = test::widget_of<ActionButton>(page, "cancel_button");
+        QTRY_COMPARE(QApplication::focusWidget(), install);
+        QWidget *expected[]
+            = {test::widget_of<ActionButton>(page, "browse_button"), cancel, install};
         for (QWidget *next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTRY_COMPARE(QApplication::focusWidget(), next);
         }
-        QTest::keyClick(page->install_button, Qt::Key_Return);
-        QTRY_VERIFY(page->install_button->isHidden());
-        QCOMPARE(QApplication::focusWidget(), page->cancel_button);
+        QTest::keyClick(install, Qt::Key_Return);
+        QTRY_VERIFY(install->isHidden());
+        QCOMPARE(QApplication::focusWidget(), cancel);
         // Escape cancels the run and ends the application.
-        QCOMPARE(
-            test::exec_until_exit([page] { QTest::keyClick(page->cancel_button, Qt::Key_Escape); }),
-            0);
+        QCOMPARE(test::exec_until_exit([cancel] { QTest::keyClick(cancel, Qt::Key_Escape); }), 0);
     }
 
 private:

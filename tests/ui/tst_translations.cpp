@@ -29,7 +29,7 @@ private slots:
         QCOMPARE(install_translations(*qApp, QLocale::c()), QString());
         QCOMPARE(translate_engine_text(QStringLiteral("Downloading Pictoriva - 2.0.1")),
                  QStringLiteral("Downloading Pictoriva - 2.0.1"));
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         QCOMPARE(window.windowTitle(), QStringLiteral("Pictoriva - Application Manager"));
     }
 
@@ -38,11 +38,12 @@ private slots:
         // Swiss German finds German; the window made afterwards speaks it.
         QCOMPARE(install_translations(*qApp, QLocale(QStringLiteral("de_CH"))),
                  QStringLiteral("de"));
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         QCOMPARE(window.windowTitle(), QStringLiteral("Pictoriva – Anwendungsverwaltung"));
         auto *home = test::part_of<pages::HomePage>(window);
-        QCOMPARE(home->install_button->text(), QStringLiteral("Installieren"));
-        QCOMPARE(home->uninstall_button->accessibleDescription(),
+        QCOMPARE(test::widget_of<ActionButton>(home, "install_button")->text(),
+                 QStringLiteral("Installieren"));
+        QCOMPARE(test::widget_of<ActionButton>(home, "uninstall_button")->accessibleDescription(),
                  QStringLiteral("Pictoriva von diesem Computer entfernen."));
     }
 
@@ -94,7 +95,7 @@ private slots:
     {
         QVERIFY(!install_translation_file(*qApp, QStringLiteral("/nonexistent/pseudo.qm")));
         QVERIFY(install_translation_file(*qApp, QStringLiteral(PICTORIVA_PSEUDO_QM)));
-        MainWindow window(nullptr);
+        MainWindow window(nullptr, current_configuration());
         QVERIFY(window.windowTitle().startsWith(QLatin1Char('[')));
         QVERIFY(translate_engine_text(QStringLiteral("Finalizing installation"))
                     .startsWith(QLatin1Char('[')));

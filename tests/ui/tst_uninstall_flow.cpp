@@ -32,6 +32,22 @@ fs::path host(const QString &path)
     return fs::path(path.toStdString());
 }
 
+ActionButton *button(UninstallPage *page, const char *name)
+{
+    return test::widget_of<ActionButton>(page, name);
+}
+
+// The page's status line, in its panel.
+QString panel_text(UninstallPage *page)
+{
+    return test::widget_of<VeskTextPanel>(page, "progress_panel")->text();
+}
+
+QString label_text(UninstallPage *page, const char *name)
+{
+    return test::widget_of<VeskLabel>(page, name)->text();
+}
+
 // The window opened on the uninstall flow, as the command-line word opens it.
 struct Flow
 {
@@ -43,18 +59,21 @@ struct Flow
 
     bool ready() const
     {
-        return page->isVisible() && page->cancel_button->isVisible()
-            && page->uninstall_button->isVisible() && !page->finished_button->isVisible()
-            && page->progress_panel->text() == QStringLiteral("Ready to uninstall Pictoriva.");
+        return page->isVisible() && button(page, "cancel_button")->isVisible()
+            && button(page, "uninstall_button")->isVisible()
+            && !button(page, "finished_button")->isVisible()
+            && panel_text(page) == QStringLiteral("Ready to uninstall Pictoriva.");
     }
     bool finished() const
     {
-        return page->finished_button->isVisible() && !page->cancel_button->isVisible()
-            && !page->uninstall_button->isVisible() && !page->uninstaller->get_current_thread();
+        return button(page, "finished_button")->isVisible()
+            && !button(page, "cancel_button")->isVisible()
+            && !button(page, "uninstall_button")->isVisible()
+            && !page->uninstaller()->get_current_thread();
     }
 
-    MainWindow window {nullptr};
-    UninstallPage *page = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page;
+    MainWindow window {nullptr, current_configuration()};
+    UninstallPage *page = part_of<pages::uninstall::UninstallPageManager>(window)->uninstall_page();
 };
 
 } // namespace
@@ -75,13 +94,13 @@ private slots:
     {
         const fs::path home = host(sandbox->path(QStringLiteral("home")));
         fs::remove_all(home);
-        install_dir = host(VeskPath::APP_DEFAULT_INSTALL_DIR);
+        install_dir = host(test::paths().default_install_dir);
         test::write_file(install_dir / "Pictoriva/qilm", "#!/bin/sh\n");
-        test::write_file(host(VeskPath::APP_COMPONENT_DIR) / "models/model.bin", "weights");
-        test::write_file(host(VeskPath::APP_BINARIES_DIR) / "installer", "#!/bin/sh\n");
+        test::write_file(host(test::paths().component_dir) / "models/model.bin", "weights");
+        test::write_file(host(test::paths().binaries_dir) / "installer", "#!/bin/sh\n");
         test::write_file(home / ".local/share/applications/Pictoriva.desktop", "[Desktop Entry]\n");
         test::write_file(home / "Desktop/Pictoriva.desktop", "[Desktop Entry]\n");
-        test::write_file(host(VeskPath::APP_USER_DATA_DIR) / "configuration.json",
+        test::write_file(host(test::paths().user_data_dir) / "configuration.json",
                          "{\"application_version\": \"2.0.1\", \"model_version\": \"m2\", "
                          "\"binaries_version\": \"b3\", \"install_directory\": \""
                              + install_dir.string() + "\"}");
@@ -92,36 +111,36 @@ private slots:
         Flow flow;
         UninstallPage *page = flow.page;
         QVERIFY(flow.ready());
-        QCOMPARE(page->uninstall_label->text(),
+        QCOMPARE(label_text(page, "uninstall_label"),
                  QStringLiteral("The universe will bring us back together"));
-        QCOMPARE(page->status_label->text(), QStringLiteral("Status:"));
-        QCOMPARE(page->uninstall_button->text().trimmed(), QStringLiteral("Uninstall"));
-        QCOMPARE(page->cancel_button->text().trimmed(), QStringLiteral("Cancel"));
-        QCOMPARE(page->finished_button->text().trimmed(), QStringLiteral("Finish"));
+        QCOMPARE(label_text(page, "status_label"), QStringLiteral("Status:"));
+        QCOMPARE(button(page, "uninstall_button")->text().trimmed(), QStringLiteral("Uninstall"));
+        QCOMPARE(button(page, "cancel_button")->text().trimmed(), QStringLiteral("Cancel"));
+        QCOMPARE(button(page, "finished_button")->text().trimmed(), QStringLiteral("Finish"));
 
         // A file of the components that cannot go keeps the run busy while the deletion
         // retries, then ends it with its error line.
-        const fs::path held = host(VeskPath::APP_COMPONENT_DIR) / "models/model.bin";
+        const fs::path held = host(test::paths().component_dir) / "models/model.bin";
         test::UndeletableFile undeletable(held);
-        page->uninstall_button->click();
-        const VeskEngineThread *thread = page->uninstaller->get_current_thread();
+        button(page, "uninstall_button")->click();
+        const VeskEngineThread *thread = page->uninstaller()->get_current_thread();
         QVERIFY(thread);
-        QTRY_COMPARE_WITH_TIMEOUT(page->progress_panel->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(panel_text(page),
                                   QStringLiteral("Removing application components"), 5000);
         // Running: the same buttons, and a second press starts nothing.
-        QVERIFY(page->cancel_button->isVisible() && page->uninstall_button->isVisible());
-        QVERIFY(!page->finished_button->isVisible());
-        page->uninstall_button->click();
-        QCOMPARE(page->uninstaller->get_current_thread(), thread);
-        QCOMPARE(page->status_label->text(), QStringLiteral("Status:"));
+        QVERIFY(button(page, "cancel_button")->isVisible()
+                && button(page, "uninstall_button")->isVisible());
+        QVERIFY(!button(page, "finished_button")->isVisible());
+        button(page, "uninstall_button")->click();
+        QCOMPARE(page->uninstaller()->get_current_thread(), thread);
+        QCOMPARE(label_text(page, "status_label"), QStringLiteral("Status:"));
 
         QTRY_VERIFY_WITH_TIMEOUT(flow.finished(), 30000);
-        QCOMPARE(page->progress_panel->text(),
-                 "Error Deleting " + VeskPath::APP_COMPONENT_DIR + ".");
-        QCOMPARE(page->status_label->text(), QStringLiteral("Status:"));
+        QCOMPARE(panel_text(page), "Error Deleting " + test::paths().component_dir + ".");
+        QCOMPARE(label_text(page, "status_label"), QStringLiteral("Status:"));
         QVERIFY(!fs::exists(install_dir / "Pictoriva"));
         undeletable.release();
-        QCOMPARE(test::exec_until_exit([page] { page->finished_button->click(); }), 0);
+        QCOMPARE(test::exec_until_exit([page] { button(page, "finished_button")->click(); }), 0);
     }
 
     void successful_and_failed_runs_end_alike_data()
@@ -146,23 +165,26 @@ private slots:
         if (!missing.isEmpty())
             QVERIFY(fs::remove(host(sandbox->path(QStringLiteral("home"))) / host(missing)));
         Flow flow;
-        flow.page->uninstall_button->click();
+        button(flow.page, "uninstall_button")->click();
         QTRY_VERIFY_WITH_TIMEOUT(flow.finished(), 20000);
-        QCOMPARE(flow.page->progress_panel->text(), last_line);
-        QCOMPARE(flow.page->status_label->text(), QStringLiteral("Status:"));
+        QCOMPARE(panel_text(flow.page), last_line);
+        QCOMPARE(label_text(flow.page, "status_label"), QStringLiteral("Status:"));
         QCOMPARE(fs::exists(install_dir / "Pictoriva"), !removed);
-        QCOMPARE(fs::exists(host(VeskPath::APP_COMPONENT_DIR)), !removed);
-        QVERIFY(fs::exists(host(VeskPath::APP_BINARIES_DIR) / "installer"));
-        QCOMPARE(test::exec_until_exit([&flow] { flow.page->finished_button->click(); }), 0);
+        QCOMPARE(fs::exists(host(test::paths().component_dir)), !removed);
+        QVERIFY(fs::exists(host(test::paths().binaries_dir) / "installer"));
+        QCOMPARE(test::exec_until_exit([&flow] { button(flow.page, "finished_button")->click(); }),
+                 0);
     }
 
     void cancel_before_a_run_removes_nothing()
     {
         Flow flow;
         QVERIFY(flow.ready());
-        QCOMPARE(test::exec_until_exit([&flow] { flow.page->cancel_button->click(); }, 2000), 0);
+        QCOMPARE(
+            test::exec_until_exit([&flow] { button(flow.page, "cancel_button")->click(); }, 2000),
+            0);
         QVERIFY(fs::exists(install_dir / "Pictoriva/qilm"));
-        QVERIFY(fs::exists(host(VeskPath::APP_COMPONENT_DIR) / "models/model.bin"));
+        QVERIFY(fs::exists(host(test::paths().component_dir) / "models/model.bin"));
     }
 
     // The steps have no point at which to stop: Cancel lets the run end before the
@@ -173,26 +195,25 @@ private slots:
         UninstallPage *page = flow.page;
         const fs::path held = install_dir / "Pictoriva/qilm";
         test::UndeletableFile undeletable(held);
-        page->uninstall_button->click();
-        const QPointer<VeskEngineThread> thread = page->uninstaller->get_current_thread();
+        button(page, "uninstall_button")->click();
+        const QPointer<VeskEngineThread> thread = page->uninstaller()->get_current_thread();
         QVERIFY(thread);
-        QTRY_COMPARE_WITH_TIMEOUT(page->progress_panel->text(),
-                                  QStringLiteral("Uninstalling Pictoriva"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel_text(page), QStringLiteral("Uninstalling Pictoriva"), 5000);
         bool running_when_cancel_returned = true;
         const int status = test::exec_until_exit(
             [&] {
-                page->cancel_button->click();
+                button(page, "cancel_button")->click();
                 // The thread object goes only once the loop runs again.
                 running_when_cancel_returned = thread && thread->isRunning();
             },
             30000);
         QCOMPARE(status, 0);
         QVERIFY(!running_when_cancel_returned);
-        QVERIFY(!page->uninstaller->get_current_thread());
+        QVERIFY(!page->uninstaller()->get_current_thread());
         undeletable.release();
         // The run ended at the application folder, as its own failure row says.
         QVERIFY(fs::exists(held));
-        QVERIFY(fs::exists(host(VeskPath::APP_COMPONENT_DIR) / "models/model.bin"));
+        QVERIFY(fs::exists(host(test::paths().component_dir) / "models/model.bin"));
     }
 
 private:

@@ -18,6 +18,7 @@
 
 using namespace vesk;
 using test::part_of;
+using Page = pages::update::UpdatePageManager::Page;
 
 namespace {
 
@@ -25,21 +26,29 @@ namespace {
 // when the window brings the update flow to the front.
 struct Flow
 {
-    Flow() { page->updater->set_platform(platform); }
+    Flow() { page->updater()->set_platform(platform); }
 
     void start()
     {
         window.show();
         window.navigate(WindowFlow::update);
     }
-    bool ended_on(QWidget *end_page)
+    bool ended_on(Page end_page)
     {
-        return QTest::qWaitFor([&] { return manager->current_widget() == end_page; }, 30000);
+        return QTest::qWaitFor([&] { return manager->current_page() == end_page; }, 30000);
+    }
+    QString label_text(const char *name) const
+    {
+        return test::widget_of<VeskLabel>(page, name)->text();
+    }
+    QString panel_text(QWidget *end_page) const
+    {
+        return test::widget_of<VeskTextPanel>(end_page, "status_panel")->text();
     }
 
-    MainWindow window {nullptr};
+    MainWindow window {nullptr, current_configuration()};
     pages::update::UpdatePageManager *manager = part_of<pages::update::UpdatePageManager>(window);
-    pages::update::UpdatePage *page = manager->update_page;
+    pages::update::UpdatePage *page = manager->update_page();
     std::shared_ptr<test::RecordingHostPlatform> platform
         = std::make_shared<test::RecordingHostPlatform>();
 };
@@ -61,23 +70,25 @@ private slots:
     void update_ends_on_the_finish_page_and_keeps_the_last_statistics()
     {
         Flow flow;
-        QCOMPARE(flow.page->progress_label->text(), QStringLiteral("Status:"));
+        QCOMPARE(flow.label_text("progress_label"), QStringLiteral("Status:"));
         flow.start();
-        QVERIFY(flow.ended_on(flow.manager->finish_page));
-        QCOMPARE(flow.manager->finish_page->status_panel->text(),
+        QVERIFY(flow.ended_on(Page::finish));
+        QCOMPARE(flow.panel_text(flow.manager->finish_page()),
                  QStringLiteral("Pictoriva Updated Successfully!"));
-        QCOMPARE(flow.page->progress_label->text(),
+        QCOMPARE(flow.label_text("progress_label"),
                  QStringLiteral("Pictoriva Updated Successfully."));
         // The last download's statistics stay through the extractions that follow it.
-        QVERIFY2(flow.page->statistics_label->text().endsWith(QStringLiteral(" MB/s")),
-                 qPrintable(flow.page->statistics_label->text()));
-        QVERIFY(!flow.page->animation->isVisible());
+        QVERIFY2(flow.label_text("statistics_label").endsWith(QStringLiteral(" MB/s")),
+                 qPrintable(flow.label_text("statistics_label")));
+        QVERIFY(!test::widget_of<VeskSpinner>(flow.page, "animation")->isVisible());
         QCOMPARE(flow.platform->stopped_programs,
                  std::vector<std::string> {
-                     (VeskPath::APP_DEFAULT_INSTALL_DIR + "/Pictoriva/qilm").toStdString()});
-        QVERIFY(QFileInfo(VeskPath::APP_DEFAULT_INSTALL_DIR + "/Pictoriva/payload.bin").exists());
+                     (test::paths().default_install_dir + "/Pictoriva/qilm").toStdString()});
+        QVERIFY(QFileInfo(test::paths().default_install_dir + "/Pictoriva/payload.bin").exists());
         QCOMPARE(
-            test::exec_until_exit([&flow] { flow.manager->finish_page->decline_button->click(); }),
+            test::exec_until_exit([&flow] {
+                test::widget_of<ActionButton>(flow.manager->finish_page(), "exit_button")->click();
+            }),
             0);
     }
 
@@ -86,13 +97,15 @@ private slots:
         test::write_previous_installation("2.0.1", "m2", "b3");
         Flow flow;
         flow.start();
-        QVERIFY(flow.ended_on(flow.manager->finish_page));
-        QCOMPARE(flow.manager->finish_page->status_panel->text(),
+        QVERIFY(flow.ended_on(Page::finish));
+        QCOMPARE(flow.panel_text(flow.manager->finish_page()),
                  QStringLiteral("Pictoriva is already up-to-date!"));
         QCOMPARE(sandbox->server.hits(test::InstallSandbox::APPLICATION_ZIP), 0);
-        QCOMPARE(
-            test::exec_until_exit([&flow] { flow.manager->finish_page->accept_button->click(); }),
-            0);
+        QCOMPARE(test::exec_until_exit([&flow] {
+                     test::widget_of<ActionButton>(flow.manager->finish_page(), "launch_button")
+                         ->click();
+                 }),
+                 0);
     }
 
     void failed_download_shows_its_line_then_the_error_page()
@@ -100,17 +113,49 @@ private slots:
         sandbox->server.script(test::InstallSandbox::MODELS_ZIP, {test::Reply::status(404)});
         Flow flow;
         flow.start();
-        QVERIFY(flow.ended_on(flow.manager->error_page));
+        QVERIFY(flow.ended_on(Page::error));
         // The update page still holds the line the run ended with.
-        QCOMPARE(flow.page->progress_label->text(),
+        QCOMPARE(flow.label_text("progress_label"),
                  QStringLiteral("Error downloading Pictoriva Models."));
-        auto *error = flow.manager->error_page;
-        QCOMPARE(error->title_label->text(), QStringLiteral("Update Failed"));
-        QVERIFY2(error->status_panel->text().startsWith(
+        auto *error = flow.manager->error_page();
+        QCOMPARE(test::widget_of<VeskLabel>(error, "title_label")->text(),
+                 QStringLiteral("Update Failed"));
+        QVERIFY2(flow.panel_text(error).startsWith(
                      QStringLiteral("Unable to download Pictoriva Models, please check")),
-                 qPrintable(error->status_panel->text()));
-        QCOMPARE(test::exec_until_exit([error] { error->accept_button->click(); }), 0);
-        QCOMPARE(test::exec_until_exit([error] { error->decline_button->click(); }), 0);
+                 qPrintable(flow.panel_text(error)));
+        for (const char *button : {"apply_button", "exit_button"})
+            QCOMPARE(test::exec_until_exit(
+                         [&] { test::widget_of<ActionButton>(error, button)->click(); }),
+                     0);
+    }
+
+    // Retry on the error page shows the update page again, which runs the update again: here
+    // through the proxy typed (a port where nothing listens, which the message names), then,
+    // with the field empty, directly to the finish page.
+    void retry_runs_the_update_again_through_the_proxy_in_the_field()
+    {
+        sandbox->server.script(test::InstallSandbox::MODELS_ZIP, {test::Reply::status(404)});
+        Flow flow;
+        flow.start();
+        QVERIFY(flow.ended_on(Page::error));
+        auto *error = flow.manager->error_page();
+        QTemporaryDir empty;
+        test::HttpsTestServer gone {empty.path().toStdString()};
+        const QString down = QStringLiteral("http://127.0.0.1:%1").arg(gone.port());
+        gone.stop();
+        auto *proxy_field = test::widget_of<QLineEdit>(error, "proxy_field");
+        auto *retry_button = test::widget_of<ActionButton>(error, "retry_button");
+        proxy_field->setText(down);
+        retry_button->click();
+        QCOMPARE(flow.manager->current_page(), Page::update);
+        QVERIFY(flow.ended_on(Page::error));
+        QVERIFY2(flow.panel_text(error).contains(QStringLiteral("The proxy ") + down
+                                                 + QStringLiteral(" cannot be reached")),
+                 qPrintable(flow.panel_text(error)));
+        proxy_field->clear();
+        retry_button->click();
+        QVERIFY(flow.ended_on(Page::finish));
+        QVERIFY(QFileInfo(test::paths().default_install_dir + "/Pictoriva/payload.bin").exists());
     }
 
     void showing_the_page_again_starts_no_second_run()
@@ -123,14 +168,15 @@ private slots:
                                {test::Reply::throttled(std::chrono::milliseconds(2))});
         Flow flow;
         flow.start();
-        QTRY_VERIFY_WITH_TIMEOUT(flow.page->progressbar->value() > 0, 30000);
-        VeskEngineThread *running = flow.page->updater->get_current_thread();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            test::widget_of<VeskHProgressBar>(flow.page, "progressbar")->value() > 0, 30000);
+        VeskEngineThread *running = flow.page->updater()->get_current_thread();
         QVERIFY(running);
         flow.window.hide();
         flow.window.show();
         QVERIFY(flow.page->isVisible());
-        QCOMPARE(flow.page->updater->get_current_thread(), running);
-        QVERIFY(flow.ended_on(flow.manager->finish_page));
+        QCOMPARE(flow.page->updater()->get_current_thread(), running);
+        QVERIFY(flow.ended_on(Page::finish));
         QCOMPARE(sandbox->server.hits("/versions.yaml"), 1);
     }
 
@@ -140,10 +186,11 @@ private slots:
         flow.window.navigate(WindowFlow::home);
         flow.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&flow.window));
-        part_of<pages::HomePage>(flow.window)->update_button->click();
+        test::widget_of<ActionButton>(part_of<pages::HomePage>(flow.window), "update_button")
+            ->click();
         QCOMPARE(flow.window.current_flow(), WindowFlow::update);
         QVERIFY(flow.page->isVisible());
-        QVERIFY(flow.ended_on(flow.manager->finish_page));
+        QVERIFY(flow.ended_on(Page::finish));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "vesk/config/config.h"
 #include "vesk/support/files.h"
 #include "vesk/support/host_path.h"
+#include "vesk/support/run_log.h"
 #include "vesk/ui/kit/pixmaps.h"
 
 #include <QElapsedTimer>
@@ -42,6 +43,45 @@ TEST(AppOps, FolderSizeInWholeKilobytes)
     EXPECT_EQ(get_folder_size_kb(dir.path(), output), 2); // 2100 / 1024 = 2.05
     EXPECT_EQ(get_folder_size_kb(dir.filePath("missing"), output), 0);
     EXPECT_EQ(output.text(), "");
+}
+
+// Users, their logs and the end-to-end tests read these prefixes: each level writes its own, in
+// the sink and in the run's log alike.
+TEST(AppOps, DiagnosticLevelsWriteTheirPrefixes)
+{
+    struct Case
+    {
+        LogLevel level;
+        void (DiagnosticSink::*write)(const QString &);
+        std::string line;
+    };
+    const Case cases[] {
+        {LogLevel::info, &DiagnosticSink::info, "[INFO]: a text"},
+        {LogLevel::warning, &DiagnosticSink::warning, "[WARNING]: a text"},
+        {LogLevel::error, &DiagnosticSink::error, "[ERROR]: a text"},
+    };
+    QTemporaryDir dir;
+    const QString log_path = dir.filePath("run.log");
+    QString error;
+    ASSERT_TRUE(run_log::open(log_path, &error)) << error.toStdString();
+    for (const Case &row : cases) {
+        test::RecordingSink output;
+        (output.*row.write)(QStringLiteral("a text"));
+        output.write(row.level, QStringLiteral("a text"));
+        EXPECT_EQ(output.text(), row.line + "\n" + row.line + "\n");
+        run_log::write(row.level, QStringLiteral("a text"));
+    }
+    run_log::close();
+    QFile log(log_path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4); // three lines and the empty text after the last break
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        // Each line: a time stamp, one space, the line.
+        const QByteArray line = lines[static_cast<qsizetype>(i)];
+        EXPECT_TRUE(line.endsWith(" " + QByteArray::fromStdString(cases[i].line))) << line.data();
+        EXPECT_EQ(line.indexOf(' '), line.size() - qsizetype(cases[i].line.size()) - 1);
+    }
 }
 
 TEST(AppOps, CreateDirectoryReports)

@@ -1,13 +1,17 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "support/https_server.h"
+#include "support/proxy_server.h"
 #include "vesk/config/config.h"
 #include "vesk/support/http_session.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <thread>
 
 using namespace vesk;
@@ -293,6 +297,157 @@ TEST_F(RequestSession, StoppingEndsTheCallWhereverItWaits)
     }
     // The session still serves after a stopped call.
     EXPECT_EQ(client->get(url("/versions.yaml")).status, 200);
+}
+
+// With another mirror to ask, a stall costs its time once: it is not tried again here.
+TEST_F(RequestSession, StallsAreNotRetriedWhenTheCallerHasAnotherMirror)
+{
+    for (const bool retry_stalls : {true, false}) {
+        SCOPED_TRACE(retry_stalls ? "retried" : "not retried");
+        server_.script("/versions.yaml",
+                       {Reply::stall_before_headers(std::chrono::seconds(20)),
+                        Reply::stall_before_headers(std::chrono::seconds(20))});
+        const int hits_before = server_.hits("/versions.yaml");
+        auto client = session(TestCertificates::get().ca_file, 1);
+        RequestOptions options;
+        options.read_timeout = std::chrono::seconds(1);
+        options.retry_stalls = retry_stalls;
+        EXPECT_THROW(client->get(url("/versions.yaml"), options), HttpError);
+        EXPECT_EQ(server_.hits("/versions.yaml") - hits_before, retry_stalls ? 2 : 1);
+    }
+}
+
+// The environment's proxy variables as the test sets them, the previous values back afterwards.
+class ProxyEnvironment
+{
+public:
+    explicit ProxyEnvironment(const std::map<std::string, std::string> &values)
+    {
+        for (const char *name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                                 "NO_PROXY", "http_proxy"}) {
+            if (const char *value = std::getenv(name))
+                saved_[name] = value;
+            ::unsetenv(name);
+        }
+        for (const auto &[name, value] : values)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~ProxyEnvironment()
+    {
+        for (const char *name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                                 "NO_PROXY", "http_proxy"})
+            ::unsetenv(name);
+        for (const auto &[name, value] : saved_)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::map<std::string, std::string> saved_;
+};
+
+// A real proxy on loopback (tinyproxy) between the session and the server: the user's own proxy
+// (here the environment's), one given instead, or none, and the failures that must name it.
+TEST_F(RequestSession, GoesThroughTheChosenProxyAndNamesItWhenItFails)
+{
+    const std::filesystem::path helpers
+        = std::filesystem::path(PICTORIVA_SOURCE_DIR) / "tests/support/proxy";
+    test::ProxyServer open {helpers, root_ / "proxy-open", {}};
+    test::ProxyServer guarded {helpers, root_ / "proxy-guarded", "user:secret"};
+    open.start();
+    guarded.start();
+    const std::string down = "http://127.0.0.1:" + std::to_string(test::free_port());
+    const std::string target = "localhost:" + std::to_string(server_.port());
+    const std::string with_credentials
+        = "http://user:secret@127.0.0.1:" + std::to_string(guarded.port);
+    const std::string wrong_credentials
+        = "http://user:wrong@127.0.0.1:" + std::to_string(guarded.port);
+
+    struct Row
+    {
+        const char *name;
+        std::map<std::string, std::string> environment;
+        ProxySetting proxy;
+        test::ProxyServer *through; // the proxy that must carry it; null: directly
+        std::string failure; // the start of the error's message; empty: it succeeds
+    };
+    const std::vector<Row> rows {
+        {"the environment's proxy", {{"https_proxy", open.url()}}, {}, &open, {}},
+        {"the environment's proxy, exempted by no_proxy",
+         {{"https_proxy", down}, {"no_proxy", "localhost"}},
+         {},
+         nullptr,
+         {}},
+        {"a proxy given wins over the environment",
+         {{"https_proxy", down}},
+         ProxySetting::given_proxy(QString::fromStdString(open.url())),
+         &open,
+         {}},
+        {"no proxy ignores the environment",
+         {{"https_proxy", down}, {"all_proxy", down}},
+         ProxySetting::no_proxy(),
+         nullptr,
+         {}},
+        {"credentials given",
+         {},
+         ProxySetting::given_proxy(QString::fromStdString(with_credentials)),
+         &guarded,
+         {}},
+        {"the environment's proxy is down",
+         {{"https_proxy", down}},
+         {},
+         nullptr,
+         "The proxy " + down + " (set by the https_proxy variable) cannot be reached: "},
+        {"a proxy given is down",
+         {},
+         ProxySetting::given_proxy(QString::fromStdString(down)),
+         nullptr,
+         "The proxy " + down + " cannot be reached: "},
+        {"the proxy asks for credentials",
+         {{"HTTPS_PROXY", guarded.url()}},
+         {},
+         &guarded,
+         "The proxy " + guarded.url()
+             + " (set by the HTTPS_PROXY variable) asks for credentials (407 Proxy "
+               "Authentication Required)"},
+        {"the proxy refuses the credentials",
+         {},
+         ProxySetting::given_proxy(QString::fromStdString(wrong_credentials)),
+         &guarded,
+         // tinyproxy answers wrong credentials with 401, others with 407.
+         "The proxy http://user:***@127.0.0.1:" + std::to_string(guarded.port)
+             + " refused the credentials given (40"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // A session of its own: a tunnel left open by an earlier row would be reused.
+        auto client = session();
+        const ProxyEnvironment environment(row.environment);
+        const int open_before = open.tunnels_to(target);
+        const int guarded_before = guarded.tunnels_to(target);
+        const int hits_before = server_.hits("/versions.yaml");
+        RequestOptions options;
+        options.proxy = row.proxy;
+        if (row.failure.empty()) {
+            const HttpResponse response = client->get(url("/versions.yaml"), options);
+            EXPECT_EQ(response.status, 200);
+            EXPECT_EQ(server_.hits("/versions.yaml") - hits_before, 1);
+            EXPECT_EQ(response.proxy.empty(), row.through == nullptr) << response.proxy;
+        } else {
+            try {
+                client->get(url("/versions.yaml"), options);
+                ADD_FAILURE() << "expected the proxy to fail";
+            } catch (const HttpError &error) {
+                EXPECT_EQ(error.kind(), HttpError::Kind::Proxy) << error.what();
+                EXPECT_EQ(std::string(error.what()).rfind(row.failure, 0), 0u) << error.what();
+                EXPECT_EQ(std::string(error.what()).find("wrong"), std::string::npos);
+            }
+            EXPECT_EQ(server_.hits("/versions.yaml"), hits_before);
+        }
+        // Each request went through the one proxy it had to, once (a 407 is not tried again),
+        // and no other.
+        EXPECT_EQ(open.tunnels_to(target) - open_before, row.through == &open ? 1 : 0);
+        EXPECT_EQ(guarded.tunnels_to(target) - guarded_before, row.through == &guarded ? 1 : 0);
+    }
 }
 
 TEST_F(RequestSession, PlainHttpIsNeverRetried)

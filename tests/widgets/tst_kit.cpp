@@ -37,6 +37,12 @@ QPixmap glyph(int size = 32)
     return pixmap;
 }
 
+// The viewer trusts the test servers' CA.
+void trust_test_ca(VeskMDTextViewer &viewer)
+{
+    viewer.set_connection(QString::fromStdString(test::TestCertificates::get().ca_file), {});
+}
+
 // Starts a fetch and waits for its outcome; nullopt when none came.
 std::optional<bool> fetch(VeskMDTextViewer &viewer, const QString &url)
 {
@@ -326,10 +332,10 @@ private slots:
             file << "# Licence Terms\n\nYou may **use** it.\n";
         }
         test::HttpsTestServer server(root.path().toStdString());
-        VeskServer::CA_BUNDLE = QString::fromStdString(test::TestCertificates::get().ca_file);
         const QString url = QString::fromStdString(server.base_url()) + "/licence.md";
 
         VeskMDTextViewer viewer;
+        trust_test_ca(viewer);
         QCOMPARE(fetch(viewer, url), std::optional<bool>(true));
         QCOMPARE(viewer.text_viewer->toPlainText(),
                  QStringLiteral("Licence Terms\nYou may use it."));
@@ -365,7 +371,6 @@ private slots:
         }
         test::HttpsTestServer primary(root.path().toStdString());
         test::HttpsTestServer mirror(root.path().toStdString());
-        VeskServer::CA_BUNDLE = QString::fromStdString(test::TestCertificates::get().ca_file);
         const QString primary_url = QString::fromStdString(primary.base_url()) + "/licence.md";
         const QString mirror_url = QString::fromStdString(mirror.base_url()) + "/licence.md";
         QString nowhere; // a server that has gone: nothing listens on its port
@@ -375,6 +380,7 @@ private slots:
         }
 
         VeskMDTextViewer viewer;
+        trust_test_ca(viewer);
         QSignalSpy finished(&viewer, &VeskMDTextViewer::load_finished_signal);
         primary.script("/licence.md", {test::Reply::status(404)});
         viewer.load_md_urls({primary_url, nowhere, mirror_url});
@@ -403,11 +409,11 @@ private slots:
             file << "Terms";
         }
         test::HttpsTestServer server(root.path().toStdString());
-        VeskServer::CA_BUNDLE = QString::fromStdString(test::TestCertificates::get().ca_file);
         const QString url = QString::fromStdString(server.base_url()) + "/licence.md";
         const auto stall = test::Reply::stall_before_headers(std::chrono::minutes(10));
 
         auto viewer = std::make_unique<VeskMDTextViewer>();
+        trust_test_ca(*viewer);
         QSignalSpy finished(viewer.get(), &VeskMDTextViewer::load_finished_signal);
         viewer->setText(QStringLiteral("Fetching"));
         server.script("/licence.md", {stall});
@@ -449,8 +455,10 @@ private slots:
         auto *second = new QWidget;
         stack.layout()->addWidget(first);
         stack.layout()->addWidget(second);
-        stack.show_widget(1);
+        stack.show_widget(second);
         QCOMPARE(stack.current_widget(), second);
+        stack.show_widget(first);
+        QCOMPARE(stack.current_widget(), first);
     }
 };
 

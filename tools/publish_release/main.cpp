@@ -78,16 +78,60 @@ int sign_again(const vesk::release::PublishRequest &publish)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// What the command line asks for.
+struct Options
 {
-    using vesk::release::PublishRequest;
-    PublishRequest request;
+    vesk::release::PublishRequest request;
     std::string os_name;
     std::optional<std::string> key_to_generate;
     std::optional<std::string> public_key_file;
     bool resign = false;
+};
+
+// Takes one option and its value; the exit status when the value is not one.
+std::optional<int> take_option(Options &options, const std::string &option,
+                               const std::string &value)
+{
+    vesk::release::PublishRequest &request = options.request;
+    if (option == "--root")
+        request.root = value;
+    else if (option == "--os")
+        options.os_name = value;
+    else if (option == "--version")
+        request.version = value;
+    else if (option == "--application")
+        request.application_folder = value;
+    else if (option == "--models")
+        request.models_folder = value;
+    else if (option == "--installer")
+        request.installer = value;
+    else if (option == "--license")
+        request.license_file = value;
+    else if (option == "--signing-key")
+        request.signing_key = value;
+    else if (option == "--valid-days") {
+        const std::optional<int> days = parse_days(value);
+        if (!days) {
+            std::fprintf(stderr, "publish_release: --valid-days needs a number of days\n");
+            return 2;
+        }
+        request.valid_days = *days;
+    } else if (option == "--generate-key")
+        options.key_to_generate = value;
+    else if (option == "--public-key")
+        options.public_key_file = value;
+    else {
+        std::fprintf(stderr, "publish_release: unknown option %s\n", option.c_str());
+        print_usage();
+        return 2;
+    }
+    return std::nullopt;
+}
+
+// Reads the command line into options; the exit status when the run ends here (help, an
+// error).
+std::optional<int> parse_options(int argc, char **argv, Options &options)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -95,7 +139,7 @@ int main(int argc, char **argv)
             return 0;
         }
         if (option == "--resign") {
-            resign = true;
+            options.resign = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -103,64 +147,35 @@ int main(int argc, char **argv)
             print_usage();
             return 2;
         }
-        const std::string value = argv[++i];
-        if (option == "--root")
-            request.root = value;
-        else if (option == "--os")
-            os_name = value;
-        else if (option == "--version")
-            request.version = value;
-        else if (option == "--application")
-            request.application_folder = value;
-        else if (option == "--models")
-            request.models_folder = value;
-        else if (option == "--installer")
-            request.installer = value;
-        else if (option == "--license")
-            request.license_file = value;
-        else if (option == "--signing-key")
-            request.signing_key = value;
-        else if (option == "--valid-days") {
-            const std::optional<int> days = parse_days(value);
-            if (!days) {
-                std::fprintf(stderr, "publish_release: --valid-days needs a number of days\n");
-                return 2;
-            }
-            request.valid_days = *days;
-        } else if (option == "--generate-key")
-            key_to_generate = value;
-        else if (option == "--public-key")
-            public_key_file = value;
-        else {
-            std::fprintf(stderr, "publish_release: unknown option %s\n", option.c_str());
-            print_usage();
-            return 2;
-        }
+        if (const std::optional<int> status = take_option(options, option, argv[++i]))
+            return status;
     }
-    if (key_to_generate || public_key_file) {
-        if (!key_to_generate || !public_key_file || argc != 5) {
-            print_usage();
-            return 2;
-        }
-        return generate_key(*key_to_generate, *public_key_file);
-    }
-    if (resign) {
-        if (request.root.empty() || !request.signing_key || !os_name.empty()
-            || !request.version.empty() || request.application_folder || request.models_folder
-            || request.installer || request.license_file) {
-            print_usage();
-            return 2;
-        }
-        return sign_again(request);
-    }
-    if (request.root.empty() || os_name.empty() || request.version.empty()) {
+    return std::nullopt;
+}
+
+int run_resign(const Options &options)
+{
+    const vesk::release::PublishRequest &request = options.request;
+    if (request.root.empty() || !request.signing_key || !options.os_name.empty()
+        || !request.version.empty() || request.application_folder || request.models_folder
+        || request.installer || request.license_file) {
         print_usage();
         return 2;
     }
-    auto os = vesk::release::TargetOs::from_name(os_name);
+    return sign_again(request);
+}
+
+int run_publish(Options &options)
+{
+    vesk::release::PublishRequest &request = options.request;
+    if (request.root.empty() || options.os_name.empty() || request.version.empty()) {
+        print_usage();
+        return 2;
+    }
+    auto os = vesk::release::TargetOs::from_name(options.os_name);
     if (!os) {
         std::fprintf(stderr, "publish_release: unknown OS \"%s\" (Linux, Windows, Darwin)\n",
-                     os_name.c_str());
+                     options.os_name.c_str());
         return 2;
     }
     request.os = *os;
@@ -181,4 +196,23 @@ int main(int argc, char **argv)
     std::printf("published %s %s into %s%s\n", os->name.c_str(), request.version.c_str(),
                 request.root.c_str(), request.signing_key ? ", signed" : "");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    if (const std::optional<int> status = parse_options(argc, argv, options))
+        return *status;
+    if (options.key_to_generate || options.public_key_file) {
+        if (!options.key_to_generate || !options.public_key_file || argc != 5) {
+            print_usage();
+            return 2;
+        }
+        return generate_key(*options.key_to_generate, *options.public_key_file);
+    }
+    if (options.resign)
+        return run_resign(options);
+    return run_publish(options);
 }

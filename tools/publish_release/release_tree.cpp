@@ -297,13 +297,52 @@ ArchiveRecord write_archive(const fs::path &archive_path, const fs::path &source
     zip.close();
     ArchiveRecord record {static_cast<std::uint64_t>(fs::file_size(temporary.path())),
                           sha256_of_file(temporary.path().string()), std::nullopt};
-    const std::string manifest = write_member_manifest(member_manifest_of(temporary.path()));
+    const MemberManifest members = member_manifest_of(temporary.path());
+    record.uncompressed_size = 0;
+    for (const ManifestMember &member : members.members)
+        record.uncompressed_size
+            = zip_layout::add_checked(*record.uncompressed_size, member.size, "the members' sizes");
+    const std::string manifest = write_member_manifest(members);
     const fs::path manifest_path = manifest_path_of(archive_path.string());
     write_temporary(manifest_path, manifest)->publish_as(manifest_path, false);
     created.push_back(manifest_path);
     record.manifest = FileRecord {manifest.size(), sha256_of_file(manifest_path.string())};
     temporary.publish_as(archive_path, false);
     return record;
+}
+
+// Records of archives published before uncompressed sizes were recorded get theirs from the
+// archive in the tree, once it is the very file the record describes; an archive that is not
+// there, differs or cannot be read keeps its record as it is (installers then check the space
+// for the download alone).
+void add_missing_uncompressed_sizes(const fs::path &root, ReleaseIntegrity &integrity)
+{
+    for (auto &[relative, record] : integrity.archives) {
+        const fs::path archive_path = root / relative;
+        std::error_code error;
+        if (record.uncompressed_size || !fs::is_regular_file(archive_path, error)
+            || fs::file_size(archive_path, error) != record.size || error
+            || sha256_of_file(archive_path.string()) != record.sha256)
+            continue;
+        std::ifstream in(archive_path, std::ios::binary);
+        const zip_layout::ReadAt read_at
+            = [&in](std::uint64_t offset, void *data, std::size_t size) {
+                  in.clear();
+                  in.seekg(static_cast<std::streamoff>(offset));
+                  in.read(static_cast<char *>(data), static_cast<std::streamsize>(size));
+                  return static_cast<std::size_t>(in.gcount()) == size;
+              };
+        try {
+            std::uint64_t total = 0;
+            for (const zip_layout::MemberRecord &member :
+                 zip_layout::read_layout(record.size, read_at).members)
+                total = zip_layout::add_checked(total, member.uncompressed_size,
+                                                "the members' sizes");
+            record.uncompressed_size = total;
+        } catch (const std::exception &) {
+            // Not an archive this tool can read: its record stays as it was published.
+        }
+    }
 }
 
 // Scalars are written double-quoted so that a version like "1.10" stays a string for every
@@ -590,107 +629,166 @@ std::string archive_relative_path(ArchiveKind kind, const std::string &version, 
     return release::archive_relative_path(kind, version, os.name, "qilm");
 }
 
+namespace {
+
+// The archives a request asks for, each source checked; throws for a request that cannot be
+// published (a version that is no name, a missing source or licence, nothing to publish).
+std::vector<Part> checked_parts(const PublishRequest &request)
+{
+    if (!is_valid_version(request.version))
+        throw std::runtime_error("invalid version \"" + request.version
+                                 + "\" (letters, digits, '.', '_', '-')");
+    std::vector<Part> parts;
+    if (request.application_folder) {
+        check_application_folder(*request.application_folder, request.os);
+        parts.push_back(
+            {ArchiveKind::Application, *request.application_folder, request.os.application_folder});
+    }
+    if (request.models_folder) {
+        if (!fs::is_directory(*request.models_folder))
+            throw std::runtime_error("models folder not found: " + request.models_folder->string());
+        parts.push_back({ArchiveKind::Models, *request.models_folder, "models"});
+    }
+    if (request.installer) {
+        if (!fs::exists(*request.installer))
+            throw std::runtime_error("installer not found: " + request.installer->string());
+        parts.push_back({ArchiveKind::Binaries, *request.installer, request.os.installer_name});
+    }
+    if (parts.empty())
+        throw std::runtime_error("nothing to publish: give --application, --models or "
+                                 "--installer");
+    if (request.license_file && !fs::is_regular_file(*request.license_file))
+        throw std::runtime_error("licence file not found: " + request.license_file->string());
+    return parts;
+}
+
+struct SigningKeys
+{
+    std::optional<std::string> signing_key; // PEM; none: the tree stays unsigned
+    std::optional<std::string> public_key;
+};
+
+SigningKeys read_signing_keys(const PublishRequest &request)
+{
+    SigningKeys keys;
+    if (!request.signing_key)
+        return keys;
+    keys.signing_key = read_file(*request.signing_key);
+    try {
+        keys.public_key = public_key_of(*keys.signing_key);
+    } catch (const CryptoError &error) {
+        throw std::runtime_error(request.signing_key->string() + ": " + error.what());
+    }
+    return keys;
+}
+
+// What the tree holds before this publication: the versions file (its signature checked) and
+// the archives' records.
+struct PresentTree
+{
+    YAML::Node versions;
+    std::optional<std::string> signature;
+    ReleaseIntegrity integrity;
+};
+
+PresentTree read_present_tree(const PublishRequest &request,
+                              const std::optional<std::string> &public_key)
+{
+    PresentTree tree;
+    const fs::path versions_path = request.root / VERSIONS_FILE_NAME;
+    const std::optional<std::string> present_versions = read_file_if_present(versions_path);
+    tree.signature = read_file_if_present(request.root / SIGNATURE_FILE_NAME);
+    check_present_signature(present_versions, tree.signature, public_key);
+    tree.versions = load_versions(present_versions, versions_path);
+    if (const YAML::Node section = tree.versions[request.os.versions_key];
+        section && !section.IsMap())
+        throw std::runtime_error(request.os.versions_key + " is not a mapping");
+    tree.integrity = read_release_integrity(tree.versions);
+    add_missing_uncompressed_sizes(request.root, tree.integrity);
+    return tree;
+}
+
+// No part is published or listed yet: checked before the first file is written.
+void check_not_published(const std::vector<Part> &parts, const PublishRequest &request,
+                         const YAML::Node &section)
+{
+    for (const Part &part : parts) {
+        const std::string relative = archive_relative_path(part.kind, request.version, request.os);
+        if (fs::exists(request.root / relative))
+            throw std::runtime_error("already published: " + relative);
+        if (list_contains(section, list_key(part.kind), request.version))
+            throw std::runtime_error("version " + request.version + " is already listed in "
+                                     + request.os.versions_key + "/" + list_key(part.kind));
+    }
+}
+
+// Writes each part's archive (and its manifest) and records it; what is made goes into created.
+void write_archives(const std::vector<Part> &parts, const PublishRequest &request,
+                    ReleaseIntegrity &integrity, std::vector<fs::path> &created,
+                    std::vector<fs::path> &written)
+{
+    for (const Part &part : parts) {
+        const std::string relative = archive_relative_path(part.kind, request.version, request.os);
+        integrity.archives[relative]
+            = write_archive(request.root / relative, part.source, part.top_level_name, created);
+        created.push_back(request.root / relative);
+        written.push_back(manifest_path_of(relative));
+        written.push_back(relative);
+    }
+}
+
+// The licence given, or the default one where the tree has none yet.
+void write_license(const PublishRequest &request, std::vector<fs::path> &written)
+{
+    const fs::path license_path = request.root / LICENSE_RELATIVE_PATH;
+    if (!request.license_file && fs::exists(license_path))
+        return;
+    write_file_atomically(license_path,
+                          request.license_file ? read_file(*request.license_file)
+                                               : default_license_text());
+    written.push_back(LICENSE_RELATIVE_PATH);
+}
+
+// Lists the version under each part's key of the OS's section, made when missing.
+void list_version(YAML::Node &versions, const std::vector<Part> &parts,
+                  const PublishRequest &request)
+{
+    YAML::Node section = versions[request.os.versions_key];
+    if (!section) {
+        section = YAML::Node(YAML::NodeType::Map);
+        versions[request.os.versions_key] = section;
+    }
+    for (const char *key : {"APPLICATION", "MODEL", "BINARIES"}) {
+        if (!section[key])
+            section[key] = YAML::Node(YAML::NodeType::Sequence);
+    }
+    for (const Part &part : parts)
+        section[list_key(part.kind)].push_back(request.version);
+}
+
+} // namespace
+
 PublishResult publish(const PublishRequest &request)
 {
     PublishResult result;
     std::vector<fs::path> created; // removed again if the publication fails
     std::optional<TreeLock> lock; // kept until that is done, too
     try {
-        if (!is_valid_version(request.version))
-            throw std::runtime_error("invalid version \"" + request.version
-                                     + "\" (letters, digits, '.', '_', '-')");
-
-        std::vector<Part> parts;
-        if (request.application_folder) {
-            check_application_folder(*request.application_folder, request.os);
-            parts.push_back({ArchiveKind::Application, *request.application_folder,
-                             request.os.application_folder});
-        }
-        if (request.models_folder) {
-            if (!fs::is_directory(*request.models_folder))
-                throw std::runtime_error("models folder not found: "
-                                         + request.models_folder->string());
-            parts.push_back({ArchiveKind::Models, *request.models_folder, "models"});
-        }
-        if (request.installer) {
-            if (!fs::exists(*request.installer))
-                throw std::runtime_error("installer not found: " + request.installer->string());
-            parts.push_back({ArchiveKind::Binaries, *request.installer, request.os.installer_name});
-        }
-        if (parts.empty())
-            throw std::runtime_error("nothing to publish: give --application, --models or "
-                                     "--installer");
-        if (request.license_file && !fs::is_regular_file(*request.license_file))
-            throw std::runtime_error("licence file not found: " + request.license_file->string());
-        std::optional<std::string> signing_key;
-        std::optional<std::string> public_key;
-        if (request.signing_key) {
-            signing_key = read_file(*request.signing_key);
-            try {
-                public_key = public_key_of(*signing_key);
-            } catch (const CryptoError &error) {
-                throw std::runtime_error(request.signing_key->string() + ": " + error.what());
-            }
-        }
-
+        const std::vector<Part> parts = checked_parts(request);
+        const SigningKeys keys = read_signing_keys(request);
         // Held until the new versions.yaml is in place, so that no other publication reads the
         // file in between and writes back a copy without this version.
         lock.emplace(request.root, request.on_waiting);
-        const fs::path versions_path = request.root / VERSIONS_FILE_NAME;
-        const fs::path signature_path = request.root / SIGNATURE_FILE_NAME;
-        const std::optional<std::string> present_versions = read_file_if_present(versions_path);
-        const std::optional<std::string> present_signature = read_file_if_present(signature_path);
-        check_present_signature(present_versions, present_signature, public_key);
-        YAML::Node versions = load_versions(present_versions, versions_path);
-        YAML::Node section = versions[request.os.versions_key];
-        if (section && !section.IsMap())
-            throw std::runtime_error(request.os.versions_key + " is not a mapping");
-        ReleaseIntegrity integrity = read_release_integrity(versions);
+        PresentTree tree = read_present_tree(request, keys.public_key);
+        check_not_published(parts, request, tree.versions[request.os.versions_key]);
 
-        // Everything is checked before the first file is written.
-        for (const Part &part : parts) {
-            const std::string relative
-                = archive_relative_path(part.kind, request.version, request.os);
-            if (fs::exists(request.root / relative))
-                throw std::runtime_error("already published: " + relative);
-            if (list_contains(section, list_key(part.kind), request.version))
-                throw std::runtime_error("version " + request.version + " is already listed in "
-                                         + request.os.versions_key + "/" + list_key(part.kind));
-        }
-
-        for (const Part &part : parts) {
-            const std::string relative
-                = archive_relative_path(part.kind, request.version, request.os);
-            integrity.archives[relative]
-                = write_archive(request.root / relative, part.source, part.top_level_name, created);
-            created.push_back(request.root / relative);
-            result.written.push_back(manifest_path_of(relative));
-            result.written.push_back(relative);
-        }
-        integrity.serial = integrity.serial.value_or(0) + 1;
-
-        const fs::path license_path = request.root / LICENSE_RELATIVE_PATH;
-        if (request.license_file || !fs::exists(license_path)) {
-            write_file_atomically(license_path,
-                                  request.license_file ? read_file(*request.license_file)
-                                                       : default_license_text());
-            result.written.push_back(LICENSE_RELATIVE_PATH);
-        }
-
-        if (!section) {
-            section = YAML::Node(YAML::NodeType::Map);
-            versions[request.os.versions_key] = section;
-        }
-        for (const char *key : {"APPLICATION", "MODEL", "BINARIES"}) {
-            if (!section[key])
-                section[key] = YAML::Node(YAML::NodeType::Sequence);
-        }
-        for (const Part &part : parts)
-            section[list_key(part.kind)].push_back(request.version);
-
-        integrity.expires = expiry_after(request.valid_days, request.now);
-        write_versions(request.root, versions_text(versions, integrity), signing_key,
-                       present_signature, result.written);
+        write_archives(parts, request, tree.integrity, created, result.written);
+        tree.integrity.serial = tree.integrity.serial.value_or(0) + 1;
+        write_license(request, result.written);
+        list_version(tree.versions, parts, request);
+        tree.integrity.expires = expiry_after(request.valid_days, request.now);
+        write_versions(request.root, versions_text(tree.versions, tree.integrity), keys.signing_key,
+                       tree.signature, result.written);
         result.ok = true;
     } catch (const std::exception &error) {
         std::error_code ignored;
@@ -731,6 +829,7 @@ PublishResult resign(const ResignRequest &request)
         check_present_signature(present_versions, present_signature, public_key);
         const YAML::Node versions = load_versions(present_versions, versions_path);
         ReleaseIntegrity integrity = read_release_integrity(versions);
+        add_missing_uncompressed_sizes(request.root, integrity);
         // A higher serial, so that installers which have accepted the previous file take this
         // one, and the previous one can never again be offered in its place.
         integrity.serial = integrity.serial.value_or(0) + 1;

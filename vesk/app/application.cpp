@@ -5,6 +5,7 @@
 
 #include "vesk/app/application_behaviours.h"
 #include "vesk/app/command_line.h"
+#include "vesk/app/help_window.h"
 #include "vesk/app/quiet_run.h"
 #include "vesk/config/config.h"
 #include "vesk/support/run_log.h"
@@ -32,19 +33,6 @@
 namespace vesk {
 
 namespace {
-
-QString window_icon_path()
-{
-    switch (current_configuration()->os) {
-    case TargetOs::Windows:
-        return VeskIcons::PICTORIVA_ICO;
-    case TargetOs::Darwin:
-        return VeskIcons::PICTORIVA_ICNS;
-    case TargetOs::Linux:
-        break;
-    }
-    return VeskIcons::PICTORIVA_PNG;
-}
 
 #ifdef PICTORIVA_TEST_HOOKS
 // Ends the event loop at the first expose of a window, after writing the steady clock's reading
@@ -103,13 +91,15 @@ void install_test_hooks(VeskApplication &app)
 
 } // namespace
 
-VeskApplication::VeskApplication(int &argc, char **argv) : QApplication(argc, argv)
+VeskApplication::VeskApplication(int &argc, char **argv,
+                                 std::shared_ptr<const Configuration> configuration)
+    : QApplication(argc, argv), font_file_(configuration->font_file)
 {
-    setWindowIcon(QIcon(window_icon_path()));
+    setWindowIcon(QIcon(configuration->window_icon()));
     // Before any widget exists: every text is translated as it is made.
     install_translations(*this);
     set_custom_font(QStringLiteral("custom"));
-    main_window = std::make_unique<MainWindow>(this);
+    main_window = std::make_unique<MainWindow>(this, std::move(configuration));
 }
 
 VeskApplication::~VeskApplication() = default;
@@ -120,11 +110,11 @@ void VeskApplication::set_custom_font(const QString &font_name)
         setFont(QFont(font_name, VeskFont::LABEL_SIZE_0));
         return;
     }
-    const int id = QFontDatabase::addApplicationFont(VeskFont::CUSTOM_FONT);
+    const int id = QFontDatabase::addApplicationFont(font_file_);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty())
         throw std::runtime_error("The application font could not be registered: "
-                                 + VeskFont::CUSTOM_FONT.toStdString());
+                                 + font_file_.toStdString());
     setFont(QFont(families.first(), VeskFont::LABEL_SIZE_0));
 }
 
@@ -149,33 +139,48 @@ QStringList arguments_after_program(int argc, char **argv)
 
 // The guard of this run, or nothing when another installer holds it. A guard that cannot be
 // taken at all (no place for its file) does not stop the run: it is said and the run goes on.
-std::optional<platform::InstanceGuard::Attempt> take_installer_guard()
+std::optional<platform::InstanceGuard::Attempt> take_installer_guard(
+    const Configuration &configuration)
 {
-    platform::InstanceGuard::Attempt guard = acquire_installer_guard();
+    platform::InstanceGuard::Attempt guard = acquire_installer_guard(configuration);
     if (guard.state == platform::InstanceGuard::State::busy) {
-        run_log::write(QStringLiteral("[ERROR]: ") + ANOTHER_INSTALLATION_MESSAGE);
+        run_log::write(LogLevel::error, ANOTHER_INSTALLATION_MESSAGE);
         std::cerr << ANOTHER_INSTALLATION_MESSAGE.toStdString() << std::endl;
         return std::nullopt;
     }
     if (guard.state == platform::InstanceGuard::State::failed) {
-        const QString line = QStringLiteral("[WARNING]: Other installers cannot be excluded: ")
-            + QString::fromStdString(guard.error);
+        const QString line = log_line(LogLevel::warning,
+                                      QStringLiteral("Other installers cannot be excluded: ")
+                                          + QString::fromStdString(guard.error));
         run_log::write(line);
         std::cerr << line.toStdString() << std::endl;
     }
     return guard;
 }
 
-int run_window(int &argc, char **argv)
+void show_help_window(int &argc, char **argv, const Configuration &configuration)
 {
     VeskApplicationBehaviours::enable_high_dpi_scaling();
-    const auto guard = take_installer_guard();
+    QApplication app(argc, argv);
+    app.setWindowIcon(QIcon(configuration.window_icon()));
+    make_help_window(command_line_help())->exec();
+}
+
+int run_window(int &argc, char **argv, const std::shared_ptr<const Configuration> &configuration)
+{
+    VeskApplicationBehaviours::enable_high_dpi_scaling();
+    const auto guard = take_installer_guard(*configuration);
     if (!guard) {
         QApplication app(argc, argv);
-        QMessageBox::warning(nullptr, VeskText::APP_NAME, ANOTHER_INSTALLATION_MESSAGE);
+        app.setWindowIcon(QIcon(configuration->window_icon()));
+        QMessageBox box(QMessageBox::Warning, VeskText::APP_NAME, ANOTHER_INSTALLATION_MESSAGE,
+                        QMessageBox::Ok);
+        box.setInformativeText(
+            QStringLiteral("Finish or close the installer that runs, then start this one again."));
+        box.exec();
         return exit_code::another_installation_in_progress;
     }
-    VeskApplication app(argc, argv);
+    VeskApplication app(argc, argv, configuration);
     return app.run();
 }
 
@@ -183,40 +188,50 @@ int run_window(int &argc, char **argv)
 
 int run(int &argc, char **argv, const ConfigurationInputs &inputs)
 {
+    std::shared_ptr<const Configuration> configuration;
     try {
-        load_configuration(inputs);
         const QStringList arguments = arguments_after_program(argc, argv);
         const CommandLine command_line = parse_command_line(arguments);
+        ConfigurationInputs with_proxy = inputs;
+        with_proxy.proxy = command_line.proxy;
+        configuration = load_configuration(with_proxy);
         if (command_line.help) {
             std::cout << command_line_help().toStdString() << std::flush;
+            // A program started from Explorer or a shortcut has no console to print to.
+            if (!command_line.quiet && can_show_windows())
+                show_help_window(argc, argv, *configuration);
             return exit_code::success;
         }
-        if (!open_run_log(command_line, arguments))
+        if (!open_run_log(*configuration, command_line, arguments))
             return command_line.quiet ? exit_code::fatal_error : 1;
         if (!command_line.error.isEmpty()) {
-            run_log::write(QStringLiteral("[ERROR]: Invalid command line: ") + command_line.error);
+            run_log::write(LogLevel::error,
+                           QStringLiteral("Invalid command line: ") + command_line.error);
             std::cerr << "Error: invalid command line: " << command_line.error.toStdString()
                       << "\n\n"
                       << command_line_help().toStdString() << std::flush;
-            close_run_log(QStringLiteral("invalid command line"), exit_code::invalid_command_line);
+            close_run_log(*configuration, QStringLiteral("invalid command line"),
+                          exit_code::invalid_command_line);
             return exit_code::invalid_command_line;
         }
         if (!command_line.quiet) {
-            const int status = run_window(argc, argv);
-            close_run_log(QStringLiteral("window closed"), status);
+            const int status = run_window(argc, argv, configuration);
+            close_run_log(*configuration, QStringLiteral("window closed"), status);
             return status;
         }
-        const auto guard = take_installer_guard();
+        const auto guard = take_installer_guard(*configuration);
         if (!guard) {
-            close_run_log(QStringLiteral("not started"),
+            close_run_log(*configuration, QStringLiteral("not started"),
                           exit_code::another_installation_in_progress);
             return exit_code::another_installation_in_progress;
         }
-        return run_quiet(argc, argv, command_line);
+        return run_quiet(argc, argv, configuration, command_line);
     } catch (const std::exception &error) {
         std::cerr << "Error: " << error.what() << std::endl;
-        run_log::write(QStringLiteral("[ERROR]: ") + QString::fromUtf8(error.what()));
-        close_run_log(QStringLiteral("failed"), 1);
+        run_log::write(LogLevel::error, QString::fromUtf8(error.what()));
+        // The log is opened only once the configuration is there.
+        if (configuration)
+            close_run_log(*configuration, QStringLiteral("failed"), 1);
         return 1;
     }
 }

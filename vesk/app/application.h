@@ -13,14 +13,15 @@
 namespace vesk {
 
 class MainWindow;
+struct Configuration;
 struct ConfigurationInputs;
 
 class VeskApplication : public QApplication
 {
 public:
-    // The configuration must be loaded. Throws std::runtime_error when the font cannot be
-    // registered.
-    VeskApplication(int &argc, char **argv);
+    // configuration: the window's and its engines'. Throws std::runtime_error when the font
+    // cannot be registered.
+    VeskApplication(int &argc, char **argv, std::shared_ptr<const Configuration> configuration);
     ~VeskApplication() override;
 
     // "custom" registers the payload's font; any other name is used as a family name.
@@ -30,6 +31,9 @@ public:
     int run();
 
     std::unique_ptr<MainWindow> main_window;
+
+private:
+    QString font_file_;
 };
 
 // Loads the configuration from the host and runs the application; returns the exit status

@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/app/command_line.h"
 
-#include <QDir>
+#include "vesk/config/target_os.h"
+#include "vesk/platform/proxy_rules.h"
+
+#include <QRegularExpression>
 
 namespace vesk {
 
@@ -26,78 +29,147 @@ std::optional<EngineFlow> flow_word(const QString &argument)
     return std::nullopt;
 }
 
+// A proxy as libcurl takes it: "host:port" or "<scheme>://[user:password@]host[:port]" for an
+// HTTP(S) or SOCKS proxy. Anything else is most likely the next switch or a mistyped word.
+bool is_proxy_address(const QString &text)
+{
+    static const QRegularExpression address(
+        QStringLiteral("^((https?|socks4a?|socks5h?)://([^/"
+                       "@\\s]+@)?)?(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9._-]+)(:[0-9]{1,5})?/?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return address.match(text).hasMatch();
+}
+
+// What the arguments have said so far; the quiet run's rules are checked once all are read.
+struct Reading
+{
+    explicit Reading(CommandLine &command_line) : result(command_line) { }
+
+    CommandLine &result;
+    QStringList flows;
+    std::optional<QString> proxy;
+    bool no_proxy = false;
+    QString quiet_error; // the first fault; it only counts in a quiet run
+
+    void fault(const QString &text)
+    {
+        if (quiet_error.isEmpty())
+            quiet_error = text;
+    }
+};
+
+// A value switch takes the next argument whatever it looks like: a log path may start with "/"
+// on POSIX.
+void read_value(const QStringList &arguments, qsizetype &index, const QString &name,
+                std::optional<QString> &value, Reading &reading)
+{
+    if (index + 1 >= arguments.size() || arguments[index + 1].isEmpty()) {
+        reading.fault(name + QStringLiteral(" needs a value."));
+        return;
+    }
+    if (value)
+        reading.fault(name + QStringLiteral(" is given twice."));
+    value = arguments[++index];
+}
+
+void read_proxy(const QStringList &arguments, qsizetype &index, Reading &reading)
+{
+    read_value(arguments, index, QStringLiteral("/proxy"), reading.proxy, reading);
+    if (reading.proxy && !is_proxy_address(*reading.proxy)) {
+        reading.fault(
+            QStringLiteral("/proxy needs a proxy such as http://proxy.example.com:8080, not ")
+            + QString::fromStdString(
+                platform::proxy_rules::without_password(reading.proxy->toStdString()))
+            + u'.');
+        reading.proxy.reset(); // the window goes on with the user's own settings
+    }
+}
+
+// One argument, with the value that follows it when it is a value switch.
+void read_argument(const QStringList &arguments, qsizetype &index, Reading &reading)
+{
+    const QString &argument = arguments[index];
+    if (is_switch(argument, QLatin1String("/quiet"))) {
+        reading.result.quiet = true;
+    } else if (is_switch(argument, QLatin1String("/proxy"))) {
+        read_proxy(arguments, index, reading);
+    } else if (is_switch(argument, QLatin1String("/noproxy"))) {
+        if (reading.no_proxy)
+            reading.fault(QStringLiteral("/noproxy is given twice."));
+        reading.no_proxy = true;
+    } else if (is_switch(argument, QLatin1String("/log"))) {
+        read_value(arguments, index, QStringLiteral("/log"), reading.result.log_path, reading);
+    } else if (is_switch(argument, QLatin1String("/dir"))) {
+        read_value(arguments, index, QStringLiteral("/dir"), reading.result.install_directory,
+                   reading);
+    } else if (argument == QLatin1String("--help") || argument == QLatin1String("/?")
+               || is_switch(argument, QLatin1String("/help"))) {
+        reading.result.help = true;
+    } else if (flow_word(argument)) {
+        reading.flows.append(argument);
+    } else if (argument.startsWith(u'/')) {
+        reading.fault(QStringLiteral("Unknown switch ") + argument + u'.');
+    } else {
+        // A mistyped flow word ("upgrade", "instal") must not fall back to what /quiet alone
+        // does, which is to uninstall.
+        reading.fault(QStringLiteral("Unknown word ") + argument + u'.');
+    }
+}
+
+void choose_proxy(Reading &reading)
+{
+    if (reading.proxy && reading.no_proxy)
+        reading.fault(QStringLiteral("/proxy and /noproxy exclude each other."));
+    // The window takes /noproxy when it meets both.
+    if (reading.no_proxy)
+        reading.result.proxy = ProxySetting::no_proxy();
+    else if (reading.proxy)
+        reading.result.proxy = ProxySetting::given_proxy(*reading.proxy);
+}
+
+// The flow of a quiet run, and the install folder that only a quiet install takes.
+void choose_quiet_flow(Reading &reading)
+{
+    CommandLine &result = reading.result;
+    if (reading.flows.size() > 1)
+        reading.fault(QStringLiteral("More than one of install, update and uninstall: ")
+                      + reading.flows.join(u' ') + u'.');
+    if (!reading.flows.isEmpty())
+        result.flow = *flow_word(reading.flows.first());
+    if (result.install_directory) {
+        if (result.flow != EngineFlow::install)
+            reading.fault(QStringLiteral("/dir applies only to a quiet install."));
+        else if (!is_fully_qualified_path(host_os(), *result.install_directory))
+            reading.fault(QStringLiteral("/dir needs an absolute path: ")
+                          + *result.install_directory + u'.');
+    }
+}
+
 } // namespace
 
 CommandLine parse_command_line(const QStringList &arguments)
 {
     CommandLine result;
-    QStringList flows;
-    QString quiet_error; // the first fault; it only counts in a quiet run
-    const auto fault = [&quiet_error](const QString &text) {
-        if (quiet_error.isEmpty())
-            quiet_error = text;
-    };
-    // A value switch takes the next argument whatever it looks like: a log path may start with
-    // "/" on POSIX.
-    const auto take_value
-        = [&](qsizetype &index, const QString &name, std::optional<QString> &value) {
-              if (index + 1 >= arguments.size() || arguments[index + 1].isEmpty()) {
-                  fault(name + QStringLiteral(" needs a value."));
-                  return;
-              }
-              if (value)
-                  fault(name + QStringLiteral(" is given twice."));
-              value = arguments[++index];
-          };
-
-    for (qsizetype index = 0; index < arguments.size(); ++index) {
-        const QString &argument = arguments[index];
-        if (is_switch(argument, QLatin1String("/quiet"))) {
-            result.quiet = true;
-        } else if (is_switch(argument, QLatin1String("/log"))) {
-            take_value(index, QStringLiteral("/log"), result.log_path);
-        } else if (is_switch(argument, QLatin1String("/dir"))) {
-            take_value(index, QStringLiteral("/dir"), result.install_directory);
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("/?")
-                   || is_switch(argument, QLatin1String("/help"))) {
-            result.help = true;
-        } else if (flow_word(argument)) {
-            flows.append(argument);
-        } else if (argument.startsWith(u'/')) {
-            fault(QStringLiteral("Unknown switch ") + argument + u'.');
-        } else {
-            // A mistyped flow word ("upgrade", "instal") must not fall back to what /quiet alone
-            // does, which is to uninstall.
-            fault(QStringLiteral("Unknown word ") + argument + u'.');
-        }
-    }
-
+    Reading reading(result);
+    for (qsizetype index = 0; index < arguments.size(); ++index)
+        read_argument(arguments, index, reading);
+    choose_proxy(reading);
     if (!result.quiet) {
         // The window ignores what it does not know; a /dir has no meaning there.
         result.install_directory.reset();
         return result;
     }
-    if (flows.size() > 1)
-        fault(QStringLiteral("More than one of install, update and uninstall: ") + flows.join(u' ')
-              + u'.');
-    if (!flows.isEmpty())
-        result.flow = *flow_word(flows.first());
-    if (result.install_directory) {
-        if (result.flow != EngineFlow::install)
-            fault(QStringLiteral("/dir applies only to a quiet install."));
-        else if (!QDir::isAbsolutePath(*result.install_directory))
-            fault(QStringLiteral("/dir needs an absolute path: ") + *result.install_directory
-                  + u'.');
-    }
-    result.error = quiet_error;
+    choose_quiet_flow(reading);
+    result.error = reading.quiet_error;
     return result;
 }
 
 QString command_line_help()
 {
     return QStringLiteral(
-        "Usage: installer [update | uninstall] [/log <file>]\n"
+        "Usage: installer [update | uninstall] [/log <file>] [/proxy <proxy> | /noproxy]\n"
         "       installer /quiet [install [/dir <path>] | update | uninstall] [/log <file>]\n"
+        "                 [/proxy <proxy> | /noproxy]\n"
         "\n"
         "Without /quiet the installer window opens: on the update page with \"update\", on the\n"
         "uninstall page with \"uninstall\", else on the home page.\n"
@@ -108,9 +180,26 @@ QString command_line_help()
         "/dir <path>     where a quiet install puts the product (an absolute path)\n"
         "/log <file>     write the run's log there; a quiet run without it logs to a file in\n"
         "                the user temp directory and prints its path\n"
+        "/proxy <proxy>  go through this proxy (http://host:port, with user:password@ if it\n"
+        "                asks for credentials) instead of the user's proxy settings (Windows:\n"
+        "                Internet Options; elsewhere https_proxy, all_proxy and no_proxy)\n"
+        "/noproxy        connect directly, whatever the proxy settings say\n"
         "\n"
         "Exit status: 0 success (also when already up-to-date), 1602 cancelled, 1603 failed,\n"
         "1618 another installation is in progress, 1639 invalid command line.\n");
+}
+
+QStringList arguments_for_log(const QStringList &arguments)
+{
+    QStringList shown = arguments;
+    for (qsizetype index = 0; index + 1 < shown.size(); ++index) {
+        if (is_switch(shown[index], QLatin1String("/proxy"))) {
+            ++index;
+            shown[index] = QString::fromStdString(
+                platform::proxy_rules::without_password(shown[index].toStdString()));
+        }
+    }
+    return shown;
 }
 
 } // namespace vesk

@@ -4,10 +4,13 @@
 
 // The installer's command line. Without /quiet the window opens and only the words "update" and
 // "uninstall" count (whole words, case-sensitive, "update" winning; everything else is ignored),
-// plus /log. With /quiet a flow runs without any window: /quiet alone uninstalls (the uninstall
-// entry's quiet command), /quiet install [/dir <path>], /quiet update, /quiet uninstall. A quiet
-// command line holds nothing else: any other word or switch makes it invalid.
+// plus /log, /proxy and /noproxy. With /quiet a flow runs without any window: /quiet alone
+// uninstalls (the uninstall entry's quiet command), /quiet install [/dir <path>], /quiet update,
+// /quiet uninstall. A quiet command line holds nothing else: any other word or switch makes it
+// invalid. In every mode /proxy <proxy> sends every request through that proxy and /noproxy
+// through none, instead of the user's own proxy settings.
 
+#include "vesk/config/config.h"
 #include "vesk/engine/run/reporter.h"
 
 #include <QString>
@@ -33,6 +36,7 @@ struct CommandLine
     EngineFlow flow = EngineFlow::uninstall; // quiet runs only
     std::optional<QString> install_directory; // /dir, quiet installs only
     std::optional<QString> log_path; // /log
+    ProxySetting proxy; // /proxy, /noproxy; else the user's own settings
     // Why a quiet command line cannot run (exit status invalid_command_line); empty when it can.
     QString error;
 };
@@ -42,5 +46,8 @@ CommandLine parse_command_line(const QStringList &arguments);
 
 // What --help prints.
 QString command_line_help();
+
+// The arguments as the run's log shows them: the password of a /proxy value hidden.
+QStringList arguments_for_log(const QStringList &arguments);
 
 } // namespace vesk

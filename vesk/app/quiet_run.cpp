@@ -9,6 +9,7 @@
 #include "vesk/engine/installed/configuration_file.h"
 #include "vesk/engine/layout/layout.h"
 #include "vesk/engine/run/reporter.h"
+#include "vesk/support/diagnostics.h"
 #include "vesk/support/run_log.h"
 
 #include <QCoreApplication>
@@ -34,38 +35,38 @@ namespace {
 
 constexpr qint64 progress_interval_ms = 1000;
 
-QString default_log_path()
+QString default_log_path(const Configuration &configuration)
 {
     const QString stamp
         = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    return QDir(VeskPath::APP_USER_TEMP_DIR)
+    return QDir(configuration.paths.user_temp_dir)
         .filePath(VeskText::APP_NAME + QStringLiteral("-installer-") + stamp + u'-'
                   + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".log"));
 }
 
-QString installed_product_line()
+QString installed_product_line(const Configuration &settings)
 {
     // Read only when it is there: its absence is not an error of this run.
     if (!QFileInfo::exists(
-            QDir(VeskPath::APP_USER_DATA_DIR).filePath(VeskPath::APP_CONFIG_FILENAME)))
-        return QStringLiteral("[INFO]: ") + VeskText::APP_NAME
-            + QStringLiteral(" is not installed.");
-    const auto configuration = VeskBaseManager::read_application_config();
+            QDir(settings.paths.user_data_dir).filePath(settings.paths.config_filename)))
+        return log_line(LogLevel::info, VeskText::APP_NAME + QStringLiteral(" is not installed."));
+    const auto configuration = ConfigurationFile(settings, standard_output()).read();
     // The configuration file outlives an uninstallation: the product counts as installed only
     // while its executable is there.
-    const std::shared_ptr<const Configuration> settings = current_configuration();
     const Outcome<QString> install_dir = configured_install_directory(configuration);
-    const bool executable_present = install_dir
-        && QFileInfo::exists(installed_layout(
-                                 *settings,
-                                 LayoutInputs::from_host(settings->os, install_dir.value()))
-                                 .executable_path);
+    const bool executable_present
+        = install_dir
+        && QFileInfo::exists(
+              installed_layout(settings, LayoutInputs::from_host(settings.os, install_dir.value()))
+                  .executable_path);
     if (executable_present && configuration->contains("application_version")
         && (*configuration)["application_version"].is_string())
-        return QStringLiteral("[INFO]: Installed ") + VeskText::APP_NAME
-            + QStringLiteral(" version: ")
-            + QString::fromStdString((*configuration)["application_version"].get<std::string>());
-    return QStringLiteral("[INFO]: ") + VeskText::APP_NAME + QStringLiteral(" is not installed.");
+        return log_line(LogLevel::info,
+                        QStringLiteral("Installed ") + VeskText::APP_NAME
+                            + QStringLiteral(" version: ")
+                            + QString::fromStdString(
+                                (*configuration)["application_version"].get<std::string>()));
+    return log_line(LogLevel::info, VeskText::APP_NAME + QStringLiteral(" is not installed."));
 }
 
 #if !defined(Q_OS_WIN)
@@ -85,29 +86,31 @@ extern "C" void on_interrupt_signal(int signal_number)
 class QuietRun : public QObject, public VeskReporter
 {
 public:
-    explicit QuietRun(const CommandLine &command_line) : command_line_(command_line) { }
+    QuietRun(std::shared_ptr<const Configuration> configuration, const CommandLine &command_line)
+        : configuration_(std::move(configuration)), command_line_(command_line)
+    { }
 
     int run()
     {
         watch_interrupts();
         switch (command_line_.flow) {
         case EngineFlow::install: {
-            auto *installer = new Installer(this, this);
+            auto *installer = new Installer(configuration_, this, this);
             if (command_line_.install_directory)
-                installer->set_app_install_dir(QDir::cleanPath(*command_line_.install_directory));
+                installer->set_app_install_dir(*command_line_.install_directory);
             installer_ = installer;
             engine_ = installer;
             installer->start_install_worker();
             break;
         }
         case EngineFlow::update: {
-            auto *updater = new Updater(this, this);
+            auto *updater = new Updater(configuration_, this, this);
             engine_ = updater;
             updater->start_update_worker();
             break;
         }
         case EngineFlow::uninstall: {
-            auto *uninstaller = new Uninstaller(this, this);
+            auto *uninstaller = new Uninstaller(configuration_, this, this);
             engine_ = uninstaller;
             uninstaller->start_uninstall_worker();
             break;
@@ -147,13 +150,13 @@ public:
         // log, says what went wrong.
         if (run.succeeded()) {
             if (!run.message.isEmpty())
-                run_log::write(QStringLiteral("[INFO]: ") + run.message);
+                run_log::write(LogLevel::info, run.message);
             result_ = QStringLiteral("success");
             QCoreApplication::exit(exit_code::success);
             return;
         }
         if (!run.message.isEmpty())
-            run_log::write(QStringLiteral("[ERROR]: ") + run.message);
+            run_log::write(LogLevel::error, run.message);
         result_ = QStringLiteral("failed");
         QCoreApplication::exit(exit_code::fatal_error);
     }
@@ -169,7 +172,7 @@ private:
     {
 #if !defined(Q_OS_WIN)
         if (::pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-            run_log::write(QStringLiteral("[WARNING]: Interrupts cannot be watched."));
+            run_log::write(LogLevel::warning, QStringLiteral("Interrupts cannot be watched."));
             return;
         }
         auto *notifier = new QSocketNotifier(interrupt_pipe[0], QSocketNotifier::Read, this);
@@ -192,22 +195,24 @@ private:
 
     void interrupted(int signal_number)
     {
-        run_log::write(QStringLiteral("[INFO]: Interrupted (signal ")
-                       + QString::number(signal_number) + u')');
+        run_log::write(LogLevel::info,
+                       QStringLiteral("Interrupted (signal ") + QString::number(signal_number)
+                           + u')');
         // An installation stops at the next chunk or member, as the page's Cancel does; an
         // update or an uninstallation has no point at which it could stop safely.
         if (installer_ == nullptr) {
-            run_log::write(QStringLiteral("[INFO]: The run finishes first."));
+            run_log::write(LogLevel::info, QStringLiteral("The run finishes first."));
             return;
         }
         if (installer_->get_current_thread() == nullptr)
             return;
         installer_->cancel_install_worker();
-        run_log::write(QStringLiteral("[INFO]: Installation was cancelled."));
+        run_log::write(LogLevel::info, QStringLiteral("Installation was cancelled."));
         result_ = QStringLiteral("cancelled");
         QCoreApplication::exit(exit_code::cancelled);
     }
 
+    std::shared_ptr<const Configuration> configuration_;
     CommandLine command_line_;
     VeskBaseManager *engine_ = nullptr;
     Installer *installer_ = nullptr;
@@ -218,7 +223,8 @@ private:
 
 } // namespace
 
-platform::InstanceGuard::Attempt acquire_installer_guard()
+platform::InstanceGuard::Attempt acquire_installer_guard(
+    [[maybe_unused]] const Configuration &configuration)
 {
 #if defined(Q_OS_WIN)
     return platform::InstanceGuard::acquire("Global\\Quorvantis.Pictoriva.Installer");
@@ -227,7 +233,7 @@ platform::InstanceGuard::Attempt acquire_installer_guard()
     // temp directory of the product.
     QString directory = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (directory.isEmpty() || !QDir::isAbsolutePath(directory)) {
-        directory = VeskPath::APP_USER_TEMP_DIR;
+        directory = configuration.paths.user_temp_dir;
         QDir().mkpath(directory);
     }
     return platform::InstanceGuard::acquire(
@@ -237,13 +243,14 @@ platform::InstanceGuard::Attempt acquire_installer_guard()
 #endif
 }
 
-bool open_run_log(const CommandLine &command_line, const QStringList &arguments)
+bool open_run_log(const Configuration &configuration, const CommandLine &command_line,
+                  const QStringList &arguments)
 {
     QString path;
     if (command_line.log_path) {
         path = *command_line.log_path;
     } else if (command_line.quiet) {
-        path = default_log_path();
+        path = default_log_path(configuration);
         QDir().mkpath(QFileInfo(path).absolutePath());
     } else {
         return true;
@@ -257,29 +264,31 @@ bool open_run_log(const CommandLine &command_line, const QStringList &arguments)
     if (!command_line.log_path)
         std::cout << "Log: " << QDir::toNativeSeparators(path).toStdString() << std::endl;
     run_log::write(VeskText::APP_NAME + QStringLiteral(" installer ") + VeskText::INSTALLER_VERSION
-                   + QStringLiteral(" (") + os_name(current_configuration()->os) + u')');
-    run_log::write(QStringLiteral("Command line: ") + arguments.join(u' '));
-    run_log::write(installed_product_line());
+                   + QStringLiteral(" (") + os_name(configuration.os) + u')');
+    run_log::write(QStringLiteral("Command line: ") + arguments_for_log(arguments).join(u' '));
+    run_log::write(installed_product_line(configuration));
     return true;
 }
 
-void close_run_log(const QString &result, int status)
+void close_run_log(const Configuration &configuration, const QString &result, int status)
 {
     if (!run_log::is_open())
         return;
-    run_log::write(installed_product_line());
+    run_log::write(installed_product_line(configuration));
     run_log::write(QStringLiteral("Result: ") + result + QStringLiteral(", exit code ")
                    + QString::number(status));
     run_log::close();
 }
 
-int run_quiet(int &argc, char **argv, const CommandLine &command_line)
+int run_quiet(int &argc, char **argv, std::shared_ptr<const Configuration> configuration,
+              const CommandLine &command_line)
 {
     QCoreApplication app(argc, argv);
-    run_log::write(QStringLiteral("[INFO]: Quiet ") + engine_flow_name(command_line.flow));
-    QuietRun run(command_line);
+    run_log::write(LogLevel::info, QStringLiteral("Quiet ") + engine_flow_name(command_line.flow));
+    const Configuration &settings = *configuration;
+    QuietRun run(std::move(configuration), command_line);
     const int status = run.run();
-    close_run_log(run.result(), status);
+    close_run_log(settings, run.result(), status);
     return status;
 }
 

@@ -213,6 +213,44 @@ QString VeskPath::curated_path_for_stylesheet(const QString &path)
     return result.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
+namespace {
+
+Configuration::Icons window_icons(TargetOs os, const QString &home)
+{
+    const auto icon = [os, &home](const char *file_name) {
+        return join_path(os, {home, "assets", "ui", "icons", QString::fromLatin1(file_name)});
+    };
+    Configuration::Icons icons;
+    icons.ico = icon("qilm.ico");
+    icons.icns = icon("qilm.icns");
+    icons.png = icon("qilm.png");
+    icons.side_banner = icon("vesk_banner.jpg");
+    icons.install = icon("install.png");
+    icons.trash = icon("trash.png");
+    icons.update = icon("update.png");
+    icons.apply = icon("apply.png");
+    icons.cancel = icon("cancel.png");
+    icons.search = icon("search.png");
+    icons.error = icon("error.png");
+    icons.vesk_magic = icon("vesk_magic.png");
+    return icons;
+}
+
+} // namespace
+
+QString Configuration::window_icon() const
+{
+    switch (os) {
+    case TargetOs::Windows:
+        return icons.ico;
+    case TargetOs::Darwin:
+        return icons.icns;
+    case TargetOs::Linux:
+        break;
+    }
+    return icons.png;
+}
+
 QStringList split_mirror_list(const QString &setting)
 {
     static const QRegularExpression separators(QStringLiteral("[\\s;]+"));
@@ -234,11 +272,16 @@ Configuration make_configuration(const ConfigurationInputs &inputs)
     c.server.version_file_url = c.server.base_url + QStringLiteral("/versions.yaml");
     c.server.version_signature_url = c.server.version_file_url + QStringLiteral(".sig");
     c.server.license_file_url = c.server.base_url + kLicensePath;
+    for (const QString &mirror : c.server.mirrors)
+        c.server.license_file_urls << mirror + kLicensePath;
+    if (c.server.license_file_urls.isEmpty())
+        c.server.license_file_urls << c.server.license_file_url;
     c.server.about_url = inputs.build.about_url;
     c.server.release_public_key = inputs.build.release_public_key;
     c.server.build_time = inputs.build.build_time;
     c.server.low_speed_bytes_per_second = std::max(0, inputs.build.low_speed_bytes_per_second);
     c.server.low_speed_seconds = std::max(1, inputs.build.low_speed_seconds);
+    c.server.proxy = inputs.proxy;
 
     const QString home = inputs.vesk_home;
     c.paths.home = home;
@@ -274,62 +317,18 @@ Configuration make_configuration(const ConfigurationInputs &inputs)
     c.server.ca_bundle = bundle_is_absolute ? bundle : join({home_parent, bundle});
 
     c.font_file = join({home, "assets", "ui", "fonts", "open_sans.ttf"});
+    c.icons = window_icons(os, home);
     return c;
 }
 
-void load_configuration(const ConfigurationInputs &inputs)
+std::shared_ptr<const Configuration> load_configuration(const ConfigurationInputs &inputs)
 {
     // Computed whole before anything is published, so an unsupported OS leaves the previous
     // configuration untouched.
     auto configuration = std::make_shared<const Configuration>(make_configuration(inputs));
-    const Configuration &c = *configuration;
-    auto icon = [&c](const char *file_name) {
-        return join_path(c.os,
-                         {c.paths.home, "assets", "ui", "icons", QString::fromLatin1(file_name)});
-    };
-
-    VeskServer::BASE_URL = c.server.base_url;
-    VeskServer::VERSION_FILE_URL = c.server.version_file_url;
-    VeskServer::LICENSE_FILE_URL = c.server.license_file_url;
-    VeskServer::LICENSE_FILE_URLS.clear();
-    for (const QString &mirror : c.server.mirrors)
-        VeskServer::LICENSE_FILE_URLS << mirror + kLicensePath;
-    VeskServer::TIMEOUT_SECONDS = c.server.timeout_seconds;
-    VeskServer::RETRIES = c.server.retries;
-    VeskServer::ABOUT_URL = c.server.about_url;
-    VeskServer::CA_BUNDLE = c.server.ca_bundle;
-    VeskServer::VERSION_SIGNATURE_URL = c.server.version_signature_url;
-    VeskServer::RELEASE_PUBLIC_KEY = c.server.release_public_key;
-
-    VeskPath::HOME = c.paths.home;
-    VeskPath::APP_DEFAULT_INSTALL_DIR = c.paths.default_install_dir;
-    VeskPath::APP_USER_DATA_DIR = c.paths.user_data_dir;
-    VeskPath::APP_COMPONENT_DIR = c.paths.component_dir;
-    VeskPath::APP_BINARIES_DIR = c.paths.binaries_dir;
-    VeskPath::APP_USER_TEMP_DIR = c.paths.user_temp_dir;
-    VeskPath::APP_CACHE_DIR = c.paths.cache_dir;
-    VeskPath::APP_INSTALLER_FILENAME = c.paths.installer_filename;
-    VeskPath::APP_INSTALLER_PATH = c.paths.installer_path;
-    VeskPath::APP_CONFIG_FILENAME = c.paths.config_filename;
-    VeskPath::APP_WINDOWS_REGISTRY_KEY_PATH = c.paths.registry_key_path;
-
-    VeskFont::CUSTOM_FONT = c.font_file;
-
-    VeskIcons::PICTORIVA_ICO = icon("qilm.ico");
-    VeskIcons::PICTORIVA_ICNS = icon("qilm.icns");
-    VeskIcons::PICTORIVA_PNG = icon("qilm.png");
-    VeskIcons::SIDE_BANNER = icon("vesk_banner.jpg");
-    VeskIcons::INSTALL = icon("install.png");
-    VeskIcons::TRASH = icon("trash.png");
-    VeskIcons::UPDATE = icon("update.png");
-    VeskIcons::APPLY = icon("apply.png");
-    VeskIcons::CANCEL = icon("cancel.png");
-    VeskIcons::SEARCH = icon("search.png");
-    VeskIcons::ERROR = icon("error.png");
-    VeskIcons::VESK_MAGIC = icon("vesk_magic.png");
-
     const std::lock_guard lock(g_current_mutex);
-    g_current = std::move(configuration);
+    g_current = configuration;
+    return configuration;
 }
 
 std::shared_ptr<const Configuration> current_configuration()

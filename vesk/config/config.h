@@ -6,9 +6,8 @@
 // them, from the operating system and from the user's environment. make_configuration computes
 // it as one value from a ConfigurationInputs value (OS name, environment, home directory,
 // location of the application's files, build settings); the engine gets that value and reads
-// nothing else. load_configuration also publishes it once at start-up, as the current
-// configuration and as the class-level constants that the window reads
-// (VeskPath::APP_BINARIES_DIR).
+// nothing else. Start-up passes it to the window and the quiet run; load_configuration also
+// publishes it as current_configuration(), which an engine reads until its owner gives it one.
 //
 // Paths use the separator of the configured OS ("\" for Windows, "/" otherwise), so the
 // Windows and macOS tables can be computed and tested on any host.
@@ -21,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vesk {
 
@@ -48,6 +48,20 @@ struct BuildSettings
     static BuildSettings compiled_in();
 };
 
+// Which proxy the HTTP client goes through: the user's system settings (Windows: the current
+// user's Internet Options, with a PAC script or WPAD; elsewhere the proxy variables of the
+// environment), one the user named (/proxy, the error page's field) or none (/noproxy).
+struct ProxySetting
+{
+    enum class Mode { system, given, none };
+    Mode mode = Mode::system;
+    QString url; // Mode::given: "http://host:port", "host:port", with "user:password@" if asked
+
+    static ProxySetting given_proxy(QString url) { return {Mode::given, std::move(url)}; }
+    static ProxySetting no_proxy() { return {Mode::none, {}}; }
+    bool operator==(const ProxySetting &) const = default;
+};
+
 // Everything the configuration is a function of.
 struct ConfigurationInputs
 {
@@ -56,6 +70,7 @@ struct ConfigurationInputs
     QString home_directory;
     QString vesk_home; // the package directory "vesk" of the application's own files
     BuildSettings build;
+    ProxySetting proxy; // the command line's choice
 
     // The running process: host OS name, process environment, QDir::homePath(), the "vesk"
     // folder beside the application library, compiled-in build settings.
@@ -75,6 +90,7 @@ struct Configuration
         QString version_file_url;
         QString version_signature_url; // the versions file's detached signature
         QString license_file_url;
+        QStringList license_file_urls; // the licence on every mirror, the primary's first
         QString about_url; // the product's web page, for the uninstall entry
         QString ca_bundle; // the only roots the HTTP client trusts
         QString release_public_key; // PEM text; empty: nothing is verified
@@ -83,6 +99,7 @@ struct Configuration
         qint64 build_time = 0; // seconds since 1970, UTC
         int low_speed_bytes_per_second = 1024; // 0: no throughput floor
         int low_speed_seconds = 30;
+        ProxySetting proxy;
     } server;
 
     // The folders and files of an installation that do not depend on the install directory.
@@ -102,6 +119,26 @@ struct Configuration
     } paths;
 
     QString font_file;
+
+    // The pictures of the window, among the application's own files.
+    struct Icons
+    {
+        QString ico; // the window icon on Windows
+        QString icns; // on macOS
+        QString png; // elsewhere
+        QString side_banner;
+        QString install;
+        QString trash;
+        QString update;
+        QString apply;
+        QString cancel;
+        QString search;
+        QString error;
+        QString vesk_magic;
+    } icons;
+
+    // The window icon of this configuration's OS.
+    QString window_icon() const;
 };
 
 // The base URLs of a build setting that lists mirrors, in order; empty entries are dropped.
@@ -111,33 +148,13 @@ QStringList split_mirror_list(const QString &setting);
 // for an unsupported OS.
 Configuration make_configuration(const ConfigurationInputs &inputs);
 
-// Computes the configuration and publishes it: as current_configuration() and as the classes
-// below. Throws like make_configuration; nothing is published then.
-void load_configuration(const ConfigurationInputs &inputs);
+// Computes the configuration, publishes it as current_configuration() and returns it. Throws
+// like make_configuration; nothing is published then.
+std::shared_ptr<const Configuration> load_configuration(const ConfigurationInputs &inputs);
 
-// The configuration published last; null before the first load.
+// The configuration published last; null before the first load. Only engines that were given
+// none read it.
 std::shared_ptr<const Configuration> current_configuration();
-
-class VeskServer
-{
-public:
-    VeskServer() = delete;
-    static inline QString BASE_URL;
-    static inline QString VERSION_FILE_URL;
-    static inline QString LICENSE_FILE_URL;
-    // The licence on every mirror, the primary's (LICENSE_FILE_URL) first.
-    static inline QStringList LICENSE_FILE_URLS;
-    static inline int TIMEOUT_SECONDS = 3;
-    static inline int RETRIES = 3;
-    // Not a member of the original table: the product web page and the CA bundle that the
-    // HTTP client trusts (the only roots it trusts).
-    static inline QString ABOUT_URL;
-    static inline QString CA_BUNDLE;
-    // The detached signature of the versions file, and the key it must verify with (PEM text;
-    // empty: nothing is verified).
-    static inline QString VERSION_SIGNATURE_URL;
-    static inline QString RELEASE_PUBLIC_KEY;
-};
 
 class VeskText
 {
@@ -153,17 +170,6 @@ class VeskPath
 {
 public:
     VeskPath() = delete;
-    static inline QString HOME;
-    static inline QString APP_DEFAULT_INSTALL_DIR;
-    static inline QString APP_USER_DATA_DIR;
-    static inline QString APP_COMPONENT_DIR;
-    static inline QString APP_BINARIES_DIR;
-    static inline QString APP_USER_TEMP_DIR;
-    static inline QString APP_CACHE_DIR;
-    static inline QString APP_INSTALLER_FILENAME;
-    static inline QString APP_INSTALLER_PATH;
-    static inline QString APP_CONFIG_FILENAME;
-    static inline QString APP_WINDOWS_REGISTRY_KEY_PATH;
 
     // Backslashes to forward slashes, for paths inside Qt style sheets.
     static QString curated_path_for_stylesheet(const QString &path);
@@ -189,7 +195,6 @@ class VeskFont
 {
 public:
     VeskFont() = delete;
-    static inline QString CUSTOM_FONT;
     static constexpr int EXTRALIGHT = 100;
     static constexpr int LIGHT = 200;
     static constexpr int REGULAR = 400;
@@ -228,24 +233,6 @@ public:
     static inline const QString FUCHSIA_1 = QStringLiteral("#990d8e");
     static inline const QString FUCHSIA_2 = QStringLiteral("#bc3bae");
     static inline const QString FUCHSIA_3 = QStringLiteral("#df5ecf");
-};
-
-class VeskIcons
-{
-public:
-    VeskIcons() = delete;
-    static inline QString PICTORIVA_ICO;
-    static inline QString PICTORIVA_ICNS;
-    static inline QString PICTORIVA_PNG; // the window icon on Linux
-    static inline QString SIDE_BANNER;
-    static inline QString INSTALL;
-    static inline QString TRASH;
-    static inline QString UPDATE;
-    static inline QString APPLY;
-    static inline QString CANCEL;
-    static inline QString SEARCH;
-    static inline QString ERROR;
-    static inline QString VESK_MAGIC;
 };
 
 } // namespace vesk

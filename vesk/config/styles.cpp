@@ -159,6 +159,15 @@ QString md_text_viewer()
         + scroll_bar(QStringLiteral("vertical")) + scroll_bar(QStringLiteral("horizontal"));
 }
 
+QString page_viewport()
+{
+    return QStringLiteral("QScrollArea {\n"
+                          "    background-color: transparent;\n"
+                          "    border: none;\n"
+                          "}\n")
+        + scroll_bar(QStringLiteral("vertical")) + scroll_bar(QStringLiteral("horizontal"));
+}
+
 } // namespace
 
 // Defined after the constants of config.h in this unit, so those are initialised first.
@@ -172,5 +181,6 @@ const QString VeskStyles::ACTION_BUTTON = action_button();
 const QString VeskStyles::ACTION_BUTTON_BLUE = action_button_blue();
 const QString VeskStyles::TEXTPANEL = textpanel();
 const QString VeskStyles::MD_TEXT_VIEWER = md_text_viewer();
+const QString VeskStyles::PAGE_VIEWPORT = page_viewport();
 
 } // namespace vesk

@@ -23,6 +23,8 @@ public:
     static const QString ACTION_BUTTON_BLUE;
     static const QString TEXTPANEL;
     static const QString MD_TEXT_VIEWER;
+    // The scroll area around the pages: no frame, no background of its own, thin scroll bars.
+    static const QString PAGE_VIEWPORT;
 };
 
 } // namespace vesk

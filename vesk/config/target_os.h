@@ -32,4 +32,17 @@ QString parent_of(const QString &path, TargetOs os);
 // The last component of a path written with either separator.
 QString last_path_component(const QString &path);
 
+// Whether a path names a folder without depending on a current folder or drive: on Windows a
+// drive path ("C:\...") or a share ("\\server\share..."), either separator, or a "\\?\" form;
+// elsewhere a path from "/".
+bool is_fully_qualified_path(TargetOs os, const QString &path);
+// A folder as the system writes it. Windows: backslashes only, no doubled or trailing separator,
+// no "." or ".." parts, a drive root kept as "C:\" and a share as "\\server\share"; a path
+// that is not fully qualified, or in the "\\?\" or "\\.\" form (where "/" is no separator), is
+// left as it is. Elsewhere: QDir::cleanPath.
+QString native_folder_path(TargetOs os, const QString &path);
+// Whether a folder is the root of its drive, share or file system ("C:\", "\\server\share",
+// "/"), either separator.
+bool is_root_folder(TargetOs os, const QString &path);
+
 } // namespace vesk

@@ -14,6 +14,6 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// wingdi.h's GDI status value; it would replace the name of VeskIcons::ERROR.
+// wingdi.h's GDI status value; it would replace every identifier named ERROR.
 #undef ERROR
 #endif

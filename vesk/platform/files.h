@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace vesk::platform {
 
@@ -64,6 +65,19 @@ Result remove_tree(const std::string &path);
 // Removes a file, or a link itself; a folder is refused. A missing path succeeds with not_found
 // set.
 Result remove_file(const std::string &path);
+
+// Whether the code of a failed write or file creation says that the disk, or the user's quota on
+// it, is full: ENOSPC and EDQUOT, and on Windows ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL too
+// (the C runtime reports the first two as ENOSPC).
+bool is_disk_full(const std::error_code &code);
+
+// Creates an empty file of a name of its own in `folder` (which must exist) and deletes it
+// again: whether this process may create files there. Permission bits alone do not tell
+// (access lists, read-only mounts, an administrator's override).
+Result probe_writable(const std::string &folder);
+
+// The volume of a path that need not exist yet (Platform::volume_of of the host).
+std::optional<Volume> find_volume(const std::string &path);
 
 // The permission bits that the process's file-creation mask (umask) withholds from new files and
 // folders; 0 where there is none (Windows). Read without changing the mask, which is shared by

@@ -2,11 +2,15 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/platform/files.h"
 
+#include "vesk/oscore/tree_removal.h"
 #include "vesk/platform/windows_text.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cwchar>
 #include <cwctype>
 #include <utility>
 #include <vector>
@@ -24,32 +28,7 @@ namespace {
 using host::system_error_text;
 using host::wide_from_utf8;
 
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) { }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    ~Handle() { reset(); }
-
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE release()
-    {
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return handle;
-    }
-    void reset(HANDLE handle = INVALID_HANDLE_VALUE)
-    {
-        if (valid())
-            ::CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_;
-};
+using oscore::UniqueHandle;
 
 std::string last_error_text(const std::string &path)
 {
@@ -74,7 +53,7 @@ std::wstring parent_of(const std::wstring &path)
 }
 
 // Opens the folder of `path` so that it can be neither renamed nor deleted while held.
-bool hold_folder(const std::wstring &path, const std::string &utf8_path, Handle &folder,
+bool hold_folder(const std::wstring &path, const std::string &utf8_path, UniqueHandle &folder,
                  std::string &error)
 {
     folder.reset(::CreateFileW(parent_of(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
@@ -98,8 +77,8 @@ bool hold_folder(const std::wstring &path, const std::string &utf8_path, Handle 
 }
 
 // The file is a regular file directly inside the held folder (no link on the way to it).
-bool check_placement(const Handle &folder, const Handle &file, const std::string &utf8_path,
-                     std::string &error)
+bool check_placement(const UniqueHandle &folder, const UniqueHandle &file,
+                     const std::string &utf8_path, std::string &error)
 {
     BY_HANDLE_FILE_INFORMATION information {};
     if (!::GetFileInformationByHandle(file.get(), &information)) {
@@ -136,8 +115,12 @@ public:
         while (size > 0) {
             const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
             DWORD written = 0;
-            if (!::WriteFile(file_.get(), bytes, piece, &written, nullptr))
-                return Result::failure(last_error_text(path()));
+            if (!::WriteFile(file_.get(), bytes, piece, &written, nullptr)) {
+                const DWORD error = ::GetLastError();
+                return Result::failure(
+                    last_error_text(path()),
+                    std::error_code(static_cast<int>(error), std::system_category()));
+            }
             bytes += written;
             size -= written;
         }
@@ -191,188 +174,33 @@ public:
     }
 
 private:
-    Handle folder_;
-    Handle file_;
+    UniqueHandle folder_;
+    UniqueHandle file_;
 };
-
-// Each level of a tree being removed holds one handle; a planted tree can nest without end.
-constexpr int kMaxRemovalDepth = 256;
-
-// The first error of a removal that goes on after errors.
-struct Removal
-{
-    DWORD error = ERROR_SUCCESS;
-    std::wstring path;
-
-    void note(DWORD code, const std::wstring &where)
-    {
-        if (error == ERROR_SUCCESS) {
-            error = code;
-            path = where;
-        }
-    }
-};
-
-// The path in its long form ("\\?\C:\...", "\\?\UNC\server\..."): no MAX_PATH limit for
-// the entries below it, and no further interpretation of their names by the system.
-std::wstring long_form(const std::wstring &path)
-{
-    if (path.rfind(L"\\\\?\\", 0) == 0)
-        return path;
-    std::wstring full(32768, L'\0');
-    const DWORD length
-        = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0 || length >= full.size())
-        return path;
-    full.resize(length);
-    if (full.rfind(L"\\\\", 0) == 0)
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
-// For messages: the path as people write it.
-std::wstring without_long_prefix(const std::wstring &path)
-{
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
-        return L"\\\\" + path.substr(8);
-    if (path.rfind(L"\\\\?\\", 0) == 0)
-        return path.substr(4);
-    return path;
-}
-
-// Opens the entry itself, a link or junction as the link: DELETE to remove it, listing and
-// attributes to look inside. No delete sharing: while the entry is open nobody else can
-// rename it, delete it or put a link in its place, so the paths below it keep naming what
-// was listed.
-HANDLE open_for_removal(const std::wstring &path)
-{
-    return ::CreateFileW(
-        path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-}
-
-void remove_held(HANDLE held, DWORD listed_attributes, const std::wstring &path, int depth,
-                 Removal &removal);
-
-// Removes every entry of the held folder.
-void remove_entries(HANDLE folder, const std::wstring &path, int depth, Removal &removal)
-{
-    std::vector<std::pair<std::wstring, DWORD>> listed;
-    std::vector<unsigned char> buffer(64 * 1024);
-    FILE_INFO_BY_HANDLE_CLASS listing = FileIdBothDirectoryRestartInfo;
-    while (::GetFileInformationByHandleEx(folder, listing, buffer.data(),
-                                          static_cast<DWORD>(buffer.size()))) {
-        listing = FileIdBothDirectoryInfo;
-        for (std::size_t offset = 0;;) {
-            const auto *entry
-                = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(buffer.data() + offset);
-            std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-            if (name != L"." && name != L"..")
-                listed.emplace_back(std::move(name), entry->FileAttributes);
-            if (entry->NextEntryOffset == 0)
-                break;
-            offset += entry->NextEntryOffset;
-        }
-    }
-    if (::GetLastError() != ERROR_NO_MORE_FILES)
-        removal.note(::GetLastError(), path);
-    for (const auto &[name, attributes] : listed) {
-        const std::wstring entry_path = path + L"\\" + name;
-        const Handle entry(open_for_removal(entry_path));
-        if (entry.valid())
-            remove_held(entry.get(), attributes, entry_path, depth + 1, removal);
-        else if (::GetLastError() != ERROR_FILE_NOT_FOUND)
-            removal.note(::GetLastError(), entry_path);
-    }
-}
-
-// Removes the file, link or folder (with its entries) behind the handle; a link is removed
-// itself, whatever it points at. listed_attributes are what the folder's listing said of the
-// entry: a link there that the handle does not show as one was followed on opening (Wine does
-// that with links to host folders), and nothing is removed through it.
-void remove_held(HANDLE held, DWORD listed_attributes, const std::wstring &path, int depth,
-                 Removal &removal)
-{
-    FILE_ATTRIBUTE_TAG_INFO tag {};
-    if (!::GetFileInformationByHandleEx(held, FileAttributeTagInfo, &tag, sizeof tag)) {
-        removal.note(::GetLastError(), path);
-        return;
-    }
-    const bool link = tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-    if ((listed_attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !link) {
-        removal.note(ERROR_REPARSE_TAG_MISMATCH, path);
-        return;
-    }
-    if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
-        if (depth >= kMaxRemovalDepth) {
-            removal.note(ERROR_FILENAME_EXCED_RANGE, path);
-            return;
-        }
-        remove_entries(held, path, depth, removal);
-    }
-    if (tag.FileAttributes & FILE_ATTRIBUTE_READONLY) {
-        FILE_BASIC_INFO basic {}; // times of zero stay as they are
-        basic.FileAttributes = tag.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
-        if (basic.FileAttributes == 0)
-            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        ::SetFileInformationByHandle(held, FileBasicInfo, &basic, sizeof basic);
-    }
-    // Deleted when the last handle closes: a file another process still has open (with delete
-    // sharing) goes then, and its folder stays until it has.
-    FILE_DISPOSITION_INFO disposition {};
-    disposition.DeleteFile = TRUE;
-    if (!::SetFileInformationByHandle(held, FileDispositionInfo, &disposition, sizeof disposition))
-        removal.note(::GetLastError(), path);
-}
-
-// "C:\..." or "\\server\...": a drive-relative path ("C:", "C:folder") or a rooted one
-// ("\folder") would name a folder that depends on the current directory.
-bool is_fully_qualified(const std::wstring &path)
-{
-    const bool drive = path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':'
-        && (path[2] == L'\\' || path[2] == L'/');
-    const bool share = path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/')
-        && (path[1] == L'\\' || path[1] == L'/');
-    return drive || share;
-}
 
 } // namespace
 
 Result remove_tree(const std::string &path)
 {
-    if (!is_fully_qualified(wide_from_utf8(path)))
+    const oscore::TreeRemoval removal = oscore::remove_tree(wide_from_utf8(path));
+    switch (removal.outcome) {
+    case oscore::TreeRemoval::Outcome::removed:
+        return Result::success();
+    case oscore::TreeRemoval::Outcome::not_found: {
+        Result result = Result::success();
+        result.not_found = true;
+        return result;
+    }
+    case oscore::TreeRemoval::Outcome::not_full_path:
         return Result::failure("Refusing to remove \"" + path + "\": it is not a full path.");
-    std::wstring wide = long_form(wide_from_utf8(path));
-    while (!wide.empty() && (wide.back() == L'\\' || wide.back() == L'/'))
-        wide.pop_back();
-    const std::size_t cut = wide.find_last_of(L"\\/");
-    const std::wstring name = cut == std::wstring::npos ? wide : wide.substr(cut + 1);
-    // A drive or a share has no name of its own.
-    if (name.empty() || name == L"." || name == L".." || name.back() == L':')
+    case oscore::TreeRemoval::Outcome::names_no_entry:
         return Result::failure("Refusing to remove \"" + path
                                + "\": it names no entry of a folder.");
-    Removal removal;
-    {
-        DWORD listed_attributes = ::GetFileAttributesW(wide.c_str());
-        if (listed_attributes == INVALID_FILE_ATTRIBUTES)
-            listed_attributes = 0;
-        const Handle top(open_for_removal(wide));
-        if (!top.valid()) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-                Result result = Result::success();
-                result.not_found = true;
-                return result;
-            }
-            return Result::failure(last_error_text(path));
-        }
-        remove_held(top.get(), listed_attributes, wide, 0, removal);
+    case oscore::TreeRemoval::Outcome::failed:
+        break;
     }
-    if (removal.error != ERROR_SUCCESS)
-        return Result::failure(system_error_text(removal.error) + ": "
-                               + host::utf8_from_wide(without_long_prefix(removal.path)));
-    return Result::success();
+    return Result::failure(system_error_text(removal.code) + ": "
+                           + host::utf8_from_wide(removal.where));
 }
 
 Result remove_file(const std::string &path)
@@ -392,7 +220,7 @@ Result remove_file(const std::string &path)
 std::unique_ptr<HeldFile> HeldFile::create(const std::string &path, std::string &error)
 {
     const std::wstring wide = wide_from_utf8(path);
-    Handle folder;
+    UniqueHandle folder;
     if (!hold_folder(wide, path, folder, error))
         return nullptr;
     // A file or a file link is removed, never followed; a folder or junction makes this fail.
@@ -400,9 +228,9 @@ std::unique_ptr<HeldFile> HeldFile::create(const std::string &path, std::string 
         error = last_error_text(path);
         return nullptr;
     }
-    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                              nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueHandle file(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) {
         error = last_error_text(path);
         return nullptr;
@@ -422,11 +250,11 @@ namespace {
 std::unique_ptr<HeldFile> open_existing(const std::string &path, DWORD access, std::string &error)
 {
     const std::wstring wide = wide_from_utf8(path);
-    Handle folder;
+    UniqueHandle folder;
     if (!hold_folder(wide, path, folder, error))
         return nullptr;
-    Handle file(::CreateFileW(wide.c_str(), access | DELETE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueHandle file(::CreateFileW(wide.c_str(), access | DELETE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) {
         error = last_error_text(path);
         return nullptr;
@@ -451,6 +279,77 @@ std::unique_ptr<HeldFile> HeldFile::open_for_append(const std::string &path, std
 unsigned file_creation_mask()
 {
     return 0;
+}
+
+bool is_disk_full(const std::error_code &code)
+{
+    // Win32 codes come in the system category; the C runtime's errno in the generic one.
+    if (code.category() == std::system_category())
+        return code.value() == ERROR_DISK_FULL || code.value() == ERROR_HANDLE_DISK_FULL;
+    return code.category() == std::generic_category() && code.value() == ENOSPC;
+}
+
+Result probe_writable(const std::string &folder)
+{
+    static std::atomic<unsigned> probes {0};
+    std::wstring path = wide_from_utf8(folder);
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/')
+        path += L'\\';
+    path += L".vesk-write-probe-" + std::to_wstring(::GetCurrentProcessId()) + L"-"
+        + std::to_wstring(probes++);
+    // Deleted by the system when the handle closes, whatever happens in between.
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file.valid()) {
+        const DWORD error = ::GetLastError();
+        return Result::failure(system_error_text(error) + ": " + folder,
+                               std::error_code(static_cast<int>(error), std::system_category()));
+    }
+    return Result::success();
+}
+
+std::optional<Volume> find_volume(const std::string &path)
+{
+    std::wstring full(32768, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide_from_utf8(path).c_str(),
+                                            static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return std::nullopt;
+    full.resize(length);
+    // The nearest folder that exists: GetDiskFreeSpaceEx needs one.
+    while (::GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const std::size_t cut = full.find_last_of(L"\\/");
+        if (cut == std::wstring::npos)
+            return std::nullopt;
+        std::wstring parent = full.substr(0, cut);
+        // "C:" alone is the current folder of drive C, not its root.
+        if (parent.size() == 2 && parent[1] == L':')
+            parent += L'\\';
+        if (parent.empty() || parent == full)
+            return std::nullopt;
+        full = parent;
+    }
+    std::wstring mount(MAX_PATH + 1, L'\0');
+    if (!::GetVolumePathNameW(full.c_str(), mount.data(), static_cast<DWORD>(mount.size())))
+        return std::nullopt;
+    mount.resize(std::wcslen(mount.c_str()));
+    ULARGE_INTEGER available {};
+    if (!::GetDiskFreeSpaceExW(full.c_str(), &available, nullptr, nullptr))
+        return std::nullopt;
+    std::wstring id(MAX_PATH + 1, L'\0');
+    if (::GetVolumeNameForVolumeMountPointW(mount.c_str(), id.data(),
+                                            static_cast<DWORD>(id.size())))
+        id.resize(std::wcslen(id.c_str()));
+    else
+        id = mount;
+    for (wchar_t &character : id)
+        character = static_cast<wchar_t>(std::towlower(character));
+    // The root "C:\" is called "C:"; a folder mount point and a share keep their path.
+    std::wstring name = mount;
+    if (name.size() > 1 && (name.back() == L'\\' || name.back() == L'/'))
+        name.pop_back();
+    return Volume {host::utf8_from_wide(name), host::utf8_from_wide(id),
+                   static_cast<std::uint64_t>(available.QuadPart)};
 }
 
 } // namespace vesk::platform

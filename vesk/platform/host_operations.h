@@ -2,9 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
-// The operations behind the host Platform, one group per source file so that CMake picks the
-// file of each group per OS (registry_windows.cpp or registry_unsupported.cpp, ...). The text
-// builders at the end are pure and compiled on every OS, so their tests run natively too.
+// The text builders behind the host Platform's operations: pure, and compiled on every OS, so
+// that their tests run natively too.
 
 #include "vesk/platform/platform.h"
 
@@ -14,28 +13,6 @@
 #include <vector>
 
 namespace vesk::platform::host {
-
-// registry_*.cpp
-Result write_registry_values(const std::string &key_path, const std::vector<RegistryValue> &values);
-std::optional<std::vector<RegistryValue>> read_registry_values(
-    const std::string &key_path, const std::vector<std::string> &names);
-Result delete_registry_key(const std::string &key_path);
-
-// shortcuts_*.cpp
-Result create_shell_link(const ShellLink &link);
-Result write_desktop_entry(const DesktopEntry &entry);
-
-// processes_*.cpp
-ProcessResult run_process(const std::string &program, const std::vector<std::string> &arguments);
-Result start_detached(const std::string &program, const std::vector<std::string> &arguments);
-Result shell_open(const std::string &path);
-std::optional<std::string> find_program(const std::string &name);
-
-// program_stop_*.cpp
-Result stop_program(const std::string &executable_path);
-
-// security_*.cpp
-Result restrict_to_administrators(const std::string &directory, bool below);
 
 // windows_command_line.cpp: one argument quoted so that CommandLineToArgvW (and the C runtime)
 // gives it back unchanged.

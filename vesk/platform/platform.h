@@ -3,16 +3,19 @@
 #pragma once
 
 // What the engines ask of the operating system beyond files: the uninstall registry entry,
-// shell links, desktop entries, running programs and starting the product detached.
-// One implementation per OS (registry_windows.cpp, shortcuts_linux.cpp, ...); an operation an
-// OS does not have returns a clear "unsupported" error. Texts are UTF-8; the Windows files
-// convert to wide strings at the Win32 boundary. No Qt here: the Windows files cross-compile
-// with mingw-w64 and their tests run under Wine.
+// shell links, desktop entries, running programs and starting the product detached, and the
+// disk a folder is on.
+// One definition of each operation per OS (registry_windows.cpp, shortcuts_linux.cpp, ...); an
+// operation an OS does not have returns a clear "unsupported" error. A new operation is a
+// virtual here, its definition in each OS's file and its case in the tests' recording double. Texts
+// are UTF-8; the Windows files convert to wide strings at the Win32 boundary. No Qt here: the
+// Windows files cross-compile with mingw-w64 and their tests run under Wine.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vesk::platform {
@@ -24,9 +27,15 @@ struct Result
     std::string error;
     // Set with ok by a deletion whose object was already gone (the uninstaller reports it).
     bool not_found = false;
+    // The system's code of a failure where the caller tells failures apart (a full disk).
+    std::error_code code = {};
 
     static Result success() { return {}; }
     static Result failure(std::string message) { return {false, std::move(message)}; }
+    static Result failure(std::string message, std::error_code code)
+    {
+        return {false, std::move(message), false, code};
+    }
     explicit operator bool() const { return ok; }
 };
 
@@ -98,6 +107,20 @@ struct ProcessResult
     std::string error;
 };
 
+// The disk (volume) a path is on, as the system names it to its user.
+struct Volume
+{
+    // Windows: the drive ("C:"), or the folder a volume is mounted at, or "\\server\share";
+    // POSIX: the mount point ("/", "/home").
+    std::string name;
+    std::string id; // the same for every path on one volume
+    std::uint64_t available = 0; // bytes this user may still write there (quotas included)
+};
+
+// The host's operations. Each is defined once per OS, in the file of its group that CMake picks
+// for the OS being built (registry_windows.cpp or registry_unsupported.cpp, ...); virtual so
+// that tests put a recording double in its place (tests/engine/engine_fixture.h), which
+// overrides every operation so that no test reaches the host by accident.
 class Platform
 {
 public:
@@ -105,52 +128,72 @@ public:
 
     // HKEY_LOCAL_MACHINE\key_path in the 64-bit view: created or opened, values set in order.
     virtual Result write_registry_values(const std::string &key_path,
-                                         const std::vector<RegistryValue> &values)
-        = 0;
+                                         const std::vector<RegistryValue> &values);
     // Reads back every value of the key (names in the order given), nullopt if it is missing.
     // A named value that is absent, or of a type other than string or DWORD, is left out.
     virtual std::optional<std::vector<RegistryValue>> read_registry_values(
-        const std::string &key_path, const std::vector<std::string> &names)
-        = 0;
+        const std::string &key_path, const std::vector<std::string> &names);
     // Deletes the key with its values and subkeys; a missing key succeeds with not_found set.
-    virtual Result delete_registry_key(const std::string &key_path) = 0;
+    virtual Result delete_registry_key(const std::string &key_path);
 
     // Creates or overwrites a shell link (.lnk) with its four properties.
-    virtual Result create_shell_link(const ShellLink &link) = 0;
+    virtual Result create_shell_link(const ShellLink &link);
 
     // Writes a desktop entry (Linux), atomically, creating its folder when missing.
-    virtual Result write_desktop_entry(const DesktopEntry &entry) = 0;
+    virtual Result write_desktop_entry(const DesktopEntry &entry);
 
     // Runs a program synchronously, without a console window, capturing both outputs.
     virtual ProcessResult run_process(const std::string &program,
-                                      const std::vector<std::string> &arguments)
-        = 0;
+                                      const std::vector<std::string> &arguments);
 
     // Starts a program detached from the installer (own process group / session, no console).
     virtual Result start_detached(const std::string &program,
-                                  const std::vector<std::string> &arguments)
-        = 0;
+                                  const std::vector<std::string> &arguments);
 
     // Asks every running process of this user whose program is the executable file at
     // `executable_path` (also one replaced or deleted since it started) to end (SIGTERM), and
     // no other process, whatever its name. Linux; elsewhere an "unsupported" error.
-    virtual Result stop_program(const std::string &executable_path) = 0;
+    virtual Result stop_program(const std::string &executable_path);
 
     // Opens a file with the shell's default "open" action.
-    virtual Result shell_open(const std::string &path) = 0;
+    virtual Result shell_open(const std::string &path);
 
     // Full path of a program found on PATH, nullopt when absent.
-    virtual std::optional<std::string> find_program(const std::string &name) = 0;
+    virtual std::optional<std::string> find_program(const std::string &name);
     // Makes a folder in a location that every user may write to (ProgramData) belong to
     // administrators: made when missing, a link or junction in its place removed (never
     // followed) and a real folder made; owner Administrators and a protected DACL (SYSTEM and
     // Administrators full control, Users read and run), explicit entries of others dropped.
     // With `below`, the same for everything inside, where links and junctions are removed,
     // never entered. Windows only; elsewhere an "unsupported" error.
-    virtual Result restrict_to_administrators(const std::string &directory, bool below) = 0;
+    virtual Result restrict_to_administrators(const std::string &directory, bool below);
+
+    // The volume of `path`, which need not exist yet (its nearest existing folder is on the
+    // volume it would be made on); nullopt when the system cannot tell.
+    virtual std::optional<Volume> volume_of(const std::string &path);
 };
 
-// The implementation for the OS this binary was built for.
+// The operations of the OS this binary was built for.
 std::unique_ptr<Platform> create_host_platform();
+
+// The proxy that the user's own settings give for one URL.
+struct ProxyLookup
+{
+    std::string proxy; // "host:port" or a URL; empty: connect directly
+    // What set it, for the messages that name the proxy: "the https_proxy variable", "the
+    // Internet Options", "the PAC script <url>", "WPAD"; empty when nothing did.
+    std::string source;
+    // A setting that is there but could not be used (a PAC script that failed), and what was
+    // done instead; empty when none.
+    std::string note;
+};
+
+// The user's proxy for a URL. Windows: a proxy variable of the environment when one is set, else
+// the current user's Internet Options as WinHTTP reads them (automatic detection (WPAD) and the
+// PAC script, per URL; else the fixed proxy and its bypass list); elsewhere the environment's
+// proxy variables with no_proxy (proxy_rules.h). Direct when
+// nothing applies or the settings cannot be read. Safe to call from any thread; it may wait
+// for a PAC script to arrive.
+ProxyLookup user_proxy_for_url(const std::string &url);
 
 } // namespace vesk::platform

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/platform/host_operations.h"
 
+#include "vesk/oscore/unique_handle.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -21,7 +23,9 @@ extern char **environ;
 // Linux, and macOS for the programs the engine runs there (osascript, ditto, rm, chmod, open,
 // pkill). Children never see the installer's other descriptors, signal mask or ignored SIGPIPE.
 
-namespace vesk::platform::host {
+namespace vesk::platform {
+
+using namespace host;
 
 namespace {
 
@@ -30,30 +34,11 @@ std::string errno_text(int error)
     return std::generic_category().message(error);
 }
 
-class Descriptor
-{
-public:
-    Descriptor() = default;
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) { }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor() { reset(); }
-
-    int get() const { return descriptor_; }
-    void reset(int descriptor = -1)
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-        descriptor_ = descriptor;
-    }
-
-private:
-    int descriptor_ = -1;
-};
+using oscore::UniqueDescriptor;
 
 // A close-on-exec pipe whose ends are never 0, 1 or 2, so that wiring the child's standard
 // descriptors cannot overwrite them when the installer itself runs with one of those closed.
-bool make_pipe(Descriptor &read_end, Descriptor &write_end)
+bool make_pipe(UniqueDescriptor &read_end, UniqueDescriptor &write_end)
 {
     int ends[2];
 #ifdef __linux__
@@ -146,7 +131,7 @@ bool drain(int output_descriptor, int error_descriptor, std::string &output, std
 
 } // namespace
 
-std::optional<std::string> find_program(const std::string &name)
+std::optional<std::string> Platform::find_program(const std::string &name)
 {
     if (name.empty())
         return std::nullopt;
@@ -184,16 +169,17 @@ std::optional<std::string> find_program(const std::string &name)
     return std::nullopt;
 }
 
-ProcessResult run_process(const std::string &program, const std::vector<std::string> &arguments)
+ProcessResult Platform::run_process(const std::string &program,
+                                    const std::vector<std::string> &arguments)
 {
     ProcessResult result;
-    const auto resolved = find_program(program);
+    const auto resolved = Platform::find_program(program);
     if (!resolved) {
         result.error = "Cannot start " + program + ": program not found.";
         return result;
     }
 
-    Descriptor output_read, output_write, error_read, error_write;
+    UniqueDescriptor output_read, output_write, error_read, error_write;
     if (!make_pipe(output_read, output_write) || !make_pipe(error_read, error_write)) {
         result.error = "Cannot start " + program + ": " + errno_text(errno);
         return result;
@@ -245,15 +231,16 @@ ProcessResult run_process(const std::string &program, const std::vector<std::str
     return result;
 }
 
-Result start_detached(const std::string &program, const std::vector<std::string> &arguments)
+Result Platform::start_detached(const std::string &program,
+                                const std::vector<std::string> &arguments)
 {
-    const auto resolved = find_program(program);
+    const auto resolved = Platform::find_program(program);
     if (!resolved)
         return Result::failure("Cannot start " + program + ": program not found.");
     const auto argv = make_argv(program, arguments);
 
     // The grandchild reports a failed exec through this pipe; a successful exec closes it.
-    Descriptor status_read, status_write;
+    UniqueDescriptor status_read, status_write;
     if (!make_pipe(status_read, status_write))
         return Result::failure("Cannot start " + program + ": " + errno_text(errno));
 
@@ -318,7 +305,7 @@ Result start_detached(const std::string &program, const std::vector<std::string>
     return Result::success();
 }
 
-Result shell_open(const std::string &path)
+Result Platform::shell_open(const std::string &path)
 {
 #ifdef __APPLE__
     const std::string opener = "open";
@@ -327,7 +314,7 @@ Result shell_open(const std::string &path)
 #endif
     // A relative path that starts with "-" would be read as an option of the opener.
     const std::string argument = path.starts_with('-') ? "./" + path : path;
-    return start_detached(opener, {argument});
+    return Platform::start_detached(opener, {argument});
 }
 
-} // namespace vesk::platform::host
+} // namespace vesk::platform

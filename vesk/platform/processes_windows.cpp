@@ -1,5 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
+#include "vesk/oscore/unique_handle.h"
 #include "vesk/platform/host_operations.h"
 #include "vesk/platform/windows_text.h"
 
@@ -11,32 +12,13 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-namespace vesk::platform::host {
+namespace vesk::platform {
+
+using namespace host;
 
 namespace {
 
-class Handle
-{
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle) { }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    ~Handle() { reset(); }
-
-    HANDLE get() const { return handle_; }
-    HANDLE *out() { return &handle_; }
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    void reset()
-    {
-        if (valid())
-            ::CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
+using oscore::UniqueHandle;
 
 std::string last_error_text()
 {
@@ -44,7 +26,7 @@ std::string last_error_text()
 }
 
 // A pipe whose write end the child inherits and whose read end stays with us.
-bool make_output_pipe(Handle &read_end, Handle &write_end)
+bool make_output_pipe(UniqueHandle &read_end, UniqueHandle &write_end)
 {
     SECURITY_ATTRIBUTES inheritable {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     return ::CreatePipe(read_end.out(), write_end.out(), &inheritable, 0)
@@ -102,7 +84,7 @@ private:
 
 } // namespace
 
-std::optional<std::string> find_program(const std::string &name)
+std::optional<std::string> Platform::find_program(const std::string &name)
 {
     if (name.empty())
         return std::nullopt;
@@ -141,24 +123,25 @@ std::optional<std::string> find_program(const std::string &name)
     return utf8_from_wide(found);
 }
 
-ProcessResult run_process(const std::string &program, const std::vector<std::string> &arguments)
+ProcessResult Platform::run_process(const std::string &program,
+                                    const std::vector<std::string> &arguments)
 {
     ProcessResult result;
-    const auto resolved = find_program(program);
+    const auto resolved = Platform::find_program(program);
     if (!resolved) {
         result.error = "Cannot start " + program + ": program not found.";
         return result;
     }
 
-    Handle output_read, output_write, error_read, error_write;
+    UniqueHandle output_read, output_write, error_read, error_write;
     if (!make_output_pipe(output_read, output_write)
         || !make_output_pipe(error_read, error_write)) {
         result.error = "Cannot start " + program + ": " + last_error_text();
         return result;
     }
     SECURITY_ATTRIBUTES inheritable {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle null_input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    &inheritable, OPEN_EXISTING, 0, nullptr));
+    UniqueHandle null_input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!null_input.valid()) {
         result.error = "Cannot start " + program + ": " + last_error_text();
         return result;
@@ -183,8 +166,8 @@ ProcessResult run_process(const std::string &program, const std::vector<std::str
         result.error = "Cannot start " + program + ": " + last_error_text();
         return result;
     }
-    const Handle process_handle(process.hProcess);
-    const Handle thread_handle(process.hThread);
+    const UniqueHandle process_handle(process.hProcess);
+    const UniqueHandle thread_handle(process.hThread);
     result.started = true;
     // Our copies of the write ends must go, or the reads below never see the end of data.
     output_write.reset();
@@ -213,9 +196,10 @@ ProcessResult run_process(const std::string &program, const std::vector<std::str
     return result;
 }
 
-Result start_detached(const std::string &program, const std::vector<std::string> &arguments)
+Result Platform::start_detached(const std::string &program,
+                                const std::vector<std::string> &arguments)
 {
-    const auto resolved = find_program(program);
+    const auto resolved = Platform::find_program(program);
     if (!resolved)
         return Result::failure("Cannot start " + program + ": program not found.");
 
@@ -233,7 +217,7 @@ Result start_detached(const std::string &program, const std::vector<std::string>
     return Result::success();
 }
 
-Result shell_open(const std::string &path)
+Result Platform::shell_open(const std::string &path)
 {
     // The shell's verbs may be COM objects; they expect an apartment on the calling thread.
     const HRESULT com
@@ -254,4 +238,4 @@ Result shell_open(const std::string &path)
         + system_error_text(code > 0 ? static_cast<unsigned long>(code) : last_error));
 }
 
-} // namespace vesk::platform::host
+} // namespace vesk::platform

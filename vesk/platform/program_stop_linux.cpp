@@ -27,7 +27,9 @@ extern "C" {
 #include <sys/pidfd.h>
 }
 
-namespace vesk::platform::host {
+namespace vesk::platform {
+
+using namespace host;
 
 namespace {
 
@@ -58,7 +60,7 @@ std::optional<std::string> program_of(int proc, const std::string &process)
 
 } // namespace
 
-Result stop_program(const std::string &executable_path)
+Result Platform::stop_program(const std::string &executable_path)
 {
     std::error_code error;
     const std::string program = std::filesystem::weakly_canonical(executable_path, error).string();
@@ -98,4 +100,4 @@ Result stop_program(const std::string &executable_path)
     return result;
 }
 
-} // namespace vesk::platform::host
+} // namespace vesk::platform

@@ -4,26 +4,28 @@
 
 // The uninstall registry entry exists on Windows only; elsewhere the engines never reach it.
 
-namespace vesk::platform::host {
+namespace vesk::platform {
+
+using namespace host;
 
 namespace {
 const char *const unsupported = "The Windows registry is not supported on this operating system.";
 }
 
-Result write_registry_values(const std::string &, const std::vector<RegistryValue> &)
+Result Platform::write_registry_values(const std::string &, const std::vector<RegistryValue> &)
 {
     return Result::failure(unsupported);
 }
 
-std::optional<std::vector<RegistryValue>> read_registry_values(const std::string &,
-                                                               const std::vector<std::string> &)
+std::optional<std::vector<RegistryValue>> Platform::read_registry_values(
+    const std::string &, const std::vector<std::string> &)
 {
     return std::nullopt;
 }
 
-Result delete_registry_key(const std::string &)
+Result Platform::delete_registry_key(const std::string &)
 {
     return Result::failure(unsupported);
 }
 
-} // namespace vesk::platform::host
+} // namespace vesk::platform

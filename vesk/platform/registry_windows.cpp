@@ -8,7 +8,9 @@
 // The uninstall entry lives under HKEY_LOCAL_MACHINE in the 64-bit view, where Windows' list of
 // installed programs looks, whatever the bitness of the process that writes it.
 
-namespace vesk::platform::host {
+namespace vesk::platform {
+
+using namespace host;
 
 namespace {
 
@@ -37,7 +39,8 @@ Result failure(const std::string &what, LSTATUS status)
 
 } // namespace
 
-Result write_registry_values(const std::string &key_path, const std::vector<RegistryValue> &values)
+Result Platform::write_registry_values(const std::string &key_path,
+                                       const std::vector<RegistryValue> &values)
 {
     RegistryKey key;
     LSTATUS status = ::RegCreateKeyExW(
@@ -65,7 +68,7 @@ Result write_registry_values(const std::string &key_path, const std::vector<Regi
     return Result::success();
 }
 
-std::optional<std::vector<RegistryValue>> read_registry_values(
+std::optional<std::vector<RegistryValue>> Platform::read_registry_values(
     const std::string &key_path, const std::vector<std::string> &names)
 {
     RegistryKey key;
@@ -107,7 +110,7 @@ std::optional<std::vector<RegistryValue>> read_registry_values(
     return values;
 }
 
-Result delete_registry_key(const std::string &key_path)
+Result Platform::delete_registry_key(const std::string &key_path)
 {
     // An empty path would open HKEY_LOCAL_MACHINE itself and delete everything below it.
     if (key_path.find_first_not_of('\\') == std::string::npos)
@@ -137,4 +140,4 @@ Result delete_registry_key(const std::string &key_path)
     return Result::success();
 }
 
-} // namespace vesk::platform::host
+} // namespace vesk::platform

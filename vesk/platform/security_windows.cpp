@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/platform/host_operations.h"
 
+#include "vesk/oscore/unique_handle.h"
 #include "vesk/platform/windows_text.h"
 
 #include <windows.h>
@@ -22,7 +23,9 @@
 // so an object is locked before anything inside it is looked at, and what is changed is the
 // object that was checked.
 
-namespace vesk::platform::host {
+namespace vesk::platform {
+
+using namespace host;
 
 namespace {
 
@@ -31,23 +34,7 @@ namespace {
 constexpr wchar_t kAdministratorsOnly[]
     = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) { }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    ~Handle()
-    {
-        if (valid())
-            ::CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
+using oscore::UniqueHandle;
 
 class SecurityDescriptor
 {
@@ -102,7 +89,7 @@ void enable_ownership_privileges()
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
                             &token_handle))
         return;
-    const Handle token(token_handle);
+    const UniqueHandle token(token_handle);
     for (const wchar_t *name : {L"SeTakeOwnershipPrivilege", L"SeRestorePrivilege"}) {
         TOKEN_PRIVILEGES privileges {};
         privileges.PrivilegeCount = 1;
@@ -129,7 +116,7 @@ Result delete_link(const std::wstring &path);
 
 Result delete_link(const std::wstring &path)
 {
-    const Handle link(open_object(path, DELETE));
+    const UniqueHandle link(open_object(path, DELETE));
     if (!link.valid())
         return Result::failure(error_for(::GetLastError(), path));
     BY_HANDLE_FILE_INFORMATION information {};
@@ -175,7 +162,7 @@ Result lock_contents(const std::wstring &directory, const SecurityDescriptor &se
         if (name == L"." || name == L"..")
             continue;
         const std::wstring path = directory + L"\\" + name;
-        const Handle object(open_object(path, kChangeSecurity));
+        const UniqueHandle object(open_object(path, kChangeSecurity));
         if (!object.valid()) {
             result = Result::failure(error_for(::GetLastError(), path));
             break;
@@ -208,7 +195,7 @@ Result lock_contents(const std::wstring &directory, const SecurityDescriptor &se
 
 } // namespace
 
-Result restrict_to_administrators(const std::string &directory_utf8, bool below)
+Result Platform::restrict_to_administrators(const std::string &directory_utf8, bool below)
 {
     const std::wstring directory = wide_from_utf8(directory_utf8);
     const SecurityDescriptor security;
@@ -228,7 +215,7 @@ Result restrict_to_administrators(const std::string &directory_utf8, bool below)
             return Result::failure(error_for(::GetLastError(), directory));
     }
 
-    const Handle folder(open_object(directory, kChangeSecurity));
+    const UniqueHandle folder(open_object(directory, kChangeSecurity));
     if (!folder.valid())
         return Result::failure(error_for(::GetLastError(), directory));
     BY_HANDLE_FILE_INFORMATION information {};
@@ -244,4 +231,4 @@ Result restrict_to_administrators(const std::string &directory_utf8, bool below)
     return below ? lock_contents(directory, security) : Result::success();
 }
 
-} // namespace vesk::platform::host
+} // namespace vesk::platform

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vesk::platform::host {
+namespace vesk::platform {
+
+using namespace host;
 
 namespace {
 
@@ -35,13 +37,13 @@ bool write_all(int descriptor, std::string_view data)
 
 } // namespace
 
-Result create_shell_link(const ShellLink &)
+Result Platform::create_shell_link(const ShellLink &)
 {
     return Result::failure("Shell links are not supported on this operating system; "
                            "Linux uses desktop entries.");
 }
 
-Result write_desktop_entry(const DesktopEntry &entry)
+Result Platform::write_desktop_entry(const DesktopEntry &entry)
 {
     std::string error;
     const auto text = desktop_entry_text(entry, error);
@@ -87,4 +89,4 @@ Result write_desktop_entry(const DesktopEntry &entry)
     return Result::success();
 }
 
-} // namespace vesk::platform::host
+} // namespace vesk::platform

@@ -4,16 +4,18 @@
 
 // macOS finds the product in /Applications: neither shell links nor desktop entries apply.
 
-namespace vesk::platform::host {
+namespace vesk::platform {
 
-Result create_shell_link(const ShellLink &)
+using namespace host;
+
+Result Platform::create_shell_link(const ShellLink &)
 {
     return Result::failure("Shell links are not supported on this operating system.");
 }
 
-Result write_desktop_entry(const DesktopEntry &)
+Result Platform::write_desktop_entry(const DesktopEntry &)
 {
     return Result::failure("Desktop entries are not supported on this operating system.");
 }
 
-} // namespace vesk::platform::host
+} // namespace vesk::platform

@@ -14,7 +14,9 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-namespace vesk::platform::host {
+namespace vesk::platform {
+
+using namespace host;
 
 namespace {
 
@@ -93,7 +95,7 @@ void split_icon_location(const std::string &location, std::string &path, int &in
 
 } // namespace
 
-Result create_shell_link(const ShellLink &link)
+Result Platform::create_shell_link(const ShellLink &link)
 {
     const ComApartment apartment;
     if (!apartment.usable())
@@ -128,10 +130,10 @@ Result create_shell_link(const ShellLink &link)
     return Result::success();
 }
 
-Result write_desktop_entry(const DesktopEntry &)
+Result Platform::write_desktop_entry(const DesktopEntry &)
 {
     return Result::failure("Desktop entries are not supported on this operating system; "
                            "Windows uses shell links.");
 }
 
-} // namespace vesk::platform::host
+} // namespace vesk::platform

@@ -21,11 +21,6 @@ constexpr double bytes_per_kilobyte = 1024.0;
 constexpr std::chrono::duration<double> deletion_time_limit {10.0};
 constexpr std::chrono::milliseconds deletion_retry_interval {100};
 
-void report(DiagnosticSink &diagnostics, const std::string &line)
-{
-    diagnostics.line(QString::fromStdString(line));
-}
-
 bool path_exists(const fs::path &path)
 {
     std::error_code error;
@@ -68,7 +63,7 @@ long long get_folder_size_kb(const QString &folder, DiagnosticSink &diagnostics)
         }
         return static_cast<long long>(static_cast<double>(total) / bytes_per_kilobyte);
     } catch (const std::exception &error) {
-        report(diagnostics, std::string("[ERROR]: Error getting folder size: ") + error.what());
+        diagnostics.error("Error getting folder size: " + QString::fromUtf8(error.what()));
         return 0;
     }
 }
@@ -93,21 +88,19 @@ bool delete_directory(const QString &directory_path, DiagnosticSink &diagnostics
                 if (entry_exists(path))
                     platform::remove_tree(tree);
             } catch (const std::exception &error) {
-                report(diagnostics,
-                       std::string("[WARNING]: Retry deletion attempt failed: ") + error.what());
+                diagnostics.warning("Retry deletion attempt failed: "
+                                    + QString::fromUtf8(error.what()));
             }
             std::this_thread::sleep_for(deletion_retry_interval);
             QCoreApplication::processEvents();
         }
         if (entry_exists(path))
             return false;
-        report(diagnostics,
-               "[INFO]: Successfully removed directory: " + directory_path.toStdString());
+        diagnostics.info("Successfully removed directory: " + directory_path);
         return true;
     } catch (const std::exception &error) {
-        report(diagnostics,
-               "[ERROR]: Error removing directory " + directory_path.toStdString() + ": "
-                   + error.what());
+        diagnostics.error("Error removing directory " + directory_path + ": "
+                          + QString::fromUtf8(error.what()));
         return false;
     }
 }
@@ -118,18 +111,18 @@ bool create_directory(const QString &path, DiagnosticSink &diagnostics)
         const fs::path target = host_path(path);
         if (!path_exists(target)) {
             fs::create_directories(target);
-            report(diagnostics, "[INFO]: Created folder " + path.toStdString());
+            diagnostics.info("Created folder " + path);
         } else if (!fs::is_directory(target)) {
             // Reporting success here would only move the failure to the first file written.
             throw fs::filesystem_error("a file is in the way", target,
                                        std::make_error_code(std::errc::not_a_directory));
         } else {
-            report(diagnostics, "[INFO]: Folder " + path.toStdString() + " already exists.");
+            diagnostics.info("Folder " + path + " already exists.");
         }
         return true;
     } catch (const std::exception &error) {
-        report(diagnostics,
-               "[ERROR]: Error creating the folder " + path.toStdString() + ": " + error.what());
+        diagnostics.error("Error creating the folder " + path + ": "
+                          + QString::fromUtf8(error.what()));
         return false;
     }
 }

@@ -6,6 +6,9 @@
 
 #include "vesk/support/http_session.h"
 
+#include "vesk/platform/platform.h"
+#include "vesk/platform/proxy_rules.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -107,6 +110,42 @@ HttpError::Kind classify(CURLcode code)
     }
 }
 
+// The proxy of one call, decided before its first attempt.
+struct ProxyRoute
+{
+    std::string proxy; // for libcurl; empty: directly
+    std::string shown; // for messages: without a password, with what set it
+    std::string note; // a proxy setting that could not be used, for failure messages
+    bool credentials = false; // the proxy carries "user:password@"
+};
+
+ProxyRoute proxy_route(const ProxySetting &setting, const std::string &url)
+{
+    ProxyRoute route;
+    std::string source;
+    switch (setting.mode) {
+    case ProxySetting::Mode::none:
+        return route;
+    case ProxySetting::Mode::given:
+        route.proxy = setting.url.trimmed().toStdString();
+        break;
+    case ProxySetting::Mode::system: {
+        platform::ProxyLookup found = platform::user_proxy_for_url(url);
+        route.proxy = std::move(found.proxy);
+        source = std::move(found.source);
+        route.note = std::move(found.note);
+        break;
+    }
+    }
+    if (route.proxy.empty())
+        return route;
+    route.shown = platform::proxy_rules::without_password(route.proxy);
+    route.credentials = route.shown != route.proxy;
+    if (!source.empty())
+        route.shown += " (set by " + source + ")";
+    return route;
+}
+
 // State of one attempt, shared with the libcurl callbacks.
 struct Attempt
 {
@@ -126,6 +165,7 @@ struct Attempt
     bool stopped_by_caller = false;
     bool stalled = false;
     std::optional<Clock::time_point> last_activity; // set once the connection is up
+    std::string error_text; // libcurl's own text of a failed transfer (may be empty)
 
     void touch() { last_activity = Clock::now(); }
 
@@ -265,7 +305,13 @@ struct VeskRequestSession::Private
     StreamResult perform(const std::string &url, const RequestOptions &options,
                          const std::function<bool(const HttpResponse &)> &on_head,
                          const std::function<bool(std::string_view)> &on_data, bool buffered);
-    void configure(Attempt &attempt, const std::string &url, const RequestOptions &options);
+    // One attempt of a request: configured, transferred, its head taken; the transfer's code.
+    CURLcode attempt_once(Attempt &attempt, const std::string &url, const RequestOptions &options,
+                          const ProxyRoute &route, bool policy_applies,
+                          const std::function<bool(const HttpResponse &)> &on_head,
+                          const std::function<bool(std::string_view)> &on_data);
+    void configure(Attempt &attempt, const std::string &url, const RequestOptions &options,
+                   const ProxyRoute &route);
     CURLcode transfer(const std::stop_token &stop);
 };
 
@@ -285,6 +331,100 @@ void wait_unless_stopped(std::chrono::duration<double> wait, const std::stop_tok
     std::unique_lock lock(mutex);
     if (wake.wait_for(lock, stop, wait, [] { return false; }) || stop.stop_requested())
         throw_stopped(url);
+}
+
+struct ProxyFailure
+{
+    std::string message;
+    bool retryable = true;
+};
+
+// When an attempt through a proxy failed at the proxy: it could not be reached, did not answer,
+// asked for credentials or refused the tunnel. nullopt when the proxy did its part.
+std::optional<ProxyFailure> proxy_failure(CURL *curl, CURLcode code, const Attempt &attempt,
+                                          const ProxyRoute &route, const std::string &url,
+                                          const std::string &text)
+{
+    const std::string proxy = "The proxy " + route.shown;
+    long connect_code = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+    // 407 is the proxy's own "who are you"; some proxies answer a tunnel asked for with wrong
+    // credentials with 401.
+    if (connect_code == 407 || connect_code == 401)
+        return ProxyFailure {
+            proxy + (route.credentials ? " refused the credentials given" : " asks for credentials")
+                + (connect_code == 407 ? " (407 Proxy Authentication Required)"
+                                       : " (401 Unauthorized)"),
+            false};
+    if (connect_code >= 300) {
+        const auto parts = platform::proxy_rules::url_parts(url);
+        return ProxyFailure {proxy + " answered " + std::to_string(connect_code)
+                             + " when asked for a connection to "
+                             + (parts ? parts->host + ":" + std::to_string(parts->port) : url)};
+    }
+    if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT)
+        return ProxyFailure {proxy + " cannot be reached: " + text};
+    // The connection (through the tunnel) was never up: the proxy itself did not get that far.
+    if (code == CURLE_OPERATION_TIMEDOUT && !attempt.last_activity) {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+        return ProxyFailure {proxy + (connected > 0 ? " did not answer: " : " cannot be reached: ")
+                             + text};
+    }
+    return std::nullopt;
+}
+
+// A transfer that failed: what it is called, and whether another attempt may follow.
+struct TransferFailure
+{
+    HttpError::Kind kind;
+    std::string message;
+    bool retryable;
+};
+
+TransferFailure transfer_failure(CURL *curl, CURLcode code, const Attempt &attempt,
+                                 const RequestOptions &options, const ProxyRoute &route,
+                                 const std::string &url, const char *error_text)
+{
+    const HttpError::Kind kind = attempt.stalled ? HttpError::Kind::Timeout : classify(code);
+    std::string message = error_text[0] ? error_text : curl_easy_strerror(code);
+    if (attempt.stalled)
+        message = "Read timed out: no data for " + std::to_string(options.read_timeout.count())
+            + " ms from " + url;
+    if (kind == HttpError::Kind::Redirect) {
+        char *target = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
+        message = "Redirect refused (only https is followed): " + message
+            + (target ? std::string(" -> ") + target : std::string());
+    }
+    TransferFailure failure {kind, message, is_retryable_curl_error(kind)};
+    if (kind == HttpError::Kind::Timeout && !options.retry_stalls)
+        failure.retryable = false;
+    if (!route.proxy.empty()) {
+        if (const std::optional<ProxyFailure> failed
+            = proxy_failure(curl, code, attempt, route, url, message)) {
+            failure.message = failed->message;
+            failure.retryable = failure.retryable && failed->retryable;
+            failure.kind = HttpError::Kind::Proxy;
+        } else {
+            failure.message += " (through the proxy " + route.shown + ")";
+        }
+    }
+    if (!route.note.empty())
+        failure.message += " (" + route.note + ")";
+    return failure;
+}
+
+// The wait the server asks for before the next attempt after a retryable status, if it asks
+// in a way the policy honours.
+std::optional<double> requested_wait(const RetryPolicy &policy, const HttpResponse &head)
+{
+    const auto &honoured = policy.retry_after_statuses;
+    if (std::find(honoured.begin(), honoured.end(), head.status) == honoured.end())
+        return std::nullopt;
+    if (const auto value = head.header("Retry-After"))
+        return parse_retry_after(*value);
+    return std::nullopt;
 }
 
 } // namespace
@@ -329,10 +469,14 @@ CURLcode VeskRequestSession::Private::transfer(const std::stop_token &stop)
 }
 
 void VeskRequestSession::Private::configure(Attempt &attempt, const std::string &url,
-                                            const RequestOptions &options)
+                                            const RequestOptions &options, const ProxyRoute &route)
 {
     curl_easy_reset(curl); // keeps the connection cache, TLS sessions and DNS answers
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // The route was decided with no_proxy or the bypass list applied: libcurl must neither read
+    // the environment again nor apply its no_proxy a second time. An empty proxy: directly.
+    curl_easy_setopt(curl, CURLOPT_PROXY, route.proxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Pictoriva-Installer/1.7.0");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 
@@ -388,6 +532,35 @@ void VeskRequestSession::Private::configure(Attempt &attempt, const std::string 
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, &attempt);
 }
 
+CURLcode VeskRequestSession::Private::attempt_once(
+    Attempt &attempt, const std::string &url, const RequestOptions &options,
+    const ProxyRoute &route, bool policy_applies,
+    const std::function<bool(const HttpResponse &)> &on_head,
+    const std::function<bool(std::string_view)> &on_data)
+{
+    attempt.curl = curl;
+    attempt.policy = &policy;
+    attempt.method = options.method;
+    attempt.policy_applies = policy_applies;
+    attempt.read_timeout = options.read_timeout;
+    attempt.stop = options.stop;
+    attempt.on_head = &on_head;
+    attempt.on_data = &on_data;
+    configure(attempt, url, options, route);
+
+    char error_text[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+    const CURLcode code = transfer(options.stop);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (code != CURLE_OK && options.stop.stop_requested())
+        throw_stopped(url);
+    if (code == CURLE_OK && !attempt.head_taken)
+        attempt.take_head(); // a response without body
+    attempt.head.proxy = route.shown;
+    attempt.error_text = error_text;
+    return code;
+}
+
 VeskRequestSession::StreamResult VeskRequestSession::Private::perform(
     const std::string &url, const RequestOptions &options,
     const std::function<bool(const HttpResponse &)> &on_head,
@@ -400,65 +573,34 @@ VeskRequestSession::StreamResult VeskRequestSession::Private::perform(
 
     int retries_done = 0;
     int consecutive_failures = 0;
+    const ProxyRoute route = proxy_route(options.proxy, url);
     while (true) {
         if (options.stop.stop_requested())
             throw_stopped(url);
         Attempt attempt;
-        attempt.curl = curl;
-        attempt.policy = &policy;
-        attempt.method = options.method;
-        attempt.policy_applies = retrying;
-        attempt.read_timeout = options.read_timeout;
-        attempt.stop = options.stop;
-        attempt.on_head = &on_head;
-        attempt.on_data = &on_data;
-        configure(attempt, url, options);
-
-        char error_text[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-        const CURLcode code = transfer(options.stop);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-        if (code != CURLE_OK && options.stop.stop_requested())
-            throw_stopped(url);
-
-        if (code == CURLE_OK && !attempt.head_taken)
-            attempt.take_head(); // a response without body
+        const CURLcode code
+            = attempt_once(attempt, url, options, route, retrying, on_head, on_data);
         if (attempt.stopped_by_caller)
             return {attempt.head, true};
 
         std::optional<double> wait_override;
         if (attempt.stop_for_status) {
             ++consecutive_failures;
-            const long status = attempt.head.status;
             if (retries_done >= allowed_retries)
                 throw HttpError(HttpError::Kind::TooManyRetries,
                                 "Max retries exceeded with url: " + url + " (too many "
-                                    + std::to_string(status) + " error responses)");
-            const auto &honoured = policy.retry_after_statuses;
-            if (std::find(honoured.begin(), honoured.end(), status) != honoured.end()) {
-                if (const auto value = attempt.head.header("Retry-After"))
-                    wait_override = parse_retry_after(*value);
-            }
+                                    + std::to_string(attempt.head.status) + " error responses)");
+            wait_override = requested_wait(policy, attempt.head);
         } else if (code != CURLE_OK) {
-            const HttpError::Kind kind
-                = attempt.stalled ? HttpError::Kind::Timeout : classify(code);
-            std::string message = error_text[0] ? error_text : curl_easy_strerror(code);
-            if (attempt.stalled)
-                message = "Read timed out: no data for "
-                    + std::to_string(options.read_timeout.count()) + " ms from " + url;
-            if (kind == HttpError::Kind::Redirect) {
-                char *target = nullptr;
-                curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target);
-                message = "Redirect refused (only https is followed): " + message
-                    + (target ? std::string(" -> ") + target : std::string());
-            }
             ++consecutive_failures;
+            const TransferFailure failure = transfer_failure(curl, code, attempt, options, route,
+                                                             url, attempt.error_text.c_str());
             // A streamed body already handed over cannot be taken back, so only a buffered
             // call retries once the body has begun.
-            const bool can_retry = is_retryable_curl_error(kind) && retries_done < allowed_retries
+            const bool can_retry = failure.retryable && retries_done < allowed_retries
                 && (buffered || !attempt.body_started);
             if (!can_retry)
-                throw HttpError(kind, message);
+                throw HttpError(failure.kind, failure.message);
         } else {
             return {attempt.head, false};
         }

@@ -5,6 +5,8 @@
 // The HTTPS session of the engines and the licence viewer: libcurl with the build's CA bundle
 // as the only trust, and a retry policy kept as data.
 
+#include "vesk/config/config.h"
+
 #include <QString>
 
 #include <chrono>
@@ -56,6 +58,14 @@ struct RequestOptions
     // Asking it to stop ends the call promptly, also in the middle of a transfer or of a wait
     // before a retry: it then throws HttpError of kind Stopped.
     std::stop_token stop;
+    // The proxy of the call: the user's own (platform::user_proxy_for_url) unless the user chose
+    // one or none. The environment is never read behind this setting's back.
+    ProxySetting proxy;
+    // Whether a stall (nothing for read_timeout, no connection within connect_timeout, a
+    // transfer below the throughput floor) is tried again on the same server. A caller with
+    // another mirror to ask turns it off: the stall then costs its time once, and the next mirror
+    // is asked instead.
+    bool retry_stalls = true;
 };
 
 struct HttpResponse
@@ -65,13 +75,18 @@ struct HttpResponse
     std::optional<std::uint64_t> content_length;
     std::string body; // empty for streamed calls
     std::string url; // final URL after redirects
+    // The proxy the call went through, as messages name it (no password, what set it); empty:
+    // directly.
+    std::string proxy;
 
     // Case-insensitive header lookup; nullopt when absent.
     std::optional<std::string> header(std::string_view name) const;
     bool is_error_status() const { return status >= 400; }
 };
 
-// Every failure of the session: connection, TLS, timeout, too many retries, refused redirect.
+// Every failure of the session: connection, TLS, timeout, too many retries, refused redirect, a
+// proxy that cannot be reached or refuses the connection (its message names the proxy and what
+// set it; every other failure through a proxy names it too).
 class HttpError : public std::runtime_error
 {
 public:
@@ -84,6 +99,7 @@ public:
         Read,
         TooLarge,
         Stopped,
+        Proxy,
         Other
     };
     HttpError(Kind kind, const std::string &message) : std::runtime_error(message), kind_(kind) { }

@@ -58,4 +58,9 @@ void write(const QString &line)
     log_file->write(bytes);
 }
 
+void write(LogLevel level, const QString &text)
+{
+    write(log_line(level, text));
+}
+
 } // namespace vesk::run_log

@@ -7,6 +7,8 @@
 // because the engine thread and the GUI thread both write; nothing is written while no log is
 // open.
 
+#include "vesk/support/log_level.h"
+
 #include <QString>
 
 namespace vesk::run_log {
@@ -18,5 +20,7 @@ bool is_open();
 // Appends one time-stamped line (line breaks inside become spaces); flushed at once so that the
 // log is complete up to the last line even when the process is killed.
 void write(const QString &line);
+// Appends one line of a level (log_level.h).
+void write(LogLevel level, const QString &text);
 
 } // namespace vesk::run_log

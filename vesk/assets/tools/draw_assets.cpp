@@ -290,46 +290,48 @@ void write_icns(const QString &path)
         std::exit(1);
 }
 
-void draw_banner(const QString &path, const QString &font_family)
-{
-    const int width = 342;
-    const int height = 685;
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+constexpr int banner_width = 342;
+constexpr int banner_height = 685;
 
-    QLinearGradient ground(QPointF(0, 0), QPointF(width * 0.4, height));
+// The dark ground with a soft light from the upper right and a blue glow below.
+void paint_banner_ground(QPainter &p, const QRect &area)
+{
+    QLinearGradient ground(QPointF(0, 0), QPointF(banner_width * 0.4, banner_height));
     ground.setColorAt(0, shade1);
     ground.setColorAt(0.55, shade0);
     ground.setColorAt(1, QColor("#17121d"));
-    p.fillRect(image.rect(), ground);
+    p.fillRect(area, ground);
 
-    // Soft light from the upper right and a blue glow below.
-    QRadialGradient light(QPointF(width * 0.85, height * 0.18), 260);
+    QRadialGradient light(QPointF(banner_width * 0.85, banner_height * 0.18), 260);
     light.setColorAt(0, QColor(185, 161, 214, 70));
     light.setColorAt(1, QColor(185, 161, 214, 0));
-    p.fillRect(image.rect(), light);
-    QRadialGradient accent(QPointF(width * 0.1, height * 0.82), 240);
+    p.fillRect(area, light);
+    QRadialGradient accent(QPointF(banner_width * 0.1, banner_height * 0.82), 240);
     accent.setColorAt(0, QColor(0, 115, 173, 70));
     accent.setColorAt(1, QColor(0, 115, 173, 0));
-    p.fillRect(image.rect(), accent);
+    p.fillRect(area, accent);
+}
 
-    // Stacked photo frames, tilted, the front one "restored".
-    const auto frame = [&](QPointF centre, double angle, const QColor &edge, double alpha_fill) {
-        p.save();
-        p.translate(centre);
-        p.rotate(angle);
-        QColor fill = shade2;
-        fill.setAlphaF(alpha_fill);
-        p.setBrush(fill);
-        p.setPen(QPen(edge, 3));
-        p.drawRoundedRect(QRectF(-95, -120, 190, 240), 14, 14);
-        p.restore();
-    };
-    frame(QPointF(width * 0.55, 250), -11, QColor(185, 161, 214, 70), 0.35);
-    frame(QPointF(width * 0.5, 258), 6, QColor(185, 161, 214, 110), 0.5);
+// One of the photo frames stacked behind the front one, tilted by angle.
+void paint_back_frame(QPainter &p, QPointF centre, double angle, const QColor &edge,
+                      double alpha_fill)
+{
     p.save();
-    p.translate(width * 0.5, 262);
+    p.translate(centre);
+    p.rotate(angle);
+    QColor fill = shade2;
+    fill.setAlphaF(alpha_fill);
+    p.setBrush(fill);
+    p.setPen(QPen(edge, 3));
+    p.drawRoundedRect(QRectF(-95, -120, 190, 240), 14, 14);
+    p.restore();
+}
+
+// The front photo, "restored": hills, a sun, and the blue restoration sweep with sparks.
+void paint_front_photo(QPainter &p)
+{
+    p.save();
+    p.translate(banner_width * 0.5, 262);
     p.rotate(-2);
     QLinearGradient photo(QPointF(-85, -110), QPointF(85, 110));
     photo.setColorAt(0, QColor("#3b3049"));
@@ -352,7 +354,6 @@ void draw_banner(const QString &path, const QString &font_family)
     p.drawPath(hills);
     p.setBrush(QColor(255, 255, 255, 230));
     p.drawEllipse(QPointF(40, -55), 16, 16);
-    // The restoration sweep: a blue line across the picture with sparks.
     p.setPen(QPen(blue3, 3, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(-110, -20), QPointF(110, -70));
     p.setPen(Qt::NoPen);
@@ -360,28 +361,44 @@ void draw_banner(const QString &path, const QString &font_family)
     p.drawPath(star(QPointF(110, -70), 16, 4));
     p.drawPath(star(QPointF(-70, -92), 8, 2.5));
     p.restore();
+}
 
-    // The name.
+// The product's name with its underline, the tagline and the maker.
+void paint_banner_texts(QPainter &p, const QString &font_family)
+{
     QFont title(font_family);
     title.setPixelSize(44);
     title.setWeight(QFont::DemiBold);
     title.setLetterSpacing(QFont::PercentageSpacing, 102);
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRectF(0, 450, width, 60), Qt::AlignHCenter | Qt::AlignVCenter, "Pictoriva");
+    p.drawText(QRectF(0, 450, banner_width, 60), Qt::AlignHCenter | Qt::AlignVCenter, "Pictoriva");
     p.setPen(QPen(blue1, 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(width / 2.0 - 28, 518), QPointF(width / 2.0 + 28, 518));
+    p.drawLine(QPointF(banner_width / 2.0 - 28, 518), QPointF(banner_width / 2.0 + 28, 518));
     QFont tagline(font_family);
     tagline.setPixelSize(15);
     tagline.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     p.setFont(tagline);
     p.setPen(shade3);
-    p.drawText(QRectF(0, 532, width, 24), Qt::AlignHCenter, "IMAGE RESTORATION");
+    p.drawText(QRectF(0, 532, banner_width, 24), Qt::AlignHCenter, "IMAGE RESTORATION");
     QFont maker(font_family);
     maker.setPixelSize(12);
     p.setFont(maker);
     p.setPen(QColor(185, 161, 214, 150));
-    p.drawText(QRectF(0, height - 44, width, 20), Qt::AlignHCenter, "by Quorvantis");
+    p.drawText(QRectF(0, banner_height - 44, banner_width, 20), Qt::AlignHCenter, "by Quorvantis");
+}
+
+// The sidebar banner: stacked photo frames, the front one "restored", over the product's name.
+void draw_banner(const QString &path, const QString &font_family)
+{
+    QImage image(banner_width, banner_height, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint_banner_ground(p, image.rect());
+    paint_back_frame(p, QPointF(banner_width * 0.55, 250), -11, QColor(185, 161, 214, 70), 0.35);
+    paint_back_frame(p, QPointF(banner_width * 0.5, 258), 6, QColor(185, 161, 214, 110), 0.5);
+    paint_front_photo(p);
+    paint_banner_texts(p, font_family);
     p.end();
     save(image, path, "JPG", 92);
 }

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/archive/extractor.h"
 
-#include "vesk/engine/release/release_signature.h"
+#include "vesk/engine/archive/sha256.h"
 #include "vesk/platform/files.h"
 #include "vesk/support/host_path.h"
 
@@ -53,22 +53,29 @@ std::uintmax_t default_free_space(const QString &destination)
     return fs::space(probe).available;
 }
 
-// The mode a member gets: the archive's, as if the file had been created with it, so the
-// process's file-creation mask still withholds what it withholds from every other file. Set-id
-// and sticky bits never come along; the owner keeps reading and writing files and everything on
-// folders, so later members and updates can still be written.
-fs::perms member_mode(unsigned archive_mode, bool directory, unsigned creation_mask)
-{
-    const unsigned owner = directory ? 0700u : 0600u;
-    return static_cast<fs::perms>(((archive_mode & 0777u) | owner) & ~creation_mask & 0777u);
-}
-
 fs::path target_of(const fs::path &destination, const PlannedMember &member)
 {
     fs::path target = destination;
     for (const std::string &component : member.components)
         target /= host_path_from_utf8(component);
     return target;
+}
+
+// The destination has less free space than the archive declares.
+class NotEnoughSpace : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether an extraction's error says that the destination's disk is full.
+bool is_out_of_space(const std::exception &error)
+{
+    if (dynamic_cast<const NotEnoughSpace *>(&error))
+        return true;
+    if (const auto *system = dynamic_cast<const std::system_error *>(&error))
+        return platform::is_disk_full(system->code());
+    return false;
 }
 
 // Leaves a member's copy when the run is cancelled; the half-written member is removed on the
@@ -100,9 +107,7 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
     const fs::path target = target_of(destination, member);
     if (member.is_directory) {
         fs::create_directories(target);
-        if (member.permissions != 0)
-            fs::permissions(target, member_mode(member.permissions, true, creation_mask),
-                            fs::perm_options::replace);
+        archive::apply_member_attributes(target, member.attributes, true, creation_mask);
         return;
     }
     fs::create_directories(target.parent_path());
@@ -117,7 +122,7 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> output(open_for_writing(target), std::fclose);
     if (!output)
         throw std::system_error(errno, std::generic_category(), utf8_path(target));
-    release::Sha256 hash;
+    archive::Sha256 hash;
     try {
         zip_uint64_t written = 0;
         for (;;) {
@@ -151,9 +156,7 @@ void extract_member(const ZipArchive &archive, const PlannedMember &member,
         path += (path.empty() ? "" : "/") + component;
     digests[path] = hash.hex_digest();
     // A link member becomes a plain file holding the link text, with the default mode.
-    if (member.permissions != 0 && !member.is_symlink)
-        fs::permissions(target, member_mode(member.permissions, false, creation_mask),
-                        fs::perm_options::replace);
+    archive::apply_member_attributes(target, member.attributes, false, creation_mask);
 }
 
 // Ends the hold on an archive however its extraction ends; the file stays unless removed.
@@ -256,8 +259,29 @@ std::optional<ZipListing> Extractor::listing(const QString &zip_path) const
         }
         return listing;
     } catch (const std::exception &error) {
-        diagnostics_.line(QStringLiteral("[ERROR]: An unexpected error occurred: ")
-                          + QString::fromUtf8(error.what()));
+        diagnostics_.error(QStringLiteral("An unexpected error occurred: ")
+                           + QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<MemberPath>> Extractor::member_paths(const QString &zip_path) const
+{
+    try {
+        const std::shared_ptr<const PlannedArchive> planned = plan_archive(zip_path);
+        std::vector<MemberPath> paths;
+        for (const PlannedMember &member : planned->plan.members) {
+            if (member.components.empty())
+                continue;
+            std::string path;
+            for (const std::string &component : member.components)
+                path += (path.empty() ? "" : "/") + component;
+            paths.push_back({std::move(path), member.is_directory});
+        }
+        return paths;
+    } catch (const std::exception &error) {
+        diagnostics_.error(QStringLiteral("An unexpected error occurred: ")
+                           + QString::fromUtf8(error.what()));
     }
     return std::nullopt;
 }
@@ -272,7 +296,7 @@ bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &
             const fs::file_status status = fs::symlink_status(path);
             if (!fs::exists(status))
                 continue;
-            diagnostics_.line("[INFO]: Deleting " + name + " from " + extract_path);
+            diagnostics_.info("Deleting " + name + " from " + extract_path);
             // A link in the destination, or anywhere below an entry, is removed as a link: what
             // it points at is not the archive's to replace.
             if (const platform::Result removed = platform::remove_tree(utf8_path(path)); !removed)
@@ -280,20 +304,21 @@ bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &
         }
         return true;
     } catch (const std::exception &error) {
-        diagnostics_.line(QStringLiteral("[ERROR]: An error occurred while trying to delete ")
-                          + (zip_json ? zip_listing_text(*zip_json) : QStringLiteral("None")) + ": "
-                          + QString::fromUtf8(error.what()));
+        diagnostics_.error(QStringLiteral("An error occurred while trying to delete ")
+                           + (zip_json ? zip_listing_text(*zip_json) : QStringLiteral("None"))
+                           + ": " + QString::fromUtf8(error.what()));
     }
     return false;
 }
 
-bool Extractor::extract(const QString &zip_path, const QString &extract_path, bool delete_archive,
-                        RunEvents &events) const
+Outcome<Extracted> Extractor::extract(const QString &zip_path, const QString &extract_path,
+                                      bool delete_archive, RunEvents &events,
+                                      Cleaning cleaning) const
 {
     // Nothing in the destination is cleaned for an extraction that will not happen.
     if (control_.is_cancelled()) {
         archives_.release(zip_path);
-        return false;
+        return Failure {};
     }
     // Listing, cleaning and extraction read one and the same file, also when it was not
     // downloaded by this engine.
@@ -303,20 +328,24 @@ bool Extractor::extract(const QString &zip_path, const QString &extract_path, bo
             = platform::HeldFile::open(zip_path.toStdString(), error))
             archives_.hold(zip_path, std::move(file));
     }
-    const auto zip_json = listing(zip_path);
-    if (!zip_json)
-        diagnostics_.line(QStringLiteral("[ERROR]: Failed to get the zip contents."));
-    if (!clean(zip_json, extract_path))
-        diagnostics_.line(QStringLiteral("[ERROR]: Failed to clean the extract path."));
+    if (cleaning == Cleaning::top_level_entries) {
+        const auto zip_json = listing(zip_path);
+        if (!zip_json)
+            diagnostics_.error(QStringLiteral("Failed to get the zip contents."));
+        if (!clean(zip_json, extract_path))
+            diagnostics_.error(QStringLiteral("Failed to clean the extract path."));
+    }
     if (os_ == TargetOs::Darwin)
         return extract_with_ditto(zip_path, extract_path, delete_archive, events);
     return extract_with_libzip(zip_path, extract_path, delete_archive, events);
 }
 
-bool Extractor::extract_with_libzip(const QString &zip_path, const QString &extract_path,
-                                    bool delete_archive, RunEvents &events) const
+Outcome<Extracted> Extractor::extract_with_libzip(const QString &zip_path,
+                                                  const QString &extract_path, bool delete_archive,
+                                                  RunEvents &events) const
 {
     const ArchiveRelease release([this, zip_path] { archives_.release(zip_path); });
+    Extracted extracted;
     try {
         std::shared_ptr<platform::HeldFile> file;
         {
@@ -327,44 +356,43 @@ bool Extractor::extract_with_libzip(const QString &zip_path, const QString &extr
             const std::uintmax_t free_space
                 = free_space_ ? free_space_(extract_path) : default_free_space(extract_path);
             if (plan.declared_total > free_space)
-                throw std::runtime_error("the archive needs " + std::to_string(plan.declared_total)
-                                         + " bytes, only " + std::to_string(free_space)
-                                         + " are free at the destination");
+                throw NotEnoughSpace("the archive needs " + std::to_string(plan.declared_total)
+                                     + " bytes, only " + std::to_string(free_space)
+                                     + " are free at the destination");
             const int total_files = static_cast<int>(plan.members.size());
             control_.set_progress(0, total_files);
-            diagnostics_.line("[INFO]: Extracting " + last_path_component(zip_path) + "...");
+            diagnostics_.info("Extracting " + last_path_component(zip_path) + "...");
             const fs::path destination = host_path(extract_path);
             const unsigned creation_mask = platform::file_creation_mask();
             std::vector<char> buffer(kCopyBufferSize);
-            digests_.clear();
             for (int i = 0; i < total_files; ++i) {
                 control_.set_progress(i + 1, total_files);
                 extract_member(archive, plan.members[static_cast<std::size_t>(i)], destination,
-                               buffer, creation_mask, control_.cancel_token(), digests_);
+                               buffer, creation_mask, control_.cancel_token(), extracted.digests);
                 events.task_progress_changed();
                 events.total_progress_changed();
                 if (control_.is_cancelled())
-                    return false;
+                    return Failure {};
             }
         }
         if (delete_archive)
             remove_archive(file);
         events.step_completed();
         control_.pause(kAfterTaskPause);
-        return true;
+        return extracted;
     } catch (const ExtractionCancelled &) {
-        return false; // the archive stays, and so do the members already extracted
+        return Failure {}; // the archive stays, and so do the members already extracted
     } catch (const std::exception &error) {
-        diagnostics_.line("[ERROR]: Error extracting " + last_path_component(zip_path) + ": "
-                          + QString::fromUtf8(error.what()));
+        Failure failure = failed(zip_path, error);
+        failure.disk_full = is_out_of_space(error);
+        return failure;
     }
-    return false;
 }
 
-bool Extractor::extract_with_ditto(const QString &zip_path, const QString &extract_path,
-                                   bool delete_archive, RunEvents &events) const
+Outcome<Extracted> Extractor::extract_with_ditto(const QString &zip_path,
+                                                 const QString &extract_path, bool delete_archive,
+                                                 RunEvents &events) const
 {
-    digests_.clear();
     const ArchiveRelease release([this, zip_path] { archives_.release(zip_path); });
     try {
         const auto ditto = platform_.find_program("ditto");
@@ -372,22 +400,22 @@ bool Extractor::extract_with_ditto(const QString &zip_path, const QString &extra
             diagnostics_.line(
                 QStringLiteral("[Error]: 'ditto' command-line utility not found. Cannot "
                                "extract properly for macOS app."));
-            return false;
+            return Failure {{}, QStringLiteral("'ditto' command-line utility not found")};
         }
-        diagnostics_.line("[INFO]: Extracting " + last_path_component(zip_path) + "...");
+        diagnostics_.info("Extracting " + last_path_component(zip_path) + "...");
         const platform::ProcessResult result = platform_.run_process(
             *ditto, {"-xk", "--rsrc", zip_path.toStdString(), extract_path.toStdString()});
         if (!result.started)
             throw std::runtime_error(result.error);
         if (result.exit_code != 0) {
-            diagnostics_.line("[ERROR]: " + QString::fromStdString(result.standard_output));
-            diagnostics_.line("[ERROR]: " + QString::fromStdString(result.standard_error));
-            return false;
+            diagnostics_.error(QString::fromStdString(result.standard_output));
+            diagnostics_.error(QString::fromStdString(result.standard_error));
+            return Failure {{}, "ditto ended with " + QString::number(result.exit_code)};
         }
         events.task_progress_changed();
         events.total_progress_changed();
         if (control_.is_cancelled())
-            return false;
+            return Failure {};
         if (delete_archive) {
             if (const std::shared_ptr<platform::HeldFile> held = archives_.held(zip_path))
                 remove_archive(held);
@@ -399,12 +427,17 @@ bool Extractor::extract_with_ditto(const QString &zip_path, const QString &extra
         if (const platform::Result removed = platform::remove_tree(utf8_path(resource_forks));
             !removed)
             throw std::runtime_error(removed.error);
-        return true;
+        return Extracted {};
     } catch (const std::exception &error) {
-        diagnostics_.line("[ERROR]: Error extracting " + last_path_component(zip_path) + ": "
-                          + QString::fromUtf8(error.what()));
+        return failed(zip_path, error);
     }
-    return false;
+}
+
+Failure Extractor::failed(const QString &zip_path, const std::exception &error) const
+{
+    const QString reason = QString::fromUtf8(error.what());
+    diagnostics_.error("Error extracting " + last_path_component(zip_path) + ": " + reason);
+    return Failure {{}, reason};
 }
 
 } // namespace vesk

@@ -11,8 +11,9 @@
 
 #include "vesk/config/target_os.h"
 #include "vesk/engine/archive/archive_store.h"
-#include "vesk/engine/run/run_control.h"
-#include "vesk/engine/run/run_events.h"
+#include "vesk/engine/core/outcome.h"
+#include "vesk/engine/core/run_control.h"
+#include "vesk/engine/core/run_events.h"
 #include "vesk/platform/platform.h"
 #include "vesk/support/diagnostics.h"
 
@@ -38,6 +39,27 @@ using ZipListing = std::vector<std::pair<QString, EntryKind>>;
 // SHA-256 digests by path below a destination ("models/a.bin").
 using KnownDigests = std::map<std::string, std::string>;
 
+// A path an archive extracts below the destination, "/"-separated as the extraction names it
+// ("Pictoriva/qilm"), and whether its member is a folder.
+struct MemberPath
+{
+    std::string path;
+    bool folder = false;
+};
+
+// What an extraction gives back: the SHA-256 of each file it wrote, hashed as it was written, by
+// its path below the destination ("models/a.bin"); none through ditto.
+struct Extracted
+{
+    KnownDigests digests;
+};
+
+// What an extraction deletes from the destination first.
+enum class Cleaning {
+    top_level_entries, // each entry the listing names, as a whole
+    none, // nothing: the caller has replaced what is to be replaced
+};
+
 // The listing in the form the diagnostics print: {'app': 'dir', 'readme.txt': 'file'}.
 QString zip_listing_text(const ZipListing &listing);
 
@@ -52,26 +74,28 @@ public:
     Extractor(TargetOs os, RunControl &control, DiagnosticSink &diagnostics, ArchiveStore &archives,
               platform::Platform &platform, FreeSpaceProbe free_space = {});
 
-    // The listing; nullopt after "[ERROR]: An unexpected error occurred: ..." for an archive that
-    // cannot be read or that the extraction would refuse.
+    // The listing; nullopt after the error line "An unexpected error occurred: ..." for an archive
+    // that cannot be read or that the extraction would refuse.
     std::optional<ZipListing> listing(const QString &zip_path) const;
+    // Every path the archive extracts, in member order; nullopt as for the listing.
+    std::optional<std::vector<MemberPath>> member_paths(const QString &zip_path) const;
     // Deletes each listed entry that is in the destination, never through a link. False after
     // its diagnostic line at the first failure (and for no listing).
     bool clean(const std::optional<ZipListing> &listing, const QString &extract_path) const;
     // Listing, cleaning (whose failures only warn) and the system's extraction, all of one and the
-    // same file. The archive is deleted after success when asked.
-    bool extract(const QString &zip_path, const QString &extract_path, bool delete_archive,
-                 RunEvents &events) const;
+    // same file. The archive is deleted after success when asked. A failure (after its
+    // diagnostic line) has the reason as its message and `disk_full` set when the extraction ran
+    // out of space at its destination: the archive declared more than is free there, or a write
+    // found the disk (or the quota) full. A cancelled extraction fails with an empty failure.
+    Outcome<Extracted> extract(const QString &zip_path, const QString &extract_path,
+                               bool delete_archive, RunEvents &events,
+                               Cleaning cleaning = Cleaning::top_level_entries) const;
     // The extraction through libzip, member by member.
-    bool extract_with_libzip(const QString &zip_path, const QString &extract_path,
-                             bool delete_archive, RunEvents &events) const;
+    Outcome<Extracted> extract_with_libzip(const QString &zip_path, const QString &extract_path,
+                                           bool delete_archive, RunEvents &events) const;
     // The extraction through the system's ditto (macOS).
-    bool extract_with_ditto(const QString &zip_path, const QString &extract_path,
-                            bool delete_archive, RunEvents &events) const;
-
-    // The SHA-256 of each file the last extraction wrote, hashed as it was written, by its path
-    // below the destination ("models/a.bin"); empty after an extraction through ditto.
-    const KnownDigests &last_digests() const { return digests_; }
+    Outcome<Extracted> extract_with_ditto(const QString &zip_path, const QString &extract_path,
+                                          bool delete_archive, RunEvents &events) const;
 
 private:
     // The archive at zip_path: held since its download or opened now (then held only by the
@@ -79,6 +103,8 @@ private:
     std::shared_ptr<platform::HeldFile> archive_file(const QString &zip_path) const;
     // The plan of the archive, made once while it is held. Throws std::runtime_error on refusal.
     std::shared_ptr<const archive::PlannedArchive> plan_archive(const QString &zip_path) const;
+    // The failure of an extraction that threw, after its diagnostic line.
+    Failure failed(const QString &zip_path, const std::exception &error) const;
 
     TargetOs os_;
     RunControl &control_;
@@ -86,7 +112,6 @@ private:
     ArchiveStore &archives_;
     platform::Platform &platform_;
     FreeSpaceProbe free_space_;
-    mutable KnownDigests digests_;
 };
 
 } // namespace vesk

@@ -22,11 +22,6 @@ constexpr zip_int64_t kMaxMembers = 1'000'000;
 // Longer names cannot be created on any supported file system; refusing early gives a clear
 // message instead of an error in the middle of an extraction.
 constexpr std::size_t kMaxMemberNameLength = 4096;
-// File types of the Unix mode in a member's external attributes. They are the archive format's
-// values, whatever the host's <sys/stat.h> says (Windows has no link type at all).
-constexpr unsigned kUnixFileTypeMask = 0170000;
-constexpr unsigned kUnixDirectory = 0040000;
-constexpr unsigned kUnixSymbolicLink = 0120000;
 
 } // namespace
 
@@ -260,20 +255,14 @@ ExtractionPlan plan_extraction(const ZipArchive &archive, bool fold_case)
         zip_stat_init(&stat);
         if (zip_stat_index(archive.get(), index, 0, &stat) != 0)
             throw std::runtime_error(archive.error_text());
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(archive.get(), index, 0, &opsys, &attributes);
-        const unsigned unix_mode = opsys == ZIP_OPSYS_UNIX ? (attributes >> 16) : 0;
-
         PlannedMember member;
         member.index = index;
+        member.attributes = member_attributes(archive.get(), index);
         member.is_directory = (!name.empty() && (name.back() == '/' || name.back() == '\\'))
-            || (unix_mode & kUnixFileTypeMask) == kUnixDirectory;
-        member.is_symlink = (unix_mode & kUnixFileTypeMask) == kUnixSymbolicLink;
+            || member.attributes.unix_directory;
         member.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
         if (stat.valid & ZIP_STAT_COMP_SIZE)
             member.compressed_size = stat.comp_size;
-        member.permissions = unix_mode & 0777;
 
         ConfinedPath path = confined_path(name);
         if (path.refused())

@@ -8,6 +8,7 @@
 // neither overlap nor reach the central directory (zip_layout.h), and the declared sizes are
 // added with overflow checks.
 
+#include "vesk/engine/archive/member_attributes.h"
 #include "vesk/engine/archive/zip_layout.h"
 
 #include <zip.h>
@@ -52,10 +53,9 @@ struct PlannedMember
     zip_uint64_t index = 0;
     std::vector<std::string> components; // empty: nothing to create
     bool is_directory = false;
-    bool is_symlink = false;
     zip_uint64_t size = 0;
     std::optional<zip_uint64_t> compressed_size; // as libzip read it, when it did
-    unsigned permissions = 0; // 0: leave the default
+    MemberAttributes attributes;
 };
 
 struct ExtractionPlan

@@ -3,8 +3,10 @@
 #include "vesk/engine/flows/installer.h"
 
 #include "vesk/engine/flows/flow_texts.h"
+#include "vesk/engine/installed/configuration_file.h"
 #include "vesk/engine/run/sequence.h"
 #include "vesk/engine/steps/components.h"
+#include "vesk/engine/steps/disk.h"
 #include "vesk/engine/steps/entries.h"
 #include "vesk/engine/steps/folders.h"
 #include "vesk/engine/steps/macos.h"
@@ -73,13 +75,22 @@ const Failure kDesktopFailure {
     QStringLiteral("Error creating Desktop shortcut."),
     QStringLiteral("Unable to create Desktop shortcut, Installer may not have the necessary "
                    "permissions.")};
+// A folder the installation writes to cannot be written; the step says which and why.
+FailureRow unwritable_folder_failure()
+{
+    return [](const RunContext &, const Failure &step) {
+        return Failure {QStringLiteral("Error writing to the installation folders."),
+                        "Unable to install " + kName + ": " + step.message
+                            + ". Please choose another folder or check its permissions."};
+    };
+}
 // macOS: the privileged part failed; the diagnostic line says why.
 FailureRow elevated_installation_failure()
 {
     return [](const RunContext &run, const Failure &step) {
         return Failure {"Error during installation of " + kName + " - " + *run.versions.application
                             + ".",
-                        QStringLiteral("Elevated installation failed"), "[ERROR]: " + step.message};
+                        QStringLiteral("Elevated installation failed"), step.message};
     };
 }
 
@@ -89,26 +100,61 @@ steps::ElevatedScriptTexts elevated_installation_texts()
         .prompt = kName
             + " Installer needs administrator privileges to install the application and AI "
               "models.",
-        .requesting_line = "[INFO]: Requesting administrator privileges for installation...",
-        .success_line = "[INFO]: Successfully completed all admin installation tasks",
-        .failed_prefix = "[ERROR]: Admin installation failed: ",
+        .requesting_line = "Requesting administrator privileges for installation...",
+        .success_line = "Successfully completed all admin installation tasks",
+        .failed_prefix = "Admin installation failed: ",
         .cancelled_message = "Installation was cancelled. Administrator privileges are required to "
                              "install the application.",
         .failure_prefix = "Installation failed: ",
-        .error_prefix = "[ERROR]: Error during admin installation: ",
+        .error_prefix = "Error during admin installation: ",
     };
 }
 
-// A fresh installation replaces an install directory of the publisher's own name and the
-// component directory as a whole; the binaries directory keeps what the archive does not name.
+// A fresh installation replaces the application's own folder and the component directory as
+// a whole. The install directory, by default the publisher's folder, may hold the publisher's
+// other products and the user's files: of the rest of it only what the archive names and what
+// the previous installation's record names is replaced. The binaries directory keeps what the
+// archive does not name.
 const steps::ExtractRule kApplicationExtraction {.destination = &InstalledLayout::install_dir,
-                                                 .replaced = &InstalledLayout::install_dir,
-                                                 .only_if_named_publisher = true,
+                                                 .replaced = &InstalledLayout::executable_dir,
+                                                 .shared_destination = true,
                                                  .create_destination = true};
 const steps::ExtractRule kModelsExtraction {.destination = &InstalledLayout::component_dir,
                                             .replaced = &InstalledLayout::component_dir,
                                             .create_destination = true};
 const steps::ExtractRule kBinariesExtraction {.destination = &InstalledLayout::binaries_dir};
+
+// What the installation fetches and where it goes, in its order: the free space is checked for
+// it before anything is fetched.
+const std::vector<steps::PlannedComponent> kInstalledComponents {
+    {Component::application, &InstalledLayout::install_dir},
+    {Component::models, &InstalledLayout::component_dir},
+    {Component::binaries, &InstalledLayout::binaries_dir},
+};
+
+// Checked before anything is fetched, the server included: every folder the installation
+// writes to. On macOS the application and the models go where only the privileged script
+// writes.
+Outcome<> check_folders_writable(RunContext &run)
+{
+    if (run.on(TargetOs::Darwin))
+        return steps::check_writable(run,
+                                     {&InstalledLayout::binaries_dir,
+                                      &InstalledLayout::user_temp_dir,
+                                      &InstalledLayout::user_data_dir});
+    return steps::check_writable(run,
+                                 {&InstalledLayout::install_dir, &InstalledLayout::component_dir,
+                                  &InstalledLayout::binaries_dir, &InstalledLayout::user_temp_dir,
+                                  &InstalledLayout::user_data_dir});
+}
+
+// Once the versions and their records are known, before the first download.
+Step check_free_space(steps::DownloadOrder order)
+{
+    return [order](RunContext &run) {
+        return steps::check_free_space(run, kInstalledComponents, order);
+    };
+}
 
 Text application_version_after(QString before)
 {
@@ -125,6 +171,25 @@ Text bracketed_version(QString before, Component component)
 QString success_message(const RunContext &run)
 {
     return kName + " - " + *run.versions.application + " installed successfully.";
+}
+
+// Reads nothing out: a fresh installation needs no earlier one.
+class Discarded : public DiagnosticSink
+{
+public:
+    void line(const QString &) override { }
+};
+
+// What an earlier installation in the same install directory recorded of its files.
+std::map<Component, InstalledFiles> earlier_record(const RunContext &run)
+{
+    Discarded discarded;
+    const std::optional<nlohmann::ordered_json> config
+        = ConfigurationFile(run.configuration, discarded).read();
+    const Outcome<QString> install_dir = configured_install_directory(config);
+    if (!install_dir || install_dir.value() != run.layout.install_dir)
+        return {};
+    return read_all_installed_files(*config);
 }
 
 // Nothing is written below the shared folders before they belong to administrators.
@@ -152,7 +217,11 @@ std::vector<Row> standard_rows(const Step &initialize)
         return run.on(TargetOs::Windows);
     };
     return {
-        {{show_spinner}, initialize, ends_with(kInitializationFailure)},
+        {{show_spinner}, check_folders_writable, unwritable_folder_failure()},
+        {{}, initialize, ends_with(kInitializationFailure)},
+        {{},
+         check_free_space(steps::DownloadOrder::each_before_its_extraction),
+         as_the_step_says()},
         {{}, prepare_folders, ends_with(kFoldersFailure)},
         {{hide_spinner}},
         {{status(application_version_after("Downloading " + kName + " - ")), clear_bar},
@@ -238,7 +307,9 @@ std::vector<Row> darwin_rows(const Step &initialize)
         };
     };
     return {
-        {{show_spinner}, initialize, ends_with(kInitializationFailure)},
+        {{show_spinner}, check_folders_writable, unwritable_folder_failure()},
+        {{}, initialize, ends_with(kInitializationFailure)},
+        {{}, check_free_space(steps::DownloadOrder::all_before_extracting), as_the_step_says()},
         {{}, prepare_folders, ends_with(kFoldersFailure)},
         {{pause(flows::kSpinnerPause), hide_spinner}},
         {{status(application_version_after("Downloading " + kName + " - ")), clear_bar},
@@ -289,11 +360,16 @@ std::vector<Row> darwin_rows(const Step &initialize)
 
 } // namespace
 
-Installer::Installer(VeskReporter *linker_, QObject *parent)
-    : VeskBaseManager(linker_, EngineFlow::install,
+Installer::Installer(std::shared_ptr<const Configuration> configuration, VeskReporter *linker_,
+                     QObject *parent)
+    : VeskBaseManager(std::move(configuration), linker_, EngineFlow::install,
                       {Report::status, Report::statistics, Report::task_progress,
                        Report::total_progress, Report::steps, Report::task_bar, Report::spinner},
                       parent)
+{ }
+
+Installer::Installer(VeskReporter *linker_, QObject *parent)
+    : Installer(published_configuration(), linker_, parent)
 { }
 
 Installer::~Installer()
@@ -304,6 +380,11 @@ Installer::~Installer()
 void Installer::set_app_install_dir(const QString &path)
 {
     app_install_dir_ = path;
+}
+
+QString Installer::install_directory() const
+{
+    return layout().install_dir;
 }
 
 ComponentVersions Installer::latest_versions() const
@@ -329,7 +410,7 @@ bool Installer::initialize()
     report_status(events(), QStringLiteral("Fetching latest versions..."));
     const auto section = get_available_versions();
     if (!section || section->empty()) {
-        diagnostics().line(QStringLiteral("[ERROR]: Latest versions could not be retrieved."));
+        diagnostics().error(QStringLiteral("Latest versions could not be retrieved."));
         return false;
     }
     try {
@@ -339,8 +420,8 @@ bool Installer::initialize()
         latest_binaries_version = latest.binaries;
         return true;
     } catch (const std::exception &error) {
-        diagnostics().line(QStringLiteral("[ERROR]: Error getting the latest version: ")
-                           + QString::fromUtf8(error.what()));
+        diagnostics().error(QStringLiteral("Error getting the latest version: ")
+                            + QString::fromUtf8(error.what()));
     }
     return false;
 }
@@ -356,17 +437,23 @@ RunResult Installer::install_application()
     };
     try {
         run.layout = layout();
+        run.recorded_files = earlier_record(run);
         const Outcome<> installed
             = run_rows(run,
                        run.on(TargetOs::Darwin) ? darwin_rows(initialize_versions)
                                                 : standard_rows(initialize_versions));
-        if (!installed)
+        if (!installed) {
+            // A disk that ran out of space gets back what this run put on it: the next run
+            // fetches and extracts everything again anyway.
+            if (installed.failure().disk_full && !run.control.is_cancelled())
+                steps::remove_extracted_components(run, kInstalledComponents);
             return ended_by(run, installed.failure());
+        }
         return RunResult::success(success_message(run));
     } catch (const std::exception &error) {
         // Every step guards itself; this only catches a fault between steps.
         const QString text = QString::fromUtf8(error.what());
-        diagnostics().line(QStringLiteral("[ERROR]: Error installing: ") + text);
+        diagnostics().error(QStringLiteral("Error installing: ") + text);
         return RunResult::failure(text);
     }
 }
@@ -393,8 +480,7 @@ void Installer::start_install_worker()
                 result.message.clear();
             return result;
         },
-        {"[INFO]: " + kName + " installed successfully.",
-         "[ERROR]: Error installing " + kName + "."});
+        {kName + " installed successfully.", "Error installing " + kName + "."});
 }
 
 void Installer::cancel_install_worker()

@@ -20,10 +20,17 @@ class Installer : public VeskBaseManager
     Q_OBJECT
 
 public:
+    // configuration: what the engine's runs work with.
+    Installer(std::shared_ptr<const Configuration> configuration, VeskReporter *linker,
+              QObject *parent = nullptr);
+    // The configuration published at start-up (VeskBaseManager).
     explicit Installer(VeskReporter *linker, QObject *parent = nullptr);
     ~Installer() override;
 
     void set_app_install_dir(const QString &path);
+    // The folder the installation goes to, in the system's own form: the one set, else the
+    // default.
+    QString install_directory() const;
     // Every path the installation touches, as the string-keyed view of its layout; throws
     // std::runtime_error ("Latest ... version is not set.") before the versions are known.
     DirectoryMap application_directories() const;

@@ -11,17 +11,23 @@
 
 namespace vesk {
 
-VeskBaseManager::VeskBaseManager(VeskReporter *linker_, EngineFlow flow, Reports reports,
+VeskBaseManager::VeskBaseManager(std::shared_ptr<const Configuration> configuration,
+                                 VeskReporter *linker_, EngineFlow flow, Reports reports,
                                  QObject *parent)
     : QObject(parent)
     , linker(linker_)
-    , configuration_(current_configuration())
+    , configuration_(std::move(configuration))
     , platform_(platform::create_host_platform())
     , diagnostics_(std::shared_ptr<DiagnosticSink>(&standard_output(), [](DiagnosticSink *) {}))
     , runner_(flow, reports, control_, linker_, this)
 { }
 
 VeskBaseManager::~VeskBaseManager() = default;
+
+std::shared_ptr<const Configuration> VeskBaseManager::published_configuration()
+{
+    return current_configuration();
+}
 
 void VeskBaseManager::set_platform(std::shared_ptr<platform::Platform> platform)
 {
@@ -38,10 +44,18 @@ void VeskBaseManager::set_diagnostics(std::shared_ptr<DiagnosticSink> diagnostic
     diagnostics_ = std::move(diagnostics);
 }
 
+void VeskBaseManager::set_proxy(const ProxySetting &proxy)
+{
+    auto changed = std::make_shared<Configuration>(*configuration_);
+    changed->server.proxy = proxy;
+    configuration_ = std::move(changed);
+}
+
 RunContext VeskBaseManager::run_context()
 {
-    return {*configuration_, target_os_, *platform_, control_,         events(),
-            *diagnostics_,   archives_,  integrity_, free_space_probe_};
+    run_network_ = std::make_shared<NetworkHealth>(configuration_->server.mirrors);
+    return {*configuration_, target_os_, *platform_, control_,          events(),
+            *diagnostics_,   archives_,  integrity_, free_space_probe_, run_network_};
 }
 
 Extractor VeskBaseManager::extractor()
@@ -55,30 +69,38 @@ bool VeskBaseManager::start_run(std::function<RunResult()> run, EndLines lines)
         run_events_ = &events;
         const RunResult result = run();
         run_events_ = nullptr;
-        const QString &line = result.succeeded() ? lines.succeeded : lines.failed;
-        if (!line.isEmpty())
-            diagnostics_->line(line);
+        const QString &text = result.succeeded() ? lines.succeeded : lines.failed;
+        if (!text.isEmpty())
+            diagnostics_->write(result.succeeded() ? LogLevel::info : LogLevel::error, text);
         return result;
     });
 }
 
-std::optional<nlohmann::ordered_json> VeskBaseManager::read_application_config()
+std::optional<nlohmann::ordered_json> VeskBaseManager::read_application_config(
+    const Configuration &configuration)
 {
-    return ConfigurationFile(*current_configuration(), standard_output()).read();
+    return ConfigurationFile(configuration, standard_output()).read();
 }
 
-bool VeskBaseManager::update_application_config(const QString &new_app_version,
+std::optional<nlohmann::ordered_json> VeskBaseManager::read_application_config()
+{
+    return read_application_config(*published_configuration());
+}
+
+bool VeskBaseManager::update_application_config(const Configuration &configuration,
+                                                const QString &new_app_version,
                                                 const QString &new_model_version,
                                                 const QString &new_binaries_version)
 {
-    return ConfigurationFile(*current_configuration(), standard_output())
+    return ConfigurationFile(configuration, standard_output())
         .update_versions(new_app_version, new_model_version, new_binaries_version);
 }
 
 std::optional<VersionSection> VeskBaseManager::get_available_versions()
 {
     std::optional<Release> release
-        = ReleaseCatalog(*configuration_, *diagnostics_).fetch(target_os_, control_.cancel_token());
+        = ReleaseCatalog(*configuration_, *diagnostics_)
+              .fetch(target_os_, control_.cancel_token(), run_network_.get());
     if (!release)
         return std::nullopt;
     integrity_ = std::move(release->integrity);
@@ -95,37 +117,19 @@ bool VeskBaseManager::download_archive(const QString &archive_type, const QStrin
         archive_urls(configuration_->server.mirrors, *component, version, target_os_),
         download_archive_path, archive_record(integrity_, *component, version, target_os_),
         packet_size};
-    return Downloader(*configuration_, control_, *diagnostics_, archives_)
-        .download(request, events());
+    const Outcome<> downloaded
+        = Downloader(*configuration_, control_, *diagnostics_, archives_, run_network_)
+              .download(request, events());
+    // The documented operation raises what the transfer failed with.
+    if (!downloaded && !downloaded.failure().message.isEmpty())
+        throw std::runtime_error(downloaded.failure().message.toStdString());
+    return static_cast<bool>(downloaded);
 }
 
 bool VeskBaseManager::decompress_zip(const QString &zip_path, const QString &extract_path,
                                      bool delete_archive)
 {
-    return extractor().extract(zip_path, extract_path, delete_archive, events());
-}
-
-bool VeskBaseManager::decompress_zip_zipfile(const QString &zip_path, const QString &extract_path,
-                                             bool delete_archive)
-{
-    return extractor().extract_with_libzip(zip_path, extract_path, delete_archive, events());
-}
-
-bool VeskBaseManager::decompress_zip_ditto(const QString &zip_path, const QString &extract_path,
-                                           bool delete_archive)
-{
-    return extractor().extract_with_ditto(zip_path, extract_path, delete_archive, events());
-}
-
-std::optional<ZipListing> VeskBaseManager::get_zip_contents(const QString &zip_path)
-{
-    return extractor().listing(zip_path);
-}
-
-bool VeskBaseManager::clean_extract_path(const std::optional<ZipListing> &zip_json,
-                                         const QString &extract_path)
-{
-    return extractor().clean(zip_json, extract_path);
+    return static_cast<bool>(extractor().extract(zip_path, extract_path, delete_archive, events()));
 }
 
 } // namespace vesk

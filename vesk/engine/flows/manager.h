@@ -12,11 +12,11 @@
 #include "vesk/config/config.h"
 #include "vesk/engine/archive/archive_store.h"
 #include "vesk/engine/archive/extractor.h"
+#include "vesk/engine/core/run_control.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/versions_file.h"
 #include "vesk/engine/run/reporter.h"
 #include "vesk/engine/run/run_context.h"
-#include "vesk/engine/run/run_control.h"
 #include "vesk/engine/run/runner.h"
 #include "vesk/platform/platform.h"
 #include "vesk/support/diagnostics.h"
@@ -41,9 +41,10 @@ class VeskBaseManager : public QObject
 public:
     using FreeSpaceProbe = Extractor::FreeSpaceProbe;
 
-    // The configuration is the one published at start-up.
-    VeskBaseManager(VeskReporter *linker, EngineFlow flow, Reports reports,
-                    QObject *parent = nullptr);
+    // configuration: what the engine's runs work with (set_configuration, set_proxy replace it
+    // between runs).
+    VeskBaseManager(std::shared_ptr<const Configuration> configuration, VeskReporter *linker,
+                    EngineFlow flow, Reports reports, QObject *parent = nullptr);
     ~VeskBaseManager() override;
 
     // The window's VeskLinker (any reporter in tests); null: nobody is told.
@@ -60,18 +61,26 @@ public:
     const Configuration &configuration() const { return *configuration_; }
     void set_diagnostics(std::shared_ptr<DiagnosticSink> diagnostics);
     DiagnosticSink &diagnostics() const { return *diagnostics_; }
+    // The proxy of the next runs (the error page's field before a retry); only between runs.
+    void set_proxy(const ProxySetting &proxy);
 
     // The thread of the active run; null when no run is active.
     VeskEngineThread *get_current_thread() const { return runner_.current_thread(); }
 
-    // The configuration file of the published configuration, its lines on standard output.
-    static std::optional<nlohmann::ordered_json> read_application_config();
-    static bool update_application_config(const QString &new_app_version,
+    // The configuration file of a configuration, its lines on standard output.
+    static std::optional<nlohmann::ordered_json> read_application_config(
+        const Configuration &configuration);
+    static bool update_application_config(const Configuration &configuration,
+                                          const QString &new_app_version,
                                           const QString &new_model_version,
                                           const QString &new_binaries_version);
+    // The same for the configuration published at start-up, for callers that do not pass one
+    // yet.
+    static std::optional<nlohmann::ordered_json> read_application_config();
 
     // The release's section for the engine's system (release/catalog.h); its integrity records
-    // are kept for the downloads.
+    // are kept for the downloads, and what it learns of the mirrors and the proxy for the rest of
+    // the run.
     std::optional<VersionSection> get_available_versions();
     const release::ReleaseIntegrity &release_integrity() const { return integrity_; }
 
@@ -83,12 +92,6 @@ public:
     // The archive's extraction (archive/extractor.h).
     bool decompress_zip(const QString &zip_path, const QString &extract_path,
                         bool delete_archive = true);
-    bool decompress_zip_zipfile(const QString &zip_path, const QString &extract_path,
-                                bool delete_archive = true);
-    bool decompress_zip_ditto(const QString &zip_path, const QString &extract_path,
-                              bool delete_archive = true);
-    std::optional<ZipListing> get_zip_contents(const QString &zip_path);
-    bool clean_extract_path(const std::optional<ZipListing> &zip_json, const QString &extract_path);
 
     // The progress of the current task and the cancel request, shared with the GUI thread.
     RunControl &run_control() { return control_; }
@@ -99,12 +102,17 @@ public:
     bool is_cancelled() const { return control_.is_cancelled(); }
 
 protected:
+    // The configuration published at start-up, for the engines' callers that do not pass theirs
+    // yet; the engine's one read of it.
+    static std::shared_ptr<const Configuration> published_configuration();
     // What the run reports to; nobody outside a run.
     RunEvents &events() const { return run_events_ ? *run_events_ : no_run_events(); }
-    // The context of a run on this thread, before its layout and versions are known.
+    // The context of a new run on this thread, before its layout and versions are known; the
+    // run starts with no memory of the network.
     RunContext run_context();
 
-    // The diagnostic lines a flow writes when its run has ended (none when empty).
+    // The texts of the lines a flow writes when its run has ended (none when empty): information
+    // when it succeeded, an error when it did not.
     struct EndLines
     {
         QString succeeded;
@@ -132,6 +140,9 @@ private:
     FreeSpaceProbe free_space_probe_;
     RunControl control_;
     RunEvents *run_events_ = nullptr; // the active run's, on its thread
+    // What the run made by run_context() last learns of the network (the catalog's part of it
+    // too); null before the first.
+    std::shared_ptr<NetworkHealth> run_network_;
     // Last: destroyed first, so that a run still going ends before any part of the engine goes.
     VeskEngineRunner runner_;
 };

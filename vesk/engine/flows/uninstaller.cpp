@@ -7,6 +7,7 @@
 #include "vesk/engine/steps/entries.h"
 #include "vesk/engine/steps/folders.h"
 #include "vesk/engine/steps/macos.h"
+#include "vesk/engine/steps/record.h"
 
 #include <stdexcept>
 
@@ -37,15 +38,14 @@ FailureRow unusable_configuration()
     return [](const RunContext &, const Failure &step) {
         return Failure {"Error uninstalling " + kName + ": " + step.message,
                         {},
-                        "[ERROR]: Error uninstalling: " + step.message};
+                        "Error uninstalling: " + step.message};
     };
 }
 // macOS: the privileged part failed; the diagnostic line says why.
 FailureRow elevated_uninstallation_failure()
 {
     return [](const RunContext &, const Failure &step) {
-        return Failure {
-            QStringLiteral("Error during uninstallation."), {}, "[ERROR]: " + step.message};
+        return Failure {QStringLiteral("Error during uninstallation."), {}, step.message};
     };
 }
 
@@ -53,15 +53,15 @@ steps::ElevatedScriptTexts elevated_uninstall_texts()
 {
     return {
         .prompt = kName + " Uninstaller needs administrator privileges to remove the application.",
-        .requesting_line = "[INFO]: Requesting administrator privileges for uninstallation...",
-        .success_line = "[INFO]: Successfully completed all admin uninstallation tasks",
-        .failed_prefix = "[ERROR]: Admin uninstallation failed: ",
+        .requesting_line = "Requesting administrator privileges for uninstallation...",
+        .success_line = "Successfully completed all admin uninstallation tasks",
+        .failed_prefix = "Admin uninstallation failed: ",
         .cancelled_message = "Uninstallation was cancelled. Administrator privileges are required "
                              "to remove the application.",
         .failure_prefix = "Uninstallation failed: ",
-        .error_prefix = "[ERROR]: Error during admin uninstallation: ",
+        .error_prefix = "Error during admin uninstallation: ",
         .invalid_path_message = "Uninstallation failed: Invalid application path.",
-        .nothing_to_do_line = "[INFO]: No admin operations required for uninstall.",
+        .nothing_to_do_line = "No admin operations required for uninstall.",
     };
 }
 
@@ -81,10 +81,60 @@ Outcome<> elevated_uninstall(const RunContext &run)
         elevated_uninstall_texts());
 }
 
+bool on_windows(const RunContext &run)
+{
+    return run.on(TargetOs::Windows);
+}
+
+bool on_darwin(const RunContext &run)
+{
+    return run.on(TargetOs::Darwin);
+}
+
+bool not_on_darwin(const RunContext &run)
+{
+    return !run.on(TargetOs::Darwin);
+}
+
+Outcome<> product_is_installed(RunContext &run)
+{
+    return steps::path_exists(run.layout.executable_path) ? done() : Outcome<>(Failure {});
+}
+
+Outcome<> bundle_is_the_product(RunContext &run)
+{
+    return run.layout.executable_dir.endsWith(kName + ".app") ? done() : Outcome<>(Failure {});
+}
+
+Outcome<> remove_components(RunContext &run)
+{
+    return steps::remove_folder(run, &InstalledLayout::component_dir);
+}
+
+Outcome<> remove_desktop_shortcut(RunContext &run)
+{
+    return run.on(TargetOs::Windows)
+        ? steps::remove_desktop_shortcuts(run)
+        : steps::remove_desktop_entry(run, steps::DesktopEntry::desktop);
+}
+
+Outcome<> remove_start_menu_shortcut(RunContext &run)
+{
+    return run.on(TargetOs::Windows)
+        ? steps::remove_start_menu_shortcuts(run)
+        : steps::remove_desktop_entry(run, steps::DesktopEntry::start_menu);
+}
+
 } // namespace
 
+Uninstaller::Uninstaller(std::shared_ptr<const Configuration> configuration, VeskReporter *linker_,
+                         QObject *parent)
+    : VeskBaseManager(std::move(configuration), linker_, EngineFlow::uninstall, {Report::status},
+                      parent)
+{ }
+
 Uninstaller::Uninstaller(VeskReporter *linker_, QObject *parent)
-    : VeskBaseManager(linker_, EngineFlow::uninstall, {Report::status}, parent)
+    : Uninstaller(published_configuration(), linker_, parent)
 { }
 
 Uninstaller::~Uninstaller()
@@ -117,7 +167,8 @@ Outcome<> Uninstaller::run_elevated_uninstall_script()
     RunContext run = run_context();
     const Outcome<QString> install_dir = configured_install_directory(app_config);
     if (!install_dir) {
-        diagnostics().line(elevated_uninstall_texts().error_prefix + install_dir.failure().message);
+        diagnostics().error(elevated_uninstall_texts().error_prefix
+                            + install_dir.failure().message);
         return install_dir.failure();
     }
     run.layout = installed_layout(configuration(),
@@ -127,40 +178,36 @@ Outcome<> Uninstaller::run_elevated_uninstall_script()
 
 RunResult Uninstaller::uninstall_application()
 {
-    const auto on_windows = [](const RunContext &run) {
-        return run.on(TargetOs::Windows);
-    };
-    const auto on_darwin = [](const RunContext &run) {
-        return run.on(TargetOs::Darwin);
-    };
-    const auto not_on_darwin = [](const RunContext &run) {
-        return !run.on(TargetOs::Darwin);
-    };
-    const std::vector<Row> rows {
+    RunContext run = run_context();
+    try {
+        if (const Outcome<> removed = run_rows(run, uninstall_rows()); !removed)
+            return ended_by(run, removed.failure());
+        return RunResult::success(QString());
+    } catch (const std::exception &error) {
+        // Every step guards itself; this catches what no guard expects, so that the run still
+        // ends with its Finish button.
+        const QString text = QString::fromUtf8(error.what());
+        diagnostics().error("Error uninstalling: " + text);
+        run.status("Error uninstalling " + kName + ": " + text);
+        return RunResult::failure(QString());
+    }
+}
+
+// What is installed; then the bundle through the privileged script (macOS), or the folders,
+// shortcuts or desktop entries and the uninstall entry (Windows).
+std::vector<Row> Uninstaller::uninstall_rows()
+{
+    return {
         {{},
          [this](RunContext &) { return initialize() ? done() : Outcome<>(Failure {}); },
          ends_with(kNoConfiguration)},
         {{},
-         [this](RunContext &run) -> Outcome<> {
-             const Outcome<QString> install_dir = configured_install_directory(app_config);
-             if (!install_dir)
-                 return install_dir.failure();
-             run.layout = installed_layout(configuration(),
-                                           LayoutInputs::from_host(run.os, install_dir.value()));
-             return done();
-         },
+         [this](RunContext &run) { return steps::read_installation(run, app_config); },
          unusable_configuration()},
-        {{},
-         [](RunContext &run) {
-             return steps::path_exists(run.layout.executable_path) ? done() : Outcome<>(Failure {});
-         },
-         ends_with(kNotInstalled)},
+        {{}, product_is_installed, ends_with(kNotInstalled)},
         // macOS: a bundle of another name is not the product's to remove.
         {{},
-         [](RunContext &run) {
-             return run.layout.executable_dir.endsWith(kName + ".app") ? done()
-                                                                       : Outcome<>(Failure {});
-         },
+         bundle_is_the_product,
          ends_with(status_only("Error uninstalling " + kName)),
          0,
          on_darwin},
@@ -175,25 +222,17 @@ RunResult Uninstaller::uninstall_application()
          0,
          not_on_darwin},
         {{status(QStringLiteral("Removing application components"))},
-         [](RunContext &run) { return steps::remove_folder(run, &InstalledLayout::component_dir); },
+         remove_components,
          as_the_step_says(),
          0,
          not_on_darwin},
         {{status(QStringLiteral("Removing desktop shortcut"))},
-         [](RunContext &run) {
-             return run.on(TargetOs::Windows)
-                 ? steps::remove_desktop_shortcuts(run)
-                 : steps::remove_desktop_entry(run, steps::DesktopEntry::desktop);
-         },
+         remove_desktop_shortcut,
          ends_with(kDesktopShortcutFailure),
          0,
          not_on_darwin},
         {{status(QStringLiteral("Removing Start Menu shortcut"))},
-         [](RunContext &run) {
-             return run.on(TargetOs::Windows)
-                 ? steps::remove_start_menu_shortcuts(run)
-                 : steps::remove_desktop_entry(run, steps::DesktopEntry::start_menu);
-         },
+         remove_start_menu_shortcut,
          ends_with(kStartMenuFailure),
          0,
          not_on_darwin},
@@ -204,19 +243,6 @@ RunResult Uninstaller::uninstall_application()
          on_windows},
         {{status(kName + " uninstalled successfully.")}},
     };
-    RunContext run = run_context();
-    try {
-        if (const Outcome<> removed = run_rows(run, rows); !removed)
-            return ended_by(run, removed.failure());
-        return RunResult::success(QString());
-    } catch (const std::exception &error) {
-        // Every step guards itself; this catches what no guard expects, so that the run still
-        // ends with its Finish button.
-        const QString text = QString::fromUtf8(error.what());
-        diagnostics().line("[ERROR]: Error uninstalling: " + text);
-        run.status("Error uninstalling " + kName + ": " + text);
-        return RunResult::failure(QString());
-    }
 }
 
 void Uninstaller::start_uninstall_worker()

@@ -12,12 +12,14 @@
 
 #include "vesk/engine/flows/manager.h"
 #include "vesk/engine/layout/layout.h"
+#include "vesk/engine/run/sequence.h"
 
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace vesk {
 
@@ -26,6 +28,10 @@ class Uninstaller : public VeskBaseManager
     Q_OBJECT
 
 public:
+    // configuration: what the engine's runs work with.
+    Uninstaller(std::shared_ptr<const Configuration> configuration, VeskReporter *linker,
+                QObject *parent = nullptr);
+    // The configuration published at start-up (VeskBaseManager).
     explicit Uninstaller(VeskReporter *linker, QObject *parent = nullptr);
     ~Uninstaller() override;
 
@@ -56,6 +62,8 @@ private:
     // The layout below the configuration's install directory; throws std::runtime_error when
     // the configuration names none.
     InstalledLayout layout() const;
+    // The uninstallation's table (uninstaller.cpp).
+    std::vector<sequence::Row> uninstall_rows();
 };
 
 } // namespace vesk

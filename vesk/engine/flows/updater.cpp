@@ -7,6 +7,7 @@
 #include "vesk/engine/run/sequence.h"
 #include "vesk/engine/steps/components.h"
 #include "vesk/engine/steps/delta.h"
+#include "vesk/engine/steps/disk.h"
 #include "vesk/engine/steps/entries.h"
 #include "vesk/engine/steps/folders.h"
 #include "vesk/engine/steps/macos.h"
@@ -38,15 +39,15 @@ const Failure kFoldersFailure {QStringLiteral("Error creating application folder
                                    + kPermissionsAdvice};
 const Failure kRegistryFailure {{},
                                 QStringLiteral("Unable to update Registry") + kPermissionsAdvice,
-                                QStringLiteral("[ERROR]: Error updating registry entries.")};
+                                QStringLiteral("Error updating registry entries.")};
 const Failure kDesktopShortcutFailure {{},
                                        QStringLiteral("Unable to create shortcuts")
                                            + kPermissionsAdvice,
-                                       QStringLiteral("[ERROR]: Error creating desktop shortcut.")};
-const Failure kStartMenuShortcutFailure {
-    {},
-    QStringLiteral("Unable to create shortcuts") + kPermissionsAdvice,
-    QStringLiteral("[ERROR]: Error creating Start Menu shortcut.")};
+                                       QStringLiteral("Error creating desktop shortcut.")};
+const Failure kStartMenuShortcutFailure {{},
+                                         QStringLiteral("Unable to create shortcuts")
+                                             + kPermissionsAdvice,
+                                         QStringLiteral("Error creating Start Menu shortcut.")};
 // macOS names the models differently in this one line.
 const Failure kDarwinModelsDownloadFailure {QStringLiteral("Error downloading AI Models."),
                                             QStringLiteral("Unable to download AI Models")
@@ -57,7 +58,15 @@ FailureRow unusable_configuration()
     return [](const RunContext &, const Failure &step) {
         return Failure {{},
                         "Unable to update " + kName + ": " + step.message,
-                        "[ERROR]: Error updating: " + step.message};
+                        "Error updating: " + step.message};
+    };
+}
+// A folder the update writes to cannot be written; the step says which and why.
+FailureRow unwritable_folder_failure()
+{
+    return [](const RunContext &, const Failure &step) {
+        return Failure {QStringLiteral("Error writing to the installation folders."),
+                        "Unable to update " + kName + ": " + step.message + kPermissionsAdvice};
     };
 }
 FailureRow elevated_update_failure()
@@ -124,16 +133,17 @@ Text updating(Component component)
 }
 
 // Every replacement keeps the previous files until the new ones are complete (see
-// steps::ExtractRule); what is replaced follows the installation's own rules: an install
-// directory of the publisher's own name as a whole, the models folder as a whole, otherwise
-// the archive's own top-level entries.
+// steps::ExtractRule); what is replaced follows the installation's own rules: the application's
+// folder as a whole and, elsewhere in the install directory (by default the publisher's folder),
+// only what the archive and the previous record name; the models folder as a whole; otherwise the
+// archive's own top-level entries.
 steps::ExtractRule extraction_rule(Component component)
 {
     switch (component) {
     case Component::application:
         return {.destination = &InstalledLayout::install_dir,
-                .replaced = &InstalledLayout::install_dir,
-                .only_if_named_publisher = true,
+                .replaced = &InstalledLayout::executable_dir,
+                .shared_destination = true,
                 .create_destination = true,
                 .keep_previous_until_done = true};
     case Component::models:
@@ -146,17 +156,28 @@ steps::ExtractRule extraction_rule(Component component)
     return {.destination = &InstalledLayout::binaries_dir, .keep_previous_until_done = true};
 }
 
+// Each component and where the update puts it, in the update's order.
+const std::vector<steps::PlannedComponent> &updated_components()
+{
+    static const std::vector<steps::PlannedComponent> components {
+        {Component::application, &InstalledLayout::install_dir},
+        {Component::models, &InstalledLayout::component_dir},
+        {Component::binaries, &InstalledLayout::binaries_dir},
+    };
+    return components;
+}
+
 steps::ElevatedScriptTexts elevated_update_texts()
 {
     return {
         .prompt = kName + " Updater needs administrator privileges to update the application.",
-        .requesting_line = "[INFO]: Requesting administrator privileges for update...",
-        .success_line = "[INFO]: Successfully completed all admin update tasks",
-        .failed_prefix = "[ERROR]: Admin update failed: ",
+        .requesting_line = "Requesting administrator privileges for update...",
+        .success_line = "Successfully completed all admin update tasks",
+        .failed_prefix = "Admin update failed: ",
         .cancelled_message = "Update was cancelled. Administrator privileges are required to "
                              "update the application.",
         .failure_prefix = "Update failed: ",
-        .error_prefix = "[ERROR]: Error during admin update: ",
+        .error_prefix = "Error during admin update: ",
     };
 }
 
@@ -232,23 +253,110 @@ Outcome<QString> configuration_text(const nlohmann::ordered_json &config, const 
     return QString::fromStdString(found->get<std::string>());
 }
 
-// A step whose failure only warns: the update is complete without it.
+// A step whose failure only warns (the warning line's text): the update is complete without it.
 Step warning_only(Outcome<> (*step)(const RunContext &), QString warning)
 {
     return [step, warning](RunContext &run) {
         if (!step(run))
-            run.diagnostic(warning);
+            run.warning(warning);
         return done();
     };
 }
 
+void append(std::vector<Row> &rows, std::vector<Row> more)
+{
+    rows.insert(rows.end(), std::make_move_iterator(more.begin()),
+                std::make_move_iterator(more.end()));
+}
+
+Outcome<> product_is_installed(RunContext &run)
+{
+    const QString marker
+        = run.on(TargetOs::Darwin) ? run.layout.executable_dir : run.layout.executable_path;
+    return steps::path_exists(marker) ? done() : Outcome<>(Failure {});
+}
+
+Outcome<> check_updated_folders(RunContext &run)
+{
+    if (run.on(TargetOs::Darwin))
+        return steps::check_writable(run,
+                                     {&InstalledLayout::binaries_dir,
+                                      &InstalledLayout::user_temp_dir,
+                                      &InstalledLayout::user_data_dir});
+    return steps::check_writable(run,
+                                 {&InstalledLayout::install_dir, &InstalledLayout::component_dir,
+                                  &InstalledLayout::binaries_dir, &InstalledLayout::user_temp_dir,
+                                  &InstalledLayout::user_data_dir});
+}
+
+Outcome<> create_updated_folders(RunContext &run)
+{
+    if (!run.on(TargetOs::Darwin))
+        steps::create_folders(run,
+                              {&InstalledLayout::install_dir, &InstalledLayout::component_dir});
+    steps::create_folders(run,
+                          {&InstalledLayout::user_data_dir, &InstalledLayout::binaries_dir,
+                           &InstalledLayout::user_temp_dir});
+    return done();
+}
+
+Outcome<> stop_product(RunContext &run)
+{
+    steps::stop_product(run);
+    steps::remove_previous_copies(run);
+    return done();
+}
+
+Outcome<> write_uninstall_entry(RunContext &run)
+{
+    return steps::write_uninstall_entry(run, steps::InstallDate::keep);
+}
+
+Outcome<> write_desktop_entry(RunContext &run)
+{
+    return steps::write_desktop_entry(run, steps::DesktopEntry::desktop);
+}
+
+Outcome<> write_start_menu_entry(RunContext &run)
+{
+    return steps::write_desktop_entry(run, steps::DesktopEntry::start_menu);
+}
+
+Outcome<> remove_archives(RunContext &run)
+{
+    steps::remove_archives(run);
+    return done();
+}
+
+Outcome<> remove_darwin_installer_copy(RunContext &run)
+{
+    run.info("Binaries are outdated, updating to version " + *run.versions.binaries + ".");
+    steps::remove_installer_copy(run);
+    return done();
+}
+
+Outcome<> extract_darwin_binaries(RunContext &run)
+{
+    if (!steps::extract_component(run, Component::binaries,
+                                  {.destination = &InstalledLayout::binaries_dir}))
+        return Failure {};
+    steps::make_installer_copy_runnable(run);
+    run.events.hide_spinner();
+    return done();
+}
+
 } // namespace
 
-Updater::Updater(VeskReporter *linker_, QObject *parent)
-    : VeskBaseManager(linker_, EngineFlow::update,
+Updater::Updater(std::shared_ptr<const Configuration> configuration, VeskReporter *linker_,
+                 QObject *parent)
+    : VeskBaseManager(std::move(configuration), linker_, EngineFlow::update,
                       {Report::status, Report::statistics, Report::task_progress, Report::task_bar,
                        Report::spinner},
                       parent)
+{ }
+
+Updater::Updater(VeskReporter *linker_, QObject *parent)
+    : Updater(published_configuration(), linker_, parent)
 { }
 
 Updater::~Updater()
@@ -280,13 +388,13 @@ bool Updater::initialize()
     report_status(events(), QStringLiteral("Reading application configuration..."));
     app_config = ConfigurationFile(configuration(), diagnostics()).read();
     if (!app_config) {
-        diagnostics().line(QStringLiteral("[ERROR]: Application configuration could not be read."));
+        diagnostics().error(QStringLiteral("Application configuration could not be read."));
         return false;
     }
     report_status(events(), QStringLiteral("Fetching latest versions..."));
     const auto section = get_available_versions();
     if (!section || section->empty()) {
-        diagnostics().line(QStringLiteral("[ERROR]: Latest versions could not be retrieved."));
+        diagnostics().error(QStringLiteral("Latest versions could not be retrieved."));
         return false;
     }
     QString error;
@@ -311,7 +419,7 @@ bool Updater::initialize()
     } catch (const std::exception &thrown) {
         error = QString::fromUtf8(thrown.what());
     }
-    diagnostics().line(QStringLiteral("[ERROR]: Error getting the latest version: ") + error);
+    diagnostics().error(QStringLiteral("Error getting the latest version: ") + error);
     return false;
 }
 
@@ -366,29 +474,43 @@ RunResult Updater::update_application()
         // Every step guards itself; this catches what no guard expects, so that the run still
         // ends on the error page.
         const QString text = QString::fromUtf8(error.what());
-        diagnostics().line("[ERROR]: Error updating: " + text);
+        diagnostics().error("Error updating: " + text);
         return RunResult::failure("Unable to update " + kName + ": " + text);
     }
 }
 
+// The update: what is installed and published, the product stopped; then the plan (which
+// components differ) and each planned component replaced, the bundle's way on macOS.
 RunResult Updater::update(RunContext &run)
 {
-    const bool darwin = run.on(TargetOs::Darwin);
-    const auto on_windows = [](const RunContext &context) {
-        return context.on(TargetOs::Windows);
-    };
-    const auto on_linux = [](const RunContext &context) {
-        return context.on(TargetOs::Linux);
-    };
-    const auto when = [this](bool Plan::*component) {
-        return [this, component](const RunContext &) {
-            return plan_.*component;
-        };
-    };
+    if (const Outcome<> prepared = run_rows(run, preparation_rows()); !prepared)
+        return ended_by(run, prepared.failure());
 
-    // What is installed and what is published; the product stopped (not on macOS, where the
-    // privileged script replaces the bundle).
-    const std::vector<Row> preparation {
+    plan_ = {application_needs_update(), models_need_update(), binaries_need_update()};
+    if (!plan_.application && !plan_.models && !plan_.binaries) {
+        // Said on the page, and on standard output for the logs of unattended runs.
+        run.status(kName + " is already up-to-date.");
+        run.info(kName + " is already up-to-date.");
+        return RunResult::nothing_to_do(kName + " is already up-to-date!");
+    }
+
+    const bool darwin = run.on(TargetOs::Darwin);
+    if (const Outcome<> updated = run_rows(run, darwin ? darwin_rows() : standard_rows()); !updated)
+        return ended_by(run, updated.failure());
+    // The update itself is complete; the user learns why files of the previous version are
+    // still on disk and that they are not forgotten.
+    if (!darwin && !steps::previous_copies(run).empty())
+        return RunResult::success(kName
+                                  + " Updated Successfully! Some files of the previous version "
+                                    "were still in use; the next update removes them.");
+    return RunResult::success(kName + " Updated Successfully!");
+}
+
+// What is installed and what is published; the folders checked before anything is fetched;
+// the product stopped (not on macOS, where the privileged script replaces the bundle).
+std::vector<Row> Updater::preparation_rows()
+{
+    return {
         {{show_spinner},
          [this](RunContext &context) -> Outcome<> {
              if (!initialize())
@@ -398,39 +520,17 @@ RunResult Updater::update(RunContext &run)
          },
          ends_with(kInitializationFailure)},
         {{},
-         [this](RunContext &context) -> Outcome<> {
-             const Outcome<QString> install_dir = configured_install_directory(app_config);
-             if (!install_dir)
-                 return install_dir.failure();
-             context.layout = installed_layout(
-                 configuration(), LayoutInputs::from_host(context.os, install_dir.value()));
-             return done();
-         },
+         [this](RunContext &context) { return steps::read_installation(context, app_config); },
          unusable_configuration()},
-        {{},
-         [](RunContext &context) -> Outcome<> {
-             const QString marker = context.on(TargetOs::Darwin) ? context.layout.executable_dir
-                                                                 : context.layout.executable_path;
-             return steps::path_exists(marker) ? done() : Outcome<>(Failure {});
-         },
-         ends_with(kNotInstalled)},
+        {{}, product_is_installed, ends_with(kNotInstalled)},
+        // Before the product is stopped and anything is fetched: the folders can be written and
+        // their disks have room for what the update needs.
+        {{}, check_updated_folders, unwritable_folder_failure()},
+        {{}, [this](RunContext &context) { return check_free_space(context); }, as_the_step_says()},
         {{}, steps::protect_shared_folders, ends_with(kFoldersFailure)},
-        {{},
-         [](RunContext &context) {
-             if (!context.on(TargetOs::Darwin))
-                 steps::create_folders(
-                     context, {&InstalledLayout::install_dir, &InstalledLayout::component_dir});
-             steps::create_folders(context,
-                                   {&InstalledLayout::user_data_dir, &InstalledLayout::binaries_dir,
-                                    &InstalledLayout::user_temp_dir});
-             return done();
-         }},
+        {{}, create_updated_folders},
         {{status("Preparing Update for " + kName)},
-         [](RunContext &context) {
-             steps::stop_product(context);
-             steps::remove_previous_copies(context);
-             return done();
-         },
+         stop_product,
          {},
          0,
          [](const RunContext &context) {
@@ -445,182 +545,151 @@ RunResult Updater::update(RunContext &run)
          }},
         {{hide_spinner}},
     };
-    if (const Outcome<> prepared = run_rows(run, preparation); !prepared)
-        return ended_by(run, prepared.failure());
+}
 
-    plan_ = {application_needs_update(), models_need_update(), binaries_need_update()};
-    if (!plan_.application && !plan_.models && !plan_.binaries) {
-        // Said on the page, and on standard output for the logs of unattended runs.
-        run.status(kName + " is already up-to-date.");
-        run.diagnostic("[INFO]: " + kName + " is already up-to-date.");
-        return RunResult::nothing_to_do(kName + " is already up-to-date!");
+// The disks have room for the components that differ, each downloaded before its extraction
+// (all before any extraction on macOS).
+Outcome<> Updater::check_free_space(const RunContext &run) const
+{
+    std::vector<steps::PlannedComponent> updated;
+    for (const steps::PlannedComponent &planned : updated_components()) {
+        if (needs_update(planned.component))
+            updated.push_back(planned);
     }
+    return steps::check_free_space(run, updated,
+                                   run.on(TargetOs::Darwin)
+                                       ? steps::DownloadOrder::all_before_extracting
+                                       : steps::DownloadOrder::each_before_its_extraction);
+}
 
-    // Windows and Linux: each component downloaded and replaced in turn, the entries rewritten
-    // after a new application.
-    const std::vector<Row> standard {
-        {{clear_bar, status(downloading(Component::application))},
-         fetch_step(Component::application),
-         ends_with(download_failure(Component::application)),
+// A planned component: downloaded (or updated by its changed members), then replaced.
+std::vector<Row> Updater::component_rows(Component component)
+{
+    return {
+        {{clear_bar, status(downloading(component))},
+         fetch_step(component),
+         ends_with(download_failure(component)),
          1,
-         when(&Plan::application)},
-        {{clear_bar, status(updating(Component::application))},
-         replace_step(Component::application),
-         ends_with(extraction_failure(Component::application)),
+         when_planned(component)},
+        {{clear_bar, status(updating(component))},
+         replace_step(component),
+         ends_with(extraction_failure(component)),
          1,
-         when(&Plan::application)},
-        {{},
-         [](RunContext &context) {
-             return steps::write_uninstall_entry(context, steps::InstallDate::keep);
-         },
-         ends_with(kRegistryFailure),
-         0,
-         [this, on_windows](const RunContext &context) {
-             return plan_.application && on_windows(context);
-         }},
-        {{},
-         steps::create_desktop_shortcut,
-         ends_with(kDesktopShortcutFailure),
-         0,
-         [this, on_windows](const RunContext &context) {
-             return plan_.application && on_windows(context);
-         }},
+         when_planned(component)},
+    };
+}
+
+// After a new application: the uninstall entry and shortcuts (Windows), the desktop entries
+// (Linux).
+std::vector<Row> Updater::entry_rows()
+{
+    const auto after_application_on = [this](TargetOs os) -> Condition {
+        return [this, os](const RunContext &context) {
+            return plan_.application && context.on(os);
+        };
+    };
+    const Condition on_windows = after_application_on(TargetOs::Windows);
+    const Condition on_linux = after_application_on(TargetOs::Linux);
+    return {
+        {{}, write_uninstall_entry, ends_with(kRegistryFailure), 0, on_windows},
+        {{}, steps::create_desktop_shortcut, ends_with(kDesktopShortcutFailure), 0, on_windows},
         {{},
          steps::create_start_menu_shortcut,
          ends_with(kStartMenuShortcutFailure),
          0,
-         [this, on_windows](const RunContext &context) {
-             return plan_.application && on_windows(context);
-         }},
-        {{},
-         [](RunContext &context) {
-             return steps::write_desktop_entry(context, steps::DesktopEntry::desktop);
-         },
-         ends_with(kDesktopShortcutFailure),
-         0,
-         [this, on_linux](const RunContext &context) {
-             return plan_.application && on_linux(context);
-         }},
-        {{},
-         [](RunContext &context) {
-             return steps::write_desktop_entry(context, steps::DesktopEntry::start_menu);
-         },
-         ends_with(kStartMenuShortcutFailure),
-         0,
-         [this, on_linux](const RunContext &context) {
-             return plan_.application && on_linux(context);
-         }},
-        {{clear_bar, status(downloading(Component::models))},
-         fetch_step(Component::models),
-         ends_with(download_failure(Component::models)),
-         1,
-         when(&Plan::models)},
-        {{clear_bar, status(updating(Component::models))},
-         replace_step(Component::models),
-         ends_with(extraction_failure(Component::models)),
-         1,
-         when(&Plan::models)},
-        {{clear_bar, status(downloading(Component::binaries))},
-         fetch_step(Component::binaries),
-         ends_with(download_failure(Component::binaries)),
-         1,
-         when(&Plan::binaries)},
-        {{clear_bar, status(updating(Component::binaries))},
-         replace_step(Component::binaries),
-         ends_with(extraction_failure(Component::binaries)),
-         1,
-         when(&Plan::binaries)},
-        {{show_spinner, status(QStringLiteral("Setting user permissions"))},
-         warning_only(steps::grant_permissions,
-                      QStringLiteral("[WARNING]: Could not set user permissions on installation "
-                                     "directory."))},
-        {{},
-         warning_only(steps::record_versions,
-                      QStringLiteral("[WARNING]: Error updating application configuration."))},
-        {{},
-         [](RunContext &context) {
-             steps::remove_archives(context);
-             return done();
-         }},
-        {{hide_spinner, status(kName + " Updated Successfully.")}},
+         on_windows},
+        {{}, write_desktop_entry, ends_with(kDesktopShortcutFailure), 0, on_linux},
+        {{}, write_start_menu_entry, ends_with(kStartMenuShortcutFailure), 0, on_linux},
     };
+}
 
-    // macOS: the bundle and the models through one privileged script; the binaries folder is the
-    // user's own.
-    const std::vector<Row> darwin_rows {
+// Windows and Linux: each component downloaded and replaced in turn, the entries rewritten
+// after a new application; then permissions, versions and the archives.
+std::vector<Row> Updater::standard_rows()
+{
+    std::vector<Row> rows = component_rows(Component::application);
+    append(rows, entry_rows());
+    append(rows, component_rows(Component::models));
+    append(rows, component_rows(Component::binaries));
+    append(rows,
+           {
+               {{show_spinner, status(QStringLiteral("Setting user permissions"))},
+                warning_only(steps::grant_permissions,
+                             QStringLiteral("Could not set user permissions on installation "
+                                            "directory."))},
+               {{},
+                warning_only(steps::record_versions,
+                             QStringLiteral("Error updating application configuration."))},
+               {{}, remove_archives},
+               {{hide_spinner, status(kName + " Updated Successfully.")}},
+           });
+    return rows;
+}
+
+// macOS: the bundle and the models through one privileged script; the binaries folder is the
+// user's own.
+std::vector<Row> Updater::darwin_rows()
+{
+    return {
         {{clear_bar, status(downloading(Component::application))},
          steps::download_step(Component::application),
          ends_with(download_failure(Component::application)),
          1,
-         when(&Plan::application)},
+         when_planned(Component::application)},
         {{clear_bar, status(darwin_models_download())},
          steps::download_step(Component::models),
          ends_with(kDarwinModelsDownloadFailure),
          1,
-         when(&Plan::models)},
+         when_planned(Component::models)},
         {{clear_bar, status(updating(Component::application)), show_spinner},
-         [this](RunContext &context) {
-             const Outcome<> updated = steps::run_elevated_script(
-                 context,
-                 [this, &context] {
-                     return elevated_update_commands(context, plan_.application, plan_.models);
-                 },
-                 elevated_update_texts());
-             context.events.hide_spinner();
-             return updated;
-         },
+         [this](RunContext &context) { return run_darwin_script(context); },
          elevated_update_failure(),
          0,
          [this](const RunContext &) {
              return plan_.application || plan_.models;
          }},
-        {{},
-         [](RunContext &context) {
-             context.diagnostic("[INFO]: Binaries are outdated, updating to version "
-                                + *context.versions.binaries + ".");
-             steps::remove_installer_copy(context);
-             return done();
-         },
-         {},
-         0,
-         when(&Plan::binaries)},
+        {{}, remove_darwin_installer_copy, {}, 0, when_planned(Component::binaries)},
         {{clear_bar, status(downloading(Component::binaries))},
          steps::download_step(Component::binaries),
          ends_with(download_failure(Component::binaries)),
          1,
-         when(&Plan::binaries)},
+         when_planned(Component::binaries)},
         {{show_spinner, clear_bar, status(updating(Component::binaries))},
-         [](RunContext &context) -> Outcome<> {
-             if (!steps::extract_component(context, Component::binaries,
-                                           {.destination = &InstalledLayout::binaries_dir}))
-                 return Failure {};
-             steps::make_installer_copy_runnable(context);
-             context.events.hide_spinner();
-             return done();
-         },
+         extract_darwin_binaries,
          ends_with(extraction_failure(Component::binaries)),
          1,
-         when(&Plan::binaries)},
+         when_planned(Component::binaries)},
         {{},
          warning_only(steps::record_versions,
-                      QStringLiteral("[WARNING]: Error updating application configuration."))},
-        {{status(QStringLiteral("Cleaning up temporary files..."))},
-         [](RunContext &context) {
-             steps::remove_archives(context);
-             return done();
-         }},
+                      QStringLiteral("Error updating application configuration."))},
+        {{status(QStringLiteral("Cleaning up temporary files..."))}, remove_archives},
         {{status(kName + " Updated Successfully.")}},
     };
+}
 
-    if (const Outcome<> updated = run_rows(run, darwin ? darwin_rows : standard); !updated)
-        return ended_by(run, updated.failure());
-    // The update itself is complete; the user learns why files of the previous version are
-    // still on disk and that they are not forgotten.
-    if (!darwin && !steps::previous_copies(run).empty())
-        return RunResult::success(kName
-                                  + " Updated Successfully! Some files of the previous version "
-                                    "were still in use; the next update removes them.");
-    return RunResult::success(kName + " Updated Successfully!");
+Outcome<> Updater::run_darwin_script(RunContext &run) const
+{
+    const Outcome<> updated = steps::run_elevated_script(
+        run,
+        [this, &run] { return elevated_update_commands(run, plan_.application, plan_.models); },
+        elevated_update_texts());
+    run.events.hide_spinner();
+    return updated;
+}
+
+Condition Updater::when_planned(Component component) const
+{
+    return [this, component](const RunContext &) {
+        switch (component) {
+        case Component::application:
+            return plan_.application;
+        case Component::models:
+            return plan_.models;
+        case Component::binaries:
+            break;
+        }
+        return plan_.binaries;
+    };
 }
 
 void Updater::launch_application()
@@ -632,9 +701,8 @@ void Updater::launch_application()
 
 void Updater::start_update_worker()
 {
-    start_run(
-        [this] { return update_application(); },
-        {"[INFO]: " + kName + " updated successfully.", "[ERROR]: Error updating " + kName + "."});
+    start_run([this] { return update_application(); },
+              {kName + " updated successfully.", "Error updating " + kName + "."});
 }
 
 } // namespace vesk

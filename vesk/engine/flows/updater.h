@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace vesk {
 
@@ -27,6 +28,10 @@ class Updater : public VeskBaseManager
     Q_OBJECT
 
 public:
+    // configuration: what the engine's runs work with.
+    Updater(std::shared_ptr<const Configuration> configuration, VeskReporter *linker,
+            QObject *parent = nullptr);
+    // The configuration published at start-up (VeskBaseManager).
     explicit Updater(VeskReporter *linker, QObject *parent = nullptr);
     ~Updater() override;
 
@@ -74,6 +79,16 @@ private:
     // the configuration names none.
     InstalledLayout layout() const;
     RunResult update(RunContext &run);
+    // The update's tables (updater.cpp): preparation, then the standard or the macOS sequence.
+    std::vector<sequence::Row> preparation_rows();
+    std::vector<sequence::Row> standard_rows();
+    std::vector<sequence::Row> darwin_rows();
+    std::vector<sequence::Row> component_rows(Component component);
+    std::vector<sequence::Row> entry_rows();
+    Outcome<> check_free_space(const RunContext &run) const;
+    Outcome<> run_darwin_script(RunContext &run) const;
+    // Whether the plan replaces the component.
+    sequence::Condition when_planned(Component component) const;
     sequence::Step fetch_step(Component component);
     sequence::Step replace_step(Component component);
 

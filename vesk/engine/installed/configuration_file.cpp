@@ -57,7 +57,7 @@ std::optional<nlohmann::ordered_json> ConfigurationFile::read() const
             }
         }
     }
-    diagnostics_.line(QStringLiteral("[ERROR]: Error reading versions from file: ") + error);
+    diagnostics_.error(QStringLiteral("Error reading versions from file: ") + error);
     return std::nullopt;
 }
 
@@ -81,10 +81,10 @@ bool ConfigurationFile::update_versions(const QString &application, const QStrin
         error = write_compact(path_, *config);
     }
     if (error) {
-        diagnostics_.line(QStringLiteral("[ERROR]: Error updating application config: ") + *error);
+        diagnostics_.error(QStringLiteral("Error updating application config: ") + *error);
         return false;
     }
-    diagnostics_.line(QStringLiteral("[INFO]: Application configuration updated successfully."));
+    diagnostics_.info(QStringLiteral("Application configuration updated successfully."));
     return true;
 }
 
@@ -100,9 +100,8 @@ bool ConfigurationFile::write_installation(const ComponentVersions &versions,
     for (const auto &[component, record] : files)
         set_installed_files(config, component, record);
     if (const std::optional<QString> error = write_compact(path_, config)) {
-        diagnostics_.line(
-            QStringLiteral("[ERROR]: Error exporting application configuration to file: ")
-            + *error);
+        diagnostics_.error(QStringLiteral("Error exporting application configuration to file: ")
+                           + *error);
         return false;
     }
     return true;

@@ -8,9 +8,9 @@
 // written in the compact one-line form and replaced whole, never edited in place.
 
 #include "vesk/config/config.h"
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/installed/installed_files.h"
 #include "vesk/engine/release/components.h"
-#include "vesk/engine/run/outcome.h"
 #include "vesk/support/diagnostics.h"
 
 #include <QString>
@@ -29,8 +29,8 @@ public:
 
     const QString &path() const { return path_; }
 
-    // The file's object; nullopt after "[ERROR]: Error reading versions from file: ..." when it
-    // is missing, unreadable or not one JSON object.
+    // The file's object; nullopt after the error line "Error reading versions from file: ..." when
+    // it is missing, unreadable or not one JSON object.
     std::optional<nlohmann::ordered_json> read() const;
     // Sets each version that is not empty and the installed-file record of each component in
     // `files`, in one replacement of the file; every other member stays as read. False after its

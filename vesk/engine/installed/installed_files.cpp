@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/installed/installed_files.h"
 
+#include "vesk/engine/archive/member_path.h"
 #include "vesk/engine/release/release_signature.h"
 #include "vesk/support/host_path.h"
 
@@ -65,6 +66,17 @@ std::optional<InstalledFiles> read_installed_files(const nlohmann::ordered_json 
     return result;
 }
 
+std::map<Component, InstalledFiles> read_all_installed_files(const nlohmann::ordered_json &config)
+{
+    std::map<Component, InstalledFiles> records;
+    for (const Component component :
+         {Component::application, Component::models, Component::binaries}) {
+        if (std::optional<InstalledFiles> files = read_installed_files(config, component))
+            records[component] = std::move(*files);
+    }
+    return records;
+}
+
 void set_installed_files(nlohmann::ordered_json &config, Component component,
                          const InstalledFiles &files)
 {
@@ -99,35 +111,51 @@ bool still_as_recorded(const fs::path &path, const InstalledFile &recorded)
 }
 
 InstalledFiles record_installed_files(const fs::path &destination,
-                                      const std::vector<std::string> &top_level_entries,
+                                      const std::vector<std::string> &files,
                                       const KnownDigests &known)
 {
-    InstalledFiles files;
-    auto add = [&](const fs::path &path) {
+    InstalledFiles record;
+    for (const std::string &name : files) {
+        const fs::path path = destination / host_path_from_utf8(name);
         std::optional<InstalledFile> stamp = file_stamp(path);
         if (!stamp)
-            return;
-        const std::u8string relative = path.lexically_relative(destination).generic_u8string();
-        const std::string name(relative.begin(), relative.end());
+            continue;
         const auto digest = known.find(name);
         stamp->sha256 = digest != known.end() ? digest->second : sha256_of(path);
-        files[name] = std::move(*stamp);
-    };
-    for (const std::string &entry : top_level_entries) {
-        const fs::path top = destination / host_path_from_utf8(entry);
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(top, error);
-        if (fs::is_regular_file(status)) {
-            add(top);
-        } else if (fs::is_directory(status)) {
-            for (fs::recursive_directory_iterator it(top, error), end; !error && it != end;
-                 it.increment(error))
-                add(it->path());
-            if (error)
-                throw std::runtime_error("cannot list " + utf8_path(top) + ": " + error.message());
-        }
+        record[name] = std::move(*stamp);
     }
-    return files;
+    return record;
+}
+
+std::optional<fs::path> recorded_path(const fs::path &destination, const std::string &name)
+{
+    const ConfinedPath confined = confined_path(name);
+    std::string plain;
+    for (const std::string &component : confined.components)
+        plain += (plain.empty() ? "" : "/") + component;
+    if (confined.refused() || plain.empty() || plain != name)
+        return std::nullopt;
+    fs::path path = destination;
+    for (std::size_t i = 0; i < confined.components.size(); ++i) {
+        path /= host_path_from_utf8(confined.components[i]);
+        std::error_code error;
+        if (i + 1 < confined.components.size()
+            && (!fs::is_directory(fs::symlink_status(path, error)) || error))
+            return std::nullopt;
+    }
+    return path;
+}
+
+std::vector<std::string> recorded_files_in_place(const fs::path &destination,
+                                                 const InstalledFiles &record)
+{
+    std::vector<std::string> in_place;
+    for (const auto &[name, recorded] : record) {
+        const std::optional<fs::path> path = recorded_path(destination, name);
+        if (path && still_as_recorded(*path, recorded))
+            in_place.push_back(name);
+    }
+    return in_place;
 }
 
 } // namespace vesk

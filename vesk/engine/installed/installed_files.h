@@ -53,6 +53,8 @@ std::string installed_files_key(Component component);
 // (then nothing is trusted).
 std::optional<InstalledFiles> read_installed_files(const nlohmann::ordered_json &config,
                                                    Component component);
+// The record of every component that a configuration holds well formed.
+std::map<Component, InstalledFiles> read_all_installed_files(const nlohmann::ordered_json &config);
 // Sets the component's record, replacing what was there.
 void set_installed_files(nlohmann::ordered_json &config, Component component,
                          const InstalledFiles &files);
@@ -63,11 +65,24 @@ std::optional<InstalledFile> file_stamp(const std::filesystem::path &path);
 // Whether the file at path is still as recorded (size and modification time).
 bool still_as_recorded(const std::filesystem::path &path, const InstalledFile &recorded);
 
-// The record of every regular file below destination/<entry> for each top-level entry: its
-// stamp, and its digest from `known` or else read from the file. Throws std::runtime_error when a
-// file cannot be read.
+// The record of the files an archive put below destination (its file members' paths, as the
+// extraction names them; never what else lies in the folders they share): each one's stamp, and
+// its digest from `known` or else read from the file. A path that holds no regular file is left
+// out. Throws std::runtime_error when a file cannot be read.
 InstalledFiles record_installed_files(const std::filesystem::path &destination,
-                                      const std::vector<std::string> &top_level_entries,
+                                      const std::vector<std::string> &files,
                                       const KnownDigests &known);
+
+// Where a recorded path lies below destination, when it is a plain path as an extraction names
+// files (no "..", root or drive) and its folders there are folders, not links; nullopt
+// otherwise: the record is read from a file that others may have written.
+std::optional<std::filesystem::path> recorded_path(const std::filesystem::path &destination,
+                                                   const std::string &name);
+
+// The recorded paths that still hold what the installer put there: a recorded_path to a regular
+// file of the recorded size and modification time. Whatever else is at a recorded path is not
+// known to be the installer's and stays.
+std::vector<std::string> recorded_files_in_place(const std::filesystem::path &destination,
+                                                 const InstalledFiles &record);
 
 } // namespace vesk

@@ -38,7 +38,10 @@ InstalledLayout installed_layout(const Configuration &configuration, const Layou
     };
 
     InstalledLayout layout;
-    layout.install_dir = in.install_dir;
+    // Every entrance of an install folder (the folder dialog, /dir, the configuration file of an
+    // earlier version) passes here: each path below, and so the registry, the shortcuts, the
+    // pages and the log, has the system's own form.
+    layout.install_dir = native_folder_path(in.os, in.install_dir);
     layout.component_dir = paths.component_dir;
     layout.models_dir = join({paths.component_dir, "models"});
     layout.user_data_dir = paths.user_data_dir;
@@ -49,7 +52,7 @@ InstalledLayout installed_layout(const Configuration &configuration, const Layou
 
     switch (in.os) {
     case TargetOs::Windows:
-        layout.executable_dir = join({in.install_dir, name});
+        layout.executable_dir = join({layout.install_dir, name});
         layout.executable_path = join({layout.executable_dir, abbreviation + ".exe"});
         layout.public_start_menu_directory
             = join({environment("ProgramData").value_or(QStringLiteral("C:\\ProgramData")),
@@ -69,7 +72,7 @@ InstalledLayout installed_layout(const Configuration &configuration, const Layou
             = join({layout.executable_dir, "vesk", "assets", "ui", "icons", abbreviation + ".ico"});
         break;
     case TargetOs::Darwin:
-        layout.executable_dir = join({in.install_dir, name + ".app"});
+        layout.executable_dir = join({layout.install_dir, name + ".app"});
         layout.executable_path = join({layout.executable_dir, "Contents", "MacOS", abbreviation});
         break;
     case TargetOs::Linux: {
@@ -83,7 +86,7 @@ InstalledLayout installed_layout(const Configuration &configuration, const Layou
                 path = join({path, part});
             return path;
         };
-        layout.executable_dir = join({in.install_dir, name});
+        layout.executable_dir = join({layout.install_dir, name});
         layout.executable_path = join({layout.executable_dir, abbreviation});
         layout.start_menu_entry
             = join({xdg("XDG_DATA_HOME", {".local", "share"}), "applications", name + ".desktop"});

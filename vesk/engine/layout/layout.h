@@ -8,8 +8,8 @@
 // each engine is a view derived from it.
 
 #include "vesk/config/config.h"
+#include "vesk/engine/core/engine_flow.h"
 #include "vesk/engine/release/components.h"
-#include "vesk/engine/run/reporter.h"
 
 #include <QString>
 

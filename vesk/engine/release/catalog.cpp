@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/release/catalog.h"
 
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/release/release_signature.h"
-#include "vesk/engine/run/outcome.h"
 #include "vesk/support/http_session.h"
 
 #include <QDir>
@@ -65,8 +65,8 @@ void store_accepted_serial(const Configuration &configuration, DiagnosticSink &d
     QSaveFile file(accepted_serial_path(configuration));
     const QByteArray text = QByteArray::number(static_cast<qulonglong>(serial)) + "\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        diagnostics.line("[WARNING]: Could not record the accepted release serial in "
-                         + file.fileName() + ": " + file.errorString());
+        diagnostics.warning("Could not record the accepted release serial in " + file.fileName()
+                            + ": " + file.errorString());
 }
 
 // Fetched with the same session and size limit as the versions file. Only the exact bytes
@@ -99,9 +99,8 @@ void say_once_that_nothing_is_verified(DiagnosticSink &diagnostics)
 {
     static std::once_flag once;
     std::call_once(once, [&diagnostics] {
-        diagnostics.line(
-            QStringLiteral("[WARNING]: This installer was built without a release public "
-                           "key: the signature of versions.yaml is not verified."));
+        diagnostics.warning(QStringLiteral("This installer was built without a release public "
+                                           "key: the signature of versions.yaml is not verified."));
     });
 }
 
@@ -121,6 +120,8 @@ Outcome<Release> fetch_from_mirror(const Configuration &configuration, Diagnosti
 {
     const std::string versions_url = (mirror + QStringLiteral("/versions.yaml")).toStdString();
     const HttpResponse response = session.get(versions_url, options);
+    if (!response.proxy.empty())
+        diagnostics.info(mirror + " through the proxy " + QString::fromStdString(response.proxy));
     if (response.is_error_status())
         return refusal(std::to_string(response.status) + " error for url " + response.url);
 
@@ -157,9 +158,20 @@ Outcome<Release> fetch_from_mirror(const Configuration &configuration, Diagnosti
 
 // The release, or why it is refused. Throws what the session and the readers throw when there
 // is only one mirror.
+// The failure of a mirror, for the rest of the run.
+void note_failure(NetworkHealth *network, const QString &mirror, const std::exception *error)
+{
+    if (!network)
+        return;
+    network->mirror_failed(mirror);
+    const auto *http = dynamic_cast<const HttpError *>(error);
+    if (http && http->kind() == HttpError::Kind::Proxy)
+        network->proxy_failed(QString::fromUtf8(http->what()));
+}
+
 Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSink &diagnostics,
                                TargetOs os, std::stop_token stop,
-                               const ReleaseCatalog::Clock &clock)
+                               const ReleaseCatalog::Clock &clock, NetworkHealth *network)
 {
     auto session
         = create_request_session(configuration.server.ca_bundle, configuration.server.retries);
@@ -169,13 +181,26 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
     options.low_speed_bytes_per_second = configuration.server.low_speed_bytes_per_second;
     options.low_speed_time = std::chrono::seconds(configuration.server.low_speed_seconds);
     options.stop = stop;
+    options.proxy = configuration.server.proxy;
 
     QStringList mirrors = configuration.server.mirrors;
     if (mirrors.isEmpty())
         mirrors.append(configuration.server.base_url);
-    if (mirrors.size() == 1)
-        return fetch_from_mirror(configuration, diagnostics, *session, options, mirrors.front(), os,
-                                 clock);
+    if (mirrors.size() == 1) {
+        try {
+            Outcome<Release> fetched = fetch_from_mirror(configuration, diagnostics, *session,
+                                                         options, mirrors.front(), os, clock);
+            if (!fetched)
+                note_failure(network, mirrors.front(), nullptr);
+            return fetched;
+        } catch (const std::exception &error) {
+            if (!stop.stop_requested())
+                note_failure(network, mirrors.front(), &error);
+            throw;
+        }
+    }
+    // Every mirror is asked anyway: one that stalls is not asked twice.
+    options.retry_stalls = false;
 
     std::optional<Release> best;
     QString best_mirror;
@@ -189,10 +214,11 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
             if (stop.stop_requested())
                 throw;
             fetched = refusal(error.what());
+            note_failure(network, mirror, &error);
         }
         if (!fetched) {
-            diagnostics.line("[WARNING]: Mirror " + mirror
-                             + " skipped: " + fetched.failure().message);
+            note_failure(network, mirror, nullptr);
+            diagnostics.warning("Mirror " + mirror + " skipped: " + fetched.failure().message);
             if (!first_refusal)
                 first_refusal = fetched.failure();
             continue;
@@ -200,23 +226,23 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
         const std::uint64_t serial = fetched.value().integrity.serial.value_or(0);
         if (best && serial <= best->integrity.serial.value_or(0)) {
             if (serial < best->integrity.serial.value_or(0))
-                diagnostics.line("[WARNING]: Mirror " + mirror + " offers release serial "
-                                 + QString::number(serial) + ", older than serial "
-                                 + QString::number(best->integrity.serial.value_or(0)) + " from "
-                                 + best_mirror);
+                diagnostics.warning("Mirror " + mirror + " offers release serial "
+                                    + QString::number(serial) + ", older than serial "
+                                    + QString::number(best->integrity.serial.value_or(0)) + " from "
+                                    + best_mirror);
             continue;
         }
         if (best)
-            diagnostics.line("[WARNING]: Mirror " + best_mirror + " offers release serial "
-                             + QString::number(best->integrity.serial.value_or(0))
-                             + ", older than serial " + QString::number(serial) + " from "
-                             + mirror);
+            diagnostics.warning("Mirror " + best_mirror + " offers release serial "
+                                + QString::number(best->integrity.serial.value_or(0))
+                                + ", older than serial " + QString::number(serial) + " from "
+                                + mirror);
         best = std::move(fetched.value());
         best_mirror = mirror;
     }
     if (!best)
         return *first_refusal;
-    diagnostics.line("[INFO]: Release serial " + QString::number(best->integrity.serial.value_or(0))
+    diagnostics.info("Release serial " + QString::number(best->integrity.serial.value_or(0))
                      + " from " + best_mirror);
     return std::move(*best);
 }
@@ -225,9 +251,9 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
 // grows with it.
 Outcome<Release> accept_release(const Configuration &configuration, DiagnosticSink &diagnostics,
                                 TargetOs os, std::stop_token stop,
-                                const ReleaseCatalog::Clock &clock)
+                                const ReleaseCatalog::Clock &clock, NetworkHealth *network)
 {
-    Outcome<Release> fetched = fetch_release(configuration, diagnostics, os, stop, clock);
+    Outcome<Release> fetched = fetch_release(configuration, diagnostics, os, stop, clock, network);
     if (!fetched || configuration.server.release_public_key.isEmpty())
         return fetched;
     const std::uint64_t serial = *fetched.value().integrity.serial;
@@ -249,19 +275,23 @@ ReleaseCatalog::ReleaseCatalog(const Configuration &configuration, DiagnosticSin
     : configuration_(configuration), diagnostics_(diagnostics), clock_(std::move(clock))
 { }
 
-std::optional<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop) const
+std::optional<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop,
+                                             NetworkHealth *network) const
 {
     QString reason;
     try {
         Outcome<Release> fetched
-            = accept_release(configuration_, diagnostics_, os, std::move(stop), clock_);
-        if (fetched)
+            = accept_release(configuration_, diagnostics_, os, std::move(stop), clock_, network);
+        if (fetched) {
+            if (network)
+                network->transfer_succeeded();
             return std::move(fetched.value());
+        }
         reason = fetched.failure().message;
     } catch (const std::exception &error) {
         reason = QString::fromUtf8(error.what());
     }
-    diagnostics_.line(QStringLiteral("[ERROR]: Error getting the latest version: ") + reason);
+    diagnostics_.error(QStringLiteral("Error getting the latest version: ") + reason);
     return std::nullopt;
 }
 

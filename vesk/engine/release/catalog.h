@@ -12,9 +12,11 @@
 // with an error or offers a file that does not verify (or has expired) is skipped with a line
 // naming it; of the files that verify, the one with the highest serial wins (the first of
 // equal ones), so a mirror that lags behind, or keeps offering an old release on purpose,
-// cannot hold back the others.
+// cannot hold back the others. With more than one mirror a stall is not tried again: the
+// stalled mirror costs its stall once, and the run's downloads ask it last.
 
 #include "vesk/config/config.h"
+#include "vesk/engine/core/network_health.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/versions_file.h"
 #include "vesk/support/diagnostics.h"
@@ -42,9 +44,12 @@ public:
     ReleaseCatalog(const Configuration &configuration, DiagnosticSink &diagnostics,
                    Clock clock = {});
 
-    // The release for a system; nullopt after "[ERROR]: Error getting the latest version: "
-    // followed by the reason. A stop request ends the fetch wherever it waits.
-    std::optional<Release> fetch(TargetOs os, std::stop_token stop = {}) const;
+    // The release for a system; nullopt after the error line "Error getting the latest version: "
+    // followed by the reason. A stop request ends the fetch wherever it waits. network: the
+    // run's, which learns here which mirrors failed and whether a proxy did (none: nobody
+    // keeps it).
+    std::optional<Release> fetch(TargetOs os, std::stop_token stop = {},
+                                 NetworkHealth *network = nullptr) const;
 
 private:
     const Configuration &configuration_;

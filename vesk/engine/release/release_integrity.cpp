@@ -149,6 +149,9 @@ ReleaseIntegrity read_release_integrity(const YAML::Node &document)
             file.sha256 = manifest_digest.Scalar();
             entry.manifest = std::move(file);
         }
+        if (const YAML::Node uncompressed = record[UNCOMPRESSED_SIZE_KEY];
+            uncompressed.IsDefined() && !uncompressed.IsNull())
+            entry.uncompressed_size = read_number(uncompressed, "the uncompressed size of " + path);
         integrity.archives[path] = std::move(entry);
     }
     return integrity;
@@ -167,6 +170,8 @@ void emit_release_integrity(YAML::Emitter &out, const ReleaseIntegrity &integrit
         out << YAML::Key << YAML::DoubleQuoted << path << YAML::Value << YAML::BeginMap;
         out << YAML::Key << SIZE_KEY << YAML::Value << record.size;
         out << YAML::Key << SHA256_KEY << YAML::Value << YAML::DoubleQuoted << record.sha256;
+        if (record.uncompressed_size)
+            out << YAML::Key << UNCOMPRESSED_SIZE_KEY << YAML::Value << *record.uncompressed_size;
         if (record.manifest) {
             out << YAML::Key << MANIFEST_KEY << YAML::Value << YAML::BeginMap;
             out << YAML::Key << SIZE_KEY << YAML::Value << record.manifest->size;

@@ -12,6 +12,7 @@
 //       "application/1.1.0/Linux/qilm_1.1.0.zip":
 //         SIZE: 73519               # bytes
 //         SHA256: "9f2c…"           # 64 lower-case hex digits
+//         UNCOMPRESSED_SIZE: 181204 # bytes of its members once extracted
 //         MANIFEST:                 # the archive's member manifest (member_manifest.h)
 //           SIZE: 21402
 //           SHA256: "0b7e…"
@@ -27,6 +28,10 @@
 //
 // MANIFEST is optional: the manifest lies beside the archive ("<archive>.manifest.json"), and
 // readers that know only SIZE and SHA256 ignore the key.
+//
+// UNCOMPRESSED_SIZE is optional too (files published before it existed have none; readers that
+// do not know it ignore it): the sum of the sizes its members declare, what an extraction
+// writes. The installer checks the free space for it before fetching anything.
 
 #include <cstdint>
 #include <map>
@@ -48,6 +53,7 @@ inline constexpr const char *ARCHIVES_KEY = "ARCHIVES";
 inline constexpr const char *SIZE_KEY = "SIZE";
 inline constexpr const char *SHA256_KEY = "SHA256";
 inline constexpr const char *MANIFEST_KEY = "MANIFEST";
+inline constexpr const char *UNCOMPRESSED_SIZE_KEY = "UNCOMPRESSED_SIZE";
 
 struct FileRecord
 {
@@ -62,6 +68,8 @@ struct ArchiveRecord
     std::uint64_t size = 0;
     std::string sha256; // 64 lower-case hex digits
     std::optional<FileRecord> manifest; // none for an archive published without one
+    // Bytes of its members once extracted; none for an archive published without it.
+    std::optional<std::uint64_t> uncompressed_size = std::nullopt;
 
     bool operator==(const ArchiveRecord &) const = default;
 };

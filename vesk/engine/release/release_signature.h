@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
-// The cryptography of a release, all through OpenSSL 3's EVP interface: ed25519 key pairs,
-// detached signatures of the versions file, and SHA-256 of the archives, computed piece by
-// piece as they are written or received. No Qt: the release tool (tools/publish_release) signs
+// The cryptography of a release, all through OpenSSL 3's EVP interface: ed25519 key pairs and
+// detached signatures of the versions file; the SHA-256 of the archives is archive/sha256.h. No
+// Qt: the release tool (tools/publish_release) signs
 // with the same code the installer verifies with.
+
+#include "vesk/engine/archive/sha256.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,30 +25,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// SHA-256 of data given in pieces.
-class Sha256
-{
-public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256 &) = delete;
-    Sha256 &operator=(const Sha256 &) = delete;
-
-    void update(const void *data, std::size_t size);
-    void update(std::string_view data) { update(data.data(), data.size()); }
-    // The digest as 64 lower-case hexadecimal digits; the object is then spent.
-    std::string hex_digest();
-
-private:
-    struct Context;
-    std::unique_ptr<Context> context_;
-};
-
-// The SHA-256 of a whole file, read in bounded pieces. Throws std::runtime_error.
-std::string sha256_of_file(const std::string &path);
-
-// Whether text is a SHA-256 digest as the versions file writes it (64 lower-case hex digits).
-bool is_sha256_hex(std::string_view text);
+// The digest of the archives and their members (archive/sha256.h), under the release's names.
+using archive::is_sha256_hex;
+using archive::Sha256;
+using archive::sha256_of_file;
 
 struct KeyPair
 {

@@ -7,27 +7,12 @@
 // the page of the flow, the quiet run by logging, engine tests with a recorder. The engine
 // never sees a widget.
 
-#include "vesk/engine/run/outcome.h"
+#include "vesk/engine/core/engine_flow.h"
+#include "vesk/engine/core/outcome.h"
 
 #include <QString>
 
 namespace vesk {
-
-enum class EngineFlow { install, update, uninstall };
-
-// The flow's word, as the command line and the logs spell it.
-inline QString engine_flow_name(EngineFlow flow)
-{
-    switch (flow) {
-    case EngineFlow::install:
-        return QStringLiteral("install");
-    case EngineFlow::update:
-        return QStringLiteral("update");
-    case EngineFlow::uninstall:
-        break;
-    }
-    return QStringLiteral("uninstall");
-}
 
 class VeskReporter
 {

@@ -18,14 +18,17 @@ RunContext::RunContext(const Configuration &configuration_, TargetOs os_,
                        platform::Platform &platform_, RunControl &control_, RunEvents &events_,
                        DiagnosticSink &diagnostics_, ArchiveStore &archives,
                        const release::ReleaseIntegrity &integrity_,
-                       Extractor::FreeSpaceProbe free_space)
+                       Extractor::FreeSpaceProbe free_space,
+                       std::shared_ptr<NetworkHealth> network_)
     : configuration(configuration_)
     , os(os_)
     , platform(platform_)
     , control(control_)
     , events(events_)
     , diagnostics(diagnostics_)
-    , downloader(configuration_, control_, diagnostics_, archives)
+    , network(network_ ? std::move(network_)
+                       : std::make_shared<NetworkHealth>(configuration_.server.mirrors))
+    , downloader(configuration_, control_, diagnostics_, archives, network)
     , extractor(os_, control_, diagnostics_, archives, platform_, std::move(free_space))
     , integrity(integrity_)
 { }

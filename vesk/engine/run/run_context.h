@@ -10,12 +10,13 @@
 #include "vesk/config/config.h"
 #include "vesk/engine/archive/archive_store.h"
 #include "vesk/engine/archive/extractor.h"
+#include "vesk/engine/core/network_health.h"
+#include "vesk/engine/core/run_control.h"
+#include "vesk/engine/core/run_events.h"
 #include "vesk/engine/installed/installed_files.h"
 #include "vesk/engine/layout/layout.h"
 #include "vesk/engine/release/components.h"
 #include "vesk/engine/release/release_integrity.h"
-#include "vesk/engine/run/run_control.h"
-#include "vesk/engine/run/run_events.h"
 #include "vesk/engine/transfer/downloader.h"
 #include "vesk/platform/platform.h"
 #include "vesk/support/diagnostics.h"
@@ -23,6 +24,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <memory>
 
 namespace vesk {
 
@@ -30,10 +32,13 @@ struct RunContext
 {
     // archives: the engine's, held from a download to its extraction; integrity: the records of
     // the release read last.
+    // network: what the run learns of its mirrors and proxy, shared with the engine's catalog
+    // (none: one of the context's own).
     RunContext(const Configuration &configuration, TargetOs os, platform::Platform &platform,
                RunControl &control, RunEvents &events, DiagnosticSink &diagnostics,
                ArchiveStore &archives, const release::ReleaseIntegrity &integrity,
-               Extractor::FreeSpaceProbe free_space = {});
+               Extractor::FreeSpaceProbe free_space = {},
+               std::shared_ptr<NetworkHealth> network = {});
 
     const Configuration &configuration;
     TargetOs os;
@@ -41,6 +46,7 @@ struct RunContext
     RunControl &control;
     RunEvents &events;
     DiagnosticSink &diagnostics;
+    std::shared_ptr<NetworkHealth> network;
     Downloader downloader;
     Extractor extractor;
     const release::ReleaseIntegrity &integrity;
@@ -49,10 +55,16 @@ struct RunContext
     // The installed-file record of each component this run has put in place, for the record
     // step to write with the configuration.
     std::map<Component, InstalledFiles> installed_files;
+    // The record as the configuration held it when the run began: what the previous version of
+    // each component put on disk (none: nothing is known).
+    std::map<Component, InstalledFiles> recorded_files;
 
     // A status line for the user, also in the run's log.
     void status(const QString &line) const;
-    void diagnostic(const QString &line) const { diagnostics.line(line); }
+    // A diagnostic line of a level (support/log_level.h).
+    void info(const QString &text) const { diagnostics.info(text); }
+    void warning(const QString &text) const { diagnostics.warning(text); }
+    void error(const QString &text) const { diagnostics.error(text); }
     bool on(TargetOs system) const { return os == system; }
     // Joins with the separator of the run's system.
     QString join(std::initializer_list<QString> parts) const { return join_path(os, parts); }

@@ -6,10 +6,10 @@
 // queued to the thread that started the run (the GUI thread), and the end of the run reported
 // once the thread is done with it.
 
-#include "vesk/engine/run/outcome.h"
+#include "vesk/engine/core/outcome.h"
+#include "vesk/engine/core/run_control.h"
+#include "vesk/engine/core/run_events.h"
 #include "vesk/engine/run/reporter.h"
-#include "vesk/engine/run/run_control.h"
-#include "vesk/engine/run/run_events.h"
 
 #include <QObject>
 #include <QThread>

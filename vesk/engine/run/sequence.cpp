@@ -38,8 +38,8 @@ bool runs(const Row &row, const RunContext &run)
 
 FailureRow ends_with(Failure failure)
 {
-    return [failure = std::move(failure)](const RunContext &, const Failure &) {
-        return failure;
+    return [failure = std::move(failure)](const RunContext &, const Failure &step) {
+        return step.disk_full ? step : failure;
     };
 }
 
@@ -77,8 +77,8 @@ Outcome<> run_rows(RunContext &run, const std::vector<Row> &rows)
             return failure;
         if (!failure.status.isEmpty())
             run.status(failure.status);
-        if (!failure.diagnostic.isEmpty())
-            run.diagnostic(failure.diagnostic);
+        if (!failure.error_line.isEmpty())
+            run.error(failure.error_line);
         return failure;
     }
     return done();
@@ -86,8 +86,16 @@ Outcome<> run_rows(RunContext &run, const std::vector<Row> &rows)
 
 RunResult ended_by(const RunContext &run, const Failure &failure)
 {
-    return run.control.is_cancelled() ? RunResult::cancellation(failure.message)
-                                      : RunResult::failure(failure.message);
+    if (run.control.is_cancelled())
+        return RunResult::cancellation(failure.message);
+    // A proxy that failed the last transfer is what the user can act on: the message names it,
+    // unless the disk failed, which is what the user must act on first.
+    const std::optional<QString> proxy
+        = failure.disk_full ? std::nullopt : run.network->proxy_failure();
+    if (proxy)
+        return RunResult::failure(failure.message.isEmpty() ? *proxy
+                                                            : failure.message + u' ' + *proxy);
+    return RunResult::failure(failure.message);
 }
 
 } // namespace vesk::sequence

@@ -6,7 +6,7 @@
 // pause), runs its step and, when the step fails, ends the run with the row's failure. The
 // flows keep their rows and messages together, one table per sequence.
 
-#include "vesk/engine/run/outcome.h"
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/run/run_context.h"
 
 #include <QString>
@@ -57,7 +57,9 @@ using FailureRow = std::function<Failure(const RunContext &run, const Failure &s
 // Whether the row runs at all.
 using Condition = std::function<bool(const RunContext &run)>;
 
-// The run ends with this failure, whatever the step said.
+// The run ends with this failure, whatever the step said, except a full disk (Failure::disk_full),
+// which ends it as the step said: a disk error is named as one, never as the row's network or
+// permissions failure.
 FailureRow ends_with(Failure failure);
 // The run ends as the step said.
 FailureRow as_the_step_says();
@@ -77,7 +79,8 @@ struct Row
 // count is announced when the first counted row begins, from the rows that will run.
 Outcome<> run_rows(RunContext &run, const std::vector<Row> &rows);
 
-// The run's result for a failure that ended it: cancelled when the run was asked to stop.
+// The run's result for a failure that ended it: cancelled when the run was asked to stop; a
+// proxy that failed the run's last transfer is named after the failure's message.
 RunResult ended_by(const RunContext &run, const Failure &failure);
 
 } // namespace vesk::sequence

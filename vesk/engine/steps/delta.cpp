@@ -8,6 +8,7 @@
 
 #include "vesk/engine/steps/delta.h"
 
+#include "vesk/engine/archive/member_attributes.h"
 #include "vesk/engine/archive/member_path.h"
 #include "vesk/engine/release/member_manifest.h"
 #include "vesk/engine/release/release_signature.h"
@@ -58,23 +59,13 @@ fs::path below(const fs::path &folder, const std::string &path)
     return folder / host_path_from_utf8(path);
 }
 
-// The mode the extraction gives a member (Extractor): the archive's, under the creation mask,
-// the owner always able to read and write.
-fs::perms member_mode(unsigned archive_mode, bool directory, unsigned creation_mask)
+// Where the central directory lists the member; throws MemberRefused when it does not.
+zip_uint64_t index_of(zip_t *archive, const release::ManifestMember &member)
 {
-    const unsigned owner = directory ? 0700u : 0600u;
-    return static_cast<fs::perms>(((archive_mode & 0777u) | owner) & ~creation_mask & 0777u);
-}
-
-// The Unix mode libzip reads for a member; 0 when the archive gives none.
-unsigned archive_mode(zip_t *archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0
-        || system != ZIP_OPSYS_UNIX)
-        return 0;
-    return (attributes >> 16) & 0777u;
+    const zip_int64_t index = zip_name_locate(archive, member.name.c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0)
+        throw MemberRefused(member.name + " is not in the archive's directory");
+    return static_cast<zip_uint64_t>(index);
 }
 
 void remove_quietly(const fs::path &path)
@@ -82,15 +73,14 @@ void remove_quietly(const fs::path &path)
     platform::remove_tree(utf8_path(path));
 }
 
-// Inflates one fetched member into target, hashing as it goes; throws MemberRefused when its
-// name, size or digest is not the manifest's.
+// Inflates one fetched member into target, hashing as it goes, and gives it what the
+// extraction gives a member; throws MemberRefused when its name, size or digest is not the
+// manifest's.
 void inflate_member(zip_t *archive, const release::ManifestMember &member, const fs::path &target,
                     std::vector<char> &buffer, unsigned creation_mask, const RunControl &control)
 {
-    const zip_int64_t index = zip_name_locate(archive, member.name.c_str(), ZIP_FL_ENC_RAW);
-    if (index < 0)
-        throw MemberRefused(member.name + " is not in the archive's directory");
-    zip_file_t *source = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+    const zip_uint64_t index = index_of(archive, member);
+    zip_file_t *source = zip_fopen_index(archive, index, 0);
     if (!source)
         throw MemberRefused(member.name + ": " + zip_strerror(archive));
     std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> source_guard(source, zip_fclose);
@@ -121,111 +111,167 @@ void inflate_member(zip_t *archive, const release::ManifestMember &member, const
         throw std::runtime_error("cannot write " + utf8_path(target));
     if (written != member.size || hash.hex_digest() != member.sha256)
         throw MemberRefused(member.name + " does not match its SHA-256 in the manifest");
-    if (const unsigned mode = archive_mode(archive, static_cast<zip_uint64_t>(index)))
-        fs::permissions(target, member_mode(mode, false, creation_mask), fs::perm_options::replace);
+    archive::apply_member_attributes(target, archive::member_attributes(archive, index), false,
+                                     creation_mask);
 }
 
-// An unchanged installed file into the new tree: a second link to the same file where the file
-// system allows it (the old tree goes once the new one is in place), else a copy.
-void keep_file(const fs::path &installed, const fs::path &target)
+// An unchanged installed file into the new tree, with what the extraction gives the member (a
+// release may change only a file's mode or time): a second link to the same file where it has
+// that already and the file system allows it (the old tree goes once the new one is in place),
+// else a copy, so that the previous file stays as it was until then.
+void keep_file(const fs::path &installed, const fs::path &target,
+               const archive::MemberAttributes &attributes, unsigned creation_mask)
 {
     fs::create_directories(target.parent_path());
-    std::error_code linked;
-    fs::create_hard_link(installed, target, linked);
-    if (linked)
-        fs::copy_file(installed, target, fs::copy_options::overwrite_existing);
+    if (archive::has_member_attributes(installed, attributes, creation_mask)) {
+        std::error_code linked;
+        fs::create_hard_link(installed, target, linked);
+        if (!linked)
+            return;
+    }
+    fs::copy_file(installed, target, fs::copy_options::overwrite_existing);
+    archive::apply_member_attributes(target, attributes, false, creation_mask);
 }
 
-} // namespace
-
-DeltaOutcome update_by_members(RunContext &run, Component component, const ExtractRule &rule,
-                               const std::optional<InstalledFiles> &installed)
+// One component updated by its changed members. Each step goes on (nullopt) or says how the
+// update ends; a step that cannot be done falls back to the whole archive with a line saying
+// why.
+class MemberUpdate
 {
-    const std::optional<QString> &version = component_version(run.versions, component);
-    if (!version)
-        return DeltaOutcome::whole_archive;
-    const QString file_name = archive_file_name(component, *version);
-    const auto fall_back = [&](const QString &why) {
-        run.diagnostic("[INFO]: Fetching the whole " + file_name + ": " + why + ".");
-        return DeltaOutcome::whole_archive;
-    };
-    const std::optional<release::ArchiveRecord> record
-        = archive_record(run.integrity, component, *version, run.os);
-    if (!record)
-        return fall_back(QStringLiteral("the versions file records no such archive"));
-    if (!record->manifest)
-        return fall_back(QStringLiteral("no member manifest is published for it"));
-    if (!installed || installed->empty())
-        return fall_back(QStringLiteral("there is no record of the installed files"));
-    if (!rule.keep_previous_until_done)
-        return fall_back(QStringLiteral("this component is not replaced as a whole"));
+public:
+    MemberUpdate(RunContext &run, Component component, const ExtractRule &rule,
+                 const QString &version, const std::optional<InstalledFiles> &installed)
+        : run_(run)
+        , component_(component)
+        , rule_(rule)
+        , version_(version)
+        , installed_(installed)
+        , file_name_(archive_file_name(component, version))
+        , destination_(host_path(run.layout.*rule.destination))
+    { }
 
-    const QStringList urls
-        = archive_urls(run.configuration.server.mirrors, component, *version, run.os);
-    QStringList manifest_urls;
-    for (const QString &url : urls)
-        manifest_urls << QString::fromStdString(release::manifest_path_of(url.toStdString()));
-    run.diagnostic("[INFO]: Fetching the member manifest of " + file_name + "...");
-    QString reason;
-    const std::optional<std::string> text
-        = run.downloader.fetch_document(manifest_urls, *record->manifest, reason);
-    if (run.control.is_cancelled())
-        return DeltaOutcome::cancelled;
-    if (!text)
-        return fall_back("the member manifest " + reason);
-    release::MemberManifest manifest;
-    try {
-        manifest = release::read_member_manifest(*text, record->size);
-    } catch (const std::exception &error) {
-        return fall_back("the member manifest is refused: " + QString::fromUtf8(error.what()));
+    DeltaOutcome apply()
+    {
+        using Step = Stop (MemberUpdate::*)();
+        for (const Step step : {&MemberUpdate::check_what_is_known, &MemberUpdate::fetch_manifest,
+                                &MemberUpdate::choose_members, &MemberUpdate::fetch_changed_members,
+                                &MemberUpdate::build_new_files, &MemberUpdate::put_in_place}) {
+            if (const Stop stop = (this->*step)())
+                return *stop;
+        }
+        record_installed();
+        run_.events.step_completed();
+        run_.info(file_name_ + " applied from " + QString::number(fetched_.size())
+                  + " changed members.");
+        return DeltaOutcome::applied;
+    }
+
+private:
+    using Stop = std::optional<DeltaOutcome>;
+
+    Stop fall_back(const QString &why) const
+    {
+        run_.info("Fetching the whole " + file_name_ + ": " + why + ".");
+        return DeltaOutcome::whole_archive;
+    }
+
+    // The archive's record and manifest, the installed files' record and a rule that replaces
+    // the component as a whole.
+    Stop check_what_is_known()
+    {
+        record_ = archive_record(run_.integrity, component_, version_, run_.os);
+        if (!record_)
+            return fall_back(QStringLiteral("the versions file records no such archive"));
+        if (!record_->manifest)
+            return fall_back(QStringLiteral("no member manifest is published for it"));
+        if (!installed_ || installed_->empty())
+            return fall_back(QStringLiteral("there is no record of the installed files"));
+        if (!rule_.keep_previous_until_done)
+            return fall_back(QStringLiteral("this component is not replaced as a whole"));
+        urls_ = archive_urls(run_.configuration.server.mirrors, component_, version_, run_.os);
+        return std::nullopt;
+    }
+
+    Stop fetch_manifest()
+    {
+        QStringList manifest_urls;
+        for (const QString &url : urls_)
+            manifest_urls << QString::fromStdString(release::manifest_path_of(url.toStdString()));
+        run_.info("Fetching the member manifest of " + file_name_ + "...");
+        const Outcome<std::string> text
+            = run_.downloader.fetch_document(manifest_urls, *record_->manifest);
+        if (run_.control.is_cancelled())
+            return DeltaOutcome::cancelled;
+        if (!text)
+            return fall_back("the member manifest " + text.failure().message);
+        try {
+            manifest_ = release::read_member_manifest(text.value(), record_->size);
+        } catch (const std::exception &error) {
+            return fall_back("the member manifest is refused: " + QString::fromUtf8(error.what()));
+        }
+        return std::nullopt;
     }
 
     // What is on disk and still as recorded stays; every other file member is fetched.
-    const fs::path destination = host_path(run.layout.*rule.destination);
-    std::vector<const release::ManifestMember *> fetched;
-    std::vector<const release::ManifestMember *> kept;
-    std::vector<QString> entries; // the new top-level entries, in order
-    std::set<std::string> seen_entries;
-    std::uint64_t fetched_bytes = manifest.central_directory.length;
-    // Where names equal ignoring case are one file, as the extraction folds them.
-    const bool fold_case = run.on(TargetOs::Windows) || run.on(TargetOs::Darwin);
-    std::set<std::string> files;
-    for (const release::ManifestMember &member : manifest.members) {
-        const std::string path = path_of(member);
-        const std::string key
-            = fold_case ? QString::fromStdString(path).toCaseFolded().toStdString() : path;
-        if (!member.is_folder() && !files.insert(key).second)
-            return fall_back(
-                QString::fromStdString("two members are the file " + path + " on this system"));
-        const std::string top = path.substr(0, path.find('/'));
-        if (seen_entries.insert(top).second)
-            entries.push_back(QString::fromStdString(top));
-        if (member.is_folder())
-            continue;
-        const auto found = installed->find(path);
-        if (found != installed->end() && found->second.sha256 == member.sha256
-            && found->second.size == member.size
-            && still_as_recorded(below(destination, path), found->second)) {
-            kept.push_back(&member);
-        } else {
-            fetched.push_back(&member);
-            fetched_bytes += member.range.length;
+    Stop choose_members()
+    {
+        std::vector<MemberPath> members; // as the extraction names them, in order
+        std::uint64_t fetched_bytes = manifest_.central_directory.length;
+        // Where names equal ignoring case are one file, as the extraction folds them.
+        const bool fold_case = run_.on(TargetOs::Windows) || run_.on(TargetOs::Darwin);
+        std::set<std::string> files;
+        for (const release::ManifestMember &member : manifest_.members) {
+            const std::string path = path_of(member);
+            const std::string key
+                = fold_case ? QString::fromStdString(path).toCaseFolded().toStdString() : path;
+            if (!member.is_folder() && !files.insert(key).second)
+                return fall_back(
+                    QString::fromStdString("two members are the file " + path + " on this system"));
+            if (!path.empty())
+                members.push_back({path, member.is_folder()});
+            if (member.is_folder())
+                continue;
+            if (is_installed(member, path)) {
+                kept_.push_back(&member);
+            } else {
+                fetched_.push_back(&member);
+                fetched_bytes += member.range.length;
+            }
         }
+        if (fetched_bytes * 2 > record_->size)
+            return fall_back("the changed members are " + QString::number(fetched_bytes)
+                             + " of its " + QString::number(record_->size) + " bytes");
+        // In the install directory the new files are put in place as the application's folder;
+        // what an archive puts beside it is left to the extraction, file by file.
+        replacement_ = replacement_of(run_, component_, rule_, members);
+        if (replacement_.beyond_replaced)
+            return fall_back(QStringLiteral("it names files outside the application's folder"));
+        return std::nullopt;
     }
-    if (fetched_bytes * 2 > record->size)
-        return fall_back("the changed members are " + QString::number(fetched_bytes) + " of its "
-                         + QString::number(record->size) + " bytes");
 
-    std::vector<release::ByteRange> ranges {manifest.central_directory};
-    for (const release::ManifestMember *member : fetched)
-        ranges.push_back(member->range);
-    const QString parts_path = run.archive_path(component) + QStringLiteral(".parts");
-    const fs::path parts_file = host_path(parts_path);
-    // Nothing of an interrupted attempt is trusted: the parts are fetched again.
-    const RangeResult got = run.downloader.fetch_ranges(
-        {urls.front(), parts_path, record->size, joined_ranges(ranges)}, run.events, reason);
-    if (got != RangeResult::fetched) {
-        remove_quietly(parts_file);
+    bool is_installed(const release::ManifestMember &member, const std::string &path) const
+    {
+        const auto found = installed_->find(path);
+        return found != installed_->end() && found->second.sha256 == member.sha256
+            && found->second.size == member.size
+            && still_as_recorded(below(destination_, path), found->second);
+    }
+
+    // The central directory and the changed members, at their offsets in a file of the
+    // archive's size. Nothing of an interrupted attempt is trusted: the parts are fetched again.
+    Stop fetch_changed_members()
+    {
+        std::vector<release::ByteRange> ranges {manifest_.central_directory};
+        for (const release::ManifestMember *member : fetched_)
+            ranges.push_back(member->range);
+        const QString parts_path = run_.archive_path(component_) + QStringLiteral(".parts");
+        parts_file_ = host_path(parts_path);
+        QString reason;
+        const RangeResult got = run_.downloader.fetch_ranges(
+            {urls_.front(), parts_path, record_->size, joined_ranges(ranges)}, run_.events, reason);
+        if (got == RangeResult::fetched)
+            return std::nullopt;
+        remove_quietly(parts_file_);
         if (got == RangeResult::cancelled)
             return DeltaOutcome::cancelled;
         if (got == RangeResult::ranges_ignored)
@@ -235,104 +281,154 @@ DeltaOutcome update_by_members(RunContext &run, Component component, const Extra
 
     // The new component, built beside the one it replaces (same file system: links and
     // renames), never inside it.
-    const QString replaced = replaced_folder(run, rule);
-    // Appended piece by piece, as in aside_path (steps/components.cpp): GCC 12 reports a false
-    // -Wrestrict overlap for "." + std::string&&.
-    std::string staging_name = ".";
-    if (!replaced.isEmpty())
-        staging_name += utf8_path(host_path(replaced).filename()) + ".";
-    staging_name += "delta-update";
-    const fs::path staging = (replaced.isEmpty() ? destination : host_path(replaced).parent_path())
-        / host_path_from_utf8(staging_name);
-    remove_quietly(staging);
-    run.diagnostic("[INFO]: Building " + file_name + " from " + QString::number(fetched.size())
-                   + " fetched and " + QString::number(kept.size()) + " installed files...");
-    try {
-        fs::create_directories(staging);
+    Stop build_new_files()
+    {
+        staging_ = staging_folder();
+        remove_quietly(staging_);
+        run_.info("Building " + file_name_ + " from " + QString::number(fetched_.size())
+                  + " fetched and " + QString::number(kept_.size()) + " installed files...");
+        const auto discard = [this] {
+            remove_quietly(staging_);
+            remove_quietly(parts_file_);
+        };
+        try {
+            fill_staging();
+        } catch (const Cancelled &) {
+            discard();
+            return DeltaOutcome::cancelled;
+        } catch (const MemberRefused &error) {
+            discard();
+            run_.warning("A fetched member of " + file_name_
+                         + " is refused: " + QString::fromUtf8(error.what()));
+            return fall_back(QStringLiteral("a fetched member failed its check"));
+        } catch (const std::exception &error) {
+            discard();
+            return fall_back("its new files could not be built: "
+                             + QString::fromUtf8(error.what()));
+        }
+        remove_quietly(parts_file_);
+        // A cancelled run replaces nothing, also when the new files are complete.
+        if (run_.control.is_cancelled()) {
+            remove_quietly(staging_);
+            return DeltaOutcome::cancelled;
+        }
+        return std::nullopt;
+    }
+
+    fs::path staging_folder() const
+    {
+        const fs::path &replaced = replacement_.replaced;
+        // Appended piece by piece, as in aside_path (steps/components.cpp): GCC 12 reports a
+        // false -Wrestrict overlap for "." + std::string&&.
+        std::string staging_name = ".";
+        if (!replaced.empty())
+            staging_name += utf8_path(replaced.filename()) + ".";
+        staging_name += "delta-update";
+        return (replaced.empty() ? destination_ : replaced.parent_path())
+            / host_path_from_utf8(staging_name);
+    }
+
+    // The folders, the kept files and the fetched members into the staging folder; throws
+    // MemberRefused for a member that fails its check, Cancelled when the run is.
+    void fill_staging() const
+    {
+        fs::create_directories(staging_);
         int error_code = 0;
-        zip_t *archive = zip_open(utf8_path(parts_file).c_str(), ZIP_RDONLY, &error_code);
+        zip_t *archive = zip_open(utf8_path(parts_file_).c_str(), ZIP_RDONLY, &error_code);
         if (!archive)
             throw MemberRefused("its central directory cannot be read");
         std::unique_ptr<zip_t, void (*)(zip_t *)> archive_guard(archive, zip_discard);
-        if (zip_get_num_entries(archive, 0) != static_cast<zip_int64_t>(manifest.members.size()))
+        if (zip_get_num_entries(archive, 0) != static_cast<zip_int64_t>(manifest_.members.size()))
             throw MemberRefused("its central directory does not list the manifest's members");
         const unsigned creation_mask = platform::file_creation_mask();
-        for (const release::ManifestMember &member : manifest.members) {
+        for (const release::ManifestMember &member : manifest_.members) {
             if (!member.is_folder())
                 continue;
-            const fs::path folder = below(staging, path_of(member));
+            const fs::path folder = below(staging_, path_of(member));
             fs::create_directories(folder);
-            const zip_int64_t index = zip_name_locate(archive, member.name.c_str(), ZIP_FL_ENC_RAW);
-            if (index < 0)
-                throw MemberRefused(member.name + " is not in the archive's directory");
-            if (const unsigned mode = archive_mode(archive, static_cast<zip_uint64_t>(index)))
-                fs::permissions(folder, member_mode(mode, true, creation_mask),
-                                fs::perm_options::replace);
+            archive::apply_member_attributes(
+                folder, archive::member_attributes(archive, index_of(archive, member)), true,
+                creation_mask);
         }
-        for (const release::ManifestMember *member : kept)
-            keep_file(below(destination, path_of(*member)), below(staging, path_of(*member)));
+        for (const release::ManifestMember *member : kept_)
+            keep_file(below(destination_, path_of(*member)), below(staging_, path_of(*member)),
+                      archive::member_attributes(archive, index_of(archive, *member)),
+                      creation_mask);
         std::vector<char> buffer(kInflateBufferSize);
-        for (const release::ManifestMember *member : fetched)
-            inflate_member(archive, *member, below(staging, path_of(*member)), buffer,
-                           creation_mask, run.control);
-    } catch (const Cancelled &) {
-        remove_quietly(staging);
-        remove_quietly(parts_file);
-        return DeltaOutcome::cancelled;
-    } catch (const MemberRefused &error) {
-        remove_quietly(staging);
-        remove_quietly(parts_file);
-        run.diagnostic("[WARNING]: A fetched member of " + file_name
-                       + " is refused: " + QString::fromUtf8(error.what()));
-        return fall_back(QStringLiteral("a fetched member failed its check"));
-    } catch (const std::exception &error) {
-        remove_quietly(staging);
-        remove_quietly(parts_file);
-        return fall_back("its new files could not be built: " + QString::fromUtf8(error.what()));
-    }
-    remove_quietly(parts_file);
-    // A cancelled run replaces nothing, also when the new files are complete.
-    if (run.control.is_cancelled()) {
-        remove_quietly(staging);
-        return DeltaOutcome::cancelled;
+        for (const release::ManifestMember *member : fetched_)
+            inflate_member(archive, *member, below(staging_, path_of(*member)), buffer,
+                           creation_mask, run_.control);
     }
 
-    const bool swapped = replace_keeping_previous(
-        run, run.layout.*rule.destination, replaced, rule.create_destination, entries, [&] {
-            for (const QString &entry : entries) {
-                std::error_code error;
-                fs::rename(staging / host_path(entry), destination / host_path(entry), error);
-                if (error) {
-                    run.diagnostic("[ERROR]: Could not put " + entry
+    // The same move-aside, swap and restore as an extraction.
+    Stop put_in_place()
+    {
+        const bool swapped = replace_keeping_previous(
+            run_, run_.layout.*rule_.destination, replacement_, rule_.create_destination, [&] {
+                for (const std::string &path : replacement_.placed) {
+                    std::error_code error;
+                    fs::rename(below(staging_, path), below(destination_, path), error);
+                    if (error) {
+                        run_.error("Could not put " + QString::fromStdString(path)
                                    + " in place: " + QString::fromStdString(error.message()));
-                    return false;
+                        return false;
+                    }
                 }
-            }
-            return true;
-        });
-    remove_quietly(staging);
-    if (!swapped)
-        return fall_back(QStringLiteral("its new files could not be put in place"));
+                return true;
+            });
+        remove_quietly(staging_);
+        if (!swapped)
+            return fall_back(QStringLiteral("its new files could not be put in place"));
+        return std::nullopt;
+    }
 
-    KnownDigests digests;
-    for (const release::ManifestMember &member : manifest.members) {
-        if (!member.is_folder())
-            digests[path_of(member)] = member.sha256;
+    void record_installed()
+    {
+        KnownDigests digests;
+        std::vector<std::string> file_paths;
+        for (const release::ManifestMember &member : manifest_.members) {
+            if (!member.is_folder()) {
+                digests[path_of(member)] = member.sha256;
+                file_paths.push_back(path_of(member));
+            }
+        }
+        try {
+            run_.installed_files[component_]
+                = record_installed_files(destination_, file_paths, digests);
+        } catch (const std::exception &error) {
+            run_.installed_files[component_] = {};
+            run_.warning("Could not record the installed files: "
+                         + QString::fromUtf8(error.what()));
+        }
     }
-    std::vector<std::string> names;
-    for (const QString &entry : entries)
-        names.push_back(entry.toStdString());
-    try {
-        run.installed_files[component] = record_installed_files(destination, names, digests);
-    } catch (const std::exception &error) {
-        run.installed_files[component] = {};
-        run.diagnostic("[WARNING]: Could not record the installed files: "
-                       + QString::fromUtf8(error.what()));
-    }
-    run.events.step_completed();
-    run.diagnostic("[INFO]: " + file_name + " applied from " + QString::number(fetched.size())
-                   + " changed members.");
-    return DeltaOutcome::applied;
+
+    RunContext &run_;
+    const Component component_;
+    const ExtractRule &rule_;
+    const QString version_;
+    const std::optional<InstalledFiles> &installed_;
+    const QString file_name_;
+    const fs::path destination_;
+
+    std::optional<release::ArchiveRecord> record_;
+    QStringList urls_;
+    release::MemberManifest manifest_;
+    std::vector<const release::ManifestMember *> fetched_;
+    std::vector<const release::ManifestMember *> kept_;
+    Replacement replacement_;
+    fs::path parts_file_;
+    fs::path staging_;
+};
+
+} // namespace
+
+DeltaOutcome update_by_members(RunContext &run, Component component, const ExtractRule &rule,
+                               const std::optional<InstalledFiles> &installed)
+{
+    const std::optional<QString> &version = component_version(run.versions, component);
+    if (!version)
+        return DeltaOutcome::whole_archive;
+    return MemberUpdate(run, component, rule, *version, installed).apply();
 }
 
 } // namespace vesk::steps

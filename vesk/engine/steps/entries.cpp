@@ -23,10 +23,10 @@ platform::ShellLink product_link(const RunContext &run, const QString &link_path
             run.layout.executable_dir.toStdString()};
 }
 
-// Ends a step that failed with a reason: its diagnostic line, and a failure.
+// Ends a step that failed with a reason: its error line, and a failure.
 Failure failed(const RunContext &run, const QString &prefix, const std::string &reason)
 {
-    run.diagnostic(prefix + QString::fromStdString(reason));
+    run.error(prefix + QString::fromStdString(reason));
     return {};
 }
 
@@ -64,8 +64,8 @@ Outcome<> write_uninstall_entry(const RunContext &run, InstallDate install_date)
     const platform::Result result = run.platform.write_registry_values(
         layout.registry_key_path.toStdString(), platform::uninstall_entry_values(entry));
     if (!result)
-        return failed(run, "[ERROR]: Error creating registry entries: ", result.error);
-    run.diagnostic(QStringLiteral("[INFO]: Created registry entries."));
+        return failed(run, "Error creating registry entries: ", result.error);
+    run.info(QStringLiteral("Created registry entries."));
     return done();
 }
 
@@ -77,8 +77,8 @@ Outcome<> create_start_menu_shortcut(const RunContext &run)
     const QString link_path = run.layout.public_start_menu_shortcut;
     const platform::Result result = run.platform.create_shell_link(product_link(run, link_path));
     if (!result)
-        return failed(run, "[ERROR]: Error creating Start Menu shortcut: ", result.error);
-    run.diagnostic("[INFO]: Created Start Menu shortcut for all users: " + link_path);
+        return failed(run, "Error creating Start Menu shortcut: ", result.error);
+    run.info("Created Start Menu shortcut for all users: " + link_path);
     return done();
 }
 
@@ -88,14 +88,14 @@ Outcome<> create_desktop_shortcut(const RunContext &run)
     if (path_exists(run.layout.user_desktop_shortcut))
         std::filesystem::remove(host_path(run.layout.user_desktop_shortcut), removed);
     if (removed)
-        return failed(run, "[ERROR]: Error creating desktop shortcut: ",
+        return failed(run, "Error creating desktop shortcut: ",
                       utf8_path(host_path(run.layout.user_desktop_shortcut)) + ": "
                           + removed.message());
     const QString link_path = run.layout.public_desktop_shortcut;
     const platform::Result result = run.platform.create_shell_link(product_link(run, link_path));
     if (!result)
-        return failed(run, "[ERROR]: Error creating desktop shortcut: ", result.error);
-    run.diagnostic("[INFO]: Created desktop shortcut for all users: " + link_path);
+        return failed(run, "Error creating desktop shortcut: ", result.error);
+    run.info("Created desktop shortcut for all users: " + link_path);
     return done();
 }
 
@@ -115,12 +115,12 @@ Outcome<> write_desktop_entry(const RunContext &run, DesktopEntry which)
     const platform::Result result = run.platform.write_desktop_entry(entry);
     if (!result)
         return failed(run,
-                      start_menu ? QStringLiteral("[ERROR]: Error creating Start Menu shortcut: ")
-                                 : QStringLiteral("[ERROR]: Error creating desktop shortcut: "),
+                      start_menu ? QStringLiteral("Error creating Start Menu shortcut: ")
+                                 : QStringLiteral("Error creating desktop shortcut: "),
                       result.error);
-    run.diagnostic((start_menu ? QStringLiteral("[INFO]: Created Start Menu shortcut: ")
-                               : QStringLiteral("[INFO]: Created desktop shortcut: "))
-                   + entry_path);
+    run.info((start_menu ? QStringLiteral("Created Start Menu shortcut: ")
+                         : QStringLiteral("Created desktop shortcut: "))
+             + entry_path);
     return done();
 }
 
@@ -131,8 +131,8 @@ Outcome<> remove_desktop_shortcuts(const RunContext &run)
         if (!path_exists(shortcut))
             continue;
         if (const auto error = remove_if_there(shortcut))
-            return failed(run, "[ERROR]: Error deleting the desktop shortcut: ", *error);
-        run.diagnostic("[INFO]: Deleted desktop shortcut: " + shortcut);
+            return failed(run, "Error deleting the desktop shortcut: ", *error);
+        run.info("Deleted desktop shortcut: " + shortcut);
     }
     return done();
 }
@@ -150,11 +150,11 @@ Outcome<> remove_uninstall_entry(const RunContext &run)
     const platform::Result removed
         = run.platform.delete_registry_key(run.layout.registry_key_path.toStdString());
     if (!removed)
-        return failed(run, "[ERROR]: Error removing registry entries: ", removed.error);
-    run.diagnostic(
-        removed.not_found
-            ? QStringLiteral("[WARNING]: Registry entries not found.")
-            : QStringLiteral("[INFO]: Removed registry entries from HKEY_LOCAL_MACHINE."));
+        return failed(run, "Error removing registry entries: ", removed.error);
+    if (removed.not_found)
+        run.warning(QStringLiteral("Registry entries not found."));
+    else
+        run.info(QStringLiteral("Removed registry entries from HKEY_LOCAL_MACHINE."));
     return done();
 }
 
@@ -166,13 +166,12 @@ Outcome<> remove_desktop_entry(const RunContext &run, DesktopEntry which)
         return done();
     if (const auto error = remove_if_there(entry))
         return failed(run,
-                      start_menu
-                          ? QStringLiteral("[ERROR]: Error deleting the Start Menu shortcut: ")
-                          : QStringLiteral("[ERROR]: Error deleting the desktop shortcut: "),
+                      start_menu ? QStringLiteral("Error deleting the Start Menu shortcut: ")
+                                 : QStringLiteral("Error deleting the desktop shortcut: "),
                       *error);
-    run.diagnostic((start_menu ? QStringLiteral("[INFO]: Deleted Start Menu shortcut: ")
-                               : QStringLiteral("[INFO]: Deleted desktop shortcut: "))
-                   + entry);
+    run.info((start_menu ? QStringLiteral("Deleted Start Menu shortcut: ")
+                         : QStringLiteral("Deleted desktop shortcut: "))
+             + entry);
     return done();
 }
 

@@ -6,7 +6,7 @@
 // (Windows), the desktop entries (Linux). Written by an installation and an update, removed by
 // an uninstallation.
 
-#include "vesk/engine/run/outcome.h"
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/run/run_context.h"
 
 namespace vesk::steps {

@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/steps/folders.h"
 
+#include "vesk/engine/installed/installed_files.h"
+#include "vesk/platform/files.h"
 #include "vesk/support/files.h"
 #include "vesk/support/host_path.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -35,6 +38,22 @@ bool path_exists(const QString &path)
     return std::filesystem::exists(std::filesystem::symlink_status(host_path(path), error));
 }
 
+void remove_empty_folders_above(const std::filesystem::path &path, const std::filesystem::path &top)
+{
+    namespace fs = std::filesystem;
+    const fs::path normal_top = top.lexically_normal();
+    for (fs::path folder = path.lexically_normal().parent_path();
+         folder.has_relative_path() && folder != normal_top
+         && std::mismatch(normal_top.begin(), normal_top.end(), folder.begin(), folder.end()).first
+             == normal_top.end();
+         folder = folder.parent_path()) {
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(folder, error)) || error
+            || !fs::is_empty(folder, error) || error || !fs::remove(folder, error))
+            return;
+    }
+}
+
 void create_folders(const RunContext &run, std::initializer_list<LayoutFolder> folders)
 {
     for (const LayoutFolder folder : folders)
@@ -62,11 +81,10 @@ Outcome<> protect_shared_folders(const RunContext &run)
             error = QString::fromStdString(result.error);
     }
     if (!error.isEmpty()) {
-        run.diagnostic("[ERROR]: Error protecting the ProgramData folders: " + error);
+        run.error("Error protecting the ProgramData folders: " + error);
         return Failure {};
     }
-    run.diagnostic("[INFO]: Only administrators may change " + product
-                   + "; users read and run it.");
+    run.info("Only administrators may change " + product + "; users read and run it.");
     return done();
 }
 
@@ -74,31 +92,56 @@ Outcome<> grant_permissions(const RunContext &run)
 {
     if (!run.on(TargetOs::Windows))
         return done();
-    const QString install_dir = run.layout.install_dir;
+    // The grant reaches every file below its folder: on the root of a drive or share, which
+    // holds everyone's files, it stays with the product's own folder.
+    const QString install_dir = is_root_folder(run.os, run.layout.install_dir)
+        ? run.layout.executable_dir
+        : run.layout.install_dir;
     const platform::ProcessResult result = run.platform.run_process(
         "icacls",
         {install_dir.toStdString(), "/grant", kUsersReadExecuteGrant.toStdString(), "/T"});
     if (!result.started) {
-        run.diagnostic("[ERROR]: Error setting user permissions: "
-                       + QString::fromStdString(result.error));
+        run.error("Error setting user permissions: " + QString::fromStdString(result.error));
         return Failure {};
     }
     if (result.exit_code != 0) {
-        run.diagnostic("[WARNING]: Failed to set user permissions on install dir: "
-                       + decode_dropping_invalid(result.standard_error));
+        run.warning("Failed to set user permissions on install dir: "
+                    + decode_dropping_invalid(result.standard_error));
         return Failure {};
     }
-    run.diagnostic("[INFO]: Set read & execute permissions on " + install_dir + " for all users.");
+    run.info("Set read & execute permissions on " + install_dir + " for all users.");
     return done();
 }
 
 Outcome<> remove_application_folder(const RunContext &run)
 {
+    namespace fs = std::filesystem;
     const QString folder = run.layout.executable_dir;
-    if (!path_exists(folder) || last_path_component(folder) != VeskText::APP_NAME)
-        return done();
-    if (!delete_directory(folder, run.diagnostics))
+    if (path_exists(folder) && last_path_component(folder) == VeskText::APP_NAME
+        && !delete_directory(folder, run.diagnostics))
         return deletion_failure(folder);
+
+    const fs::path install_dir = host_path(run.layout.install_dir);
+    if (const auto record = run.recorded_files.find(Component::application);
+        record != run.recorded_files.end()) {
+        for (const std::string &path : recorded_files_in_place(install_dir, record->second)) {
+            const fs::path file = install_dir / host_path_from_utf8(path);
+            const QString text = QString::fromStdString(utf8_path(file));
+            if (const platform::Result removed = platform::remove_file(utf8_path(file)); !removed) {
+                run.error("Error removing " + text + ": " + QString::fromStdString(removed.error));
+                return deletion_failure(text);
+            }
+            run.info("Deleted " + text);
+            remove_empty_folders_above(file, install_dir);
+        }
+    }
+
+    // Made for the product; with nothing else in it, it is not left behind empty.
+    std::error_code error;
+    if (last_path_component(run.layout.install_dir) == VeskText::PUBLISHER
+        && fs::is_directory(fs::symlink_status(install_dir, error)) && !error
+        && fs::is_empty(install_dir, error) && !error && fs::remove(install_dir, error))
+        run.info("Removed the empty folder " + run.layout.install_dir);
     return done();
 }
 

@@ -31,34 +31,34 @@ Outcome<> run_elevated_script(const RunContext &run,
 {
     if (!run.layout.executable_dir.endsWith(QLatin1String(".app"))) {
         const QString violation = QStringLiteral("App executable directory must end with .app");
-        run.diagnostic("[ERROR]: Path validation failed: " + violation);
+        run.error("Path validation failed: " + violation);
         return Failure {
             {}, texts.invalid_path_message.isEmpty() ? violation : texts.invalid_path_message};
     }
     const QStringList commands = build_commands();
     if (commands.isEmpty() && !texts.nothing_to_do_line.isEmpty()) {
-        run.diagnostic(texts.nothing_to_do_line);
+        run.info(texts.nothing_to_do_line);
         return done();
     }
     const QString script = commands.join(QLatin1Char('\n'));
     const QString command = "do shell script " + json_string_literal(script)
         + " with administrator privileges with prompt " + json_string_literal(texts.prompt);
-    run.diagnostic(texts.requesting_line);
+    run.info(texts.requesting_line);
     const platform::ProcessResult result
         = run.platform.run_process("osascript", {"-e", command.toStdString()});
     if (!result.started) {
         const QString error = QString::fromStdString(result.error);
-        run.diagnostic(texts.error_prefix + error);
+        run.error(texts.error_prefix + error);
         return Failure {{}, error};
     }
     if (result.exit_code == 0) {
-        run.diagnostic(texts.success_line);
+        run.info(texts.success_line);
         return done();
     }
     QString error = QString::fromStdString(result.standard_error).trimmed();
     if (error.isEmpty())
         error = QStringLiteral("Unknown error");
-    run.diagnostic(texts.failed_prefix + error);
+    run.error(texts.failed_prefix + error);
     // The password dialog dismissed: "User canceled." with error number -128.
     if (error.contains(QLatin1String("user canceled"), Qt::CaseInsensitive)
         || error.contains(QLatin1String("-128")))

@@ -7,7 +7,7 @@
 // shell lines that osascript runs once with administrator rights, after the system has asked the
 // user; the installer copy in the user's own binaries folder needs no rights.
 
-#include "vesk/engine/run/outcome.h"
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/run/run_context.h"
 
 #include <QString>
@@ -21,12 +21,13 @@ namespace vesk::steps {
 struct ElevatedScriptTexts
 {
     QString prompt = {}; // shown by the system's password dialog
-    QString requesting_line = {}; // "[INFO]: Requesting administrator privileges for ..."
-    QString success_line = {}; // "[INFO]: Successfully completed all admin ... tasks"
-    QString failed_prefix = {}; // "[ERROR]: Admin ... failed: " + the error text
+    // The diagnostic lines' texts: information, except the two error prefixes.
+    QString requesting_line = {}; // "Requesting administrator privileges for ..."
+    QString success_line = {}; // "Successfully completed all admin ... tasks"
+    QString failed_prefix = {}; // "Admin ... failed: " + the error text
     QString cancelled_message = {}; // the user refused
     QString failure_prefix = {}; // "... failed: " + the error text
-    QString error_prefix = {}; // "[ERROR]: Error during admin ...: " + the error text
+    QString error_prefix = {}; // "Error during admin ...: " + the error text
     QString invalid_path_message = {}; // empty: the violated rule itself is the message
     QString nothing_to_do_line = {}; // empty: an empty script is run like any other
 };

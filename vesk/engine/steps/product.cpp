@@ -37,8 +37,7 @@ void stop_product(const RunContext &run)
         const platform::Result stopped
             = run.platform.stop_program(run.layout.executable_path.toStdString());
         if (!stopped)
-            run.diagnostic("[ERROR]: Error killing main app: "
-                           + QString::fromStdString(stopped.error));
+            run.error("Error killing main app: " + QString::fromStdString(stopped.error));
         std::this_thread::sleep_for(kPauseAfterStopping);
         return;
     }
@@ -49,7 +48,7 @@ void stop_product(const RunContext &run)
     const platform::ProcessResult result
         = run.platform.run_process(command.first().toStdString(), arguments);
     if (!result.started)
-        run.diagnostic("[ERROR]: Error killing main app: " + QString::fromStdString(result.error));
+        run.error("Error killing main app: " + QString::fromStdString(result.error));
     // Whether or not the run paces its reports: the files must be free before they are replaced.
     std::this_thread::sleep_for(kPauseAfterStopping);
 }
@@ -64,12 +63,11 @@ void launch_product(const RunContext &run)
         const platform::Result started
             = run.platform.start_detached("explorer.exe", {executable.toStdString()});
         if (started) {
-            run.diagnostic(QStringLiteral("[INFO]: Launched application in user context via "
-                                          "explorer.exe"));
+            run.info(QStringLiteral("Launched application in user context via "
+                                    "explorer.exe"));
             return;
         }
-        run.diagnostic("[ERROR]: Failed to launch app in user context: "
-                       + QString::fromStdString(started.error));
+        run.error("Failed to launch app in user context: " + QString::fromStdString(started.error));
         run.platform.shell_open(executable.toStdString());
         return;
     }
@@ -81,11 +79,10 @@ void launch_product(const RunContext &run)
     }
     const platform::Result started = run.platform.start_detached(executable.toStdString(), {});
     if (!started) {
-        run.diagnostic("[ERROR]: Failed to launch application: "
-                       + QString::fromStdString(started.error));
+        run.error("Failed to launch application: " + QString::fromStdString(started.error));
         return;
     }
-    run.diagnostic("[INFO]: Launched application: " + executable);
+    run.info("Launched application: " + executable);
 }
 
 } // namespace vesk::steps

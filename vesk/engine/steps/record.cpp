@@ -8,6 +8,17 @@
 
 namespace vesk::steps {
 
+Outcome<> read_installation(RunContext &run, const std::optional<nlohmann::ordered_json> &config)
+{
+    const Outcome<QString> install_dir = configured_install_directory(config);
+    if (!install_dir)
+        return install_dir.failure();
+    run.layout
+        = installed_layout(run.configuration, LayoutInputs::from_host(run.os, install_dir.value()));
+    run.recorded_files = read_all_installed_files(*config);
+    return done();
+}
+
 Outcome<> export_configuration(const RunContext &run)
 {
     if (!path_exists(run.layout.user_data_dir))

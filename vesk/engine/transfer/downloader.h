@@ -9,10 +9,12 @@
 
 #include "vesk/config/config.h"
 #include "vesk/engine/archive/archive_store.h"
+#include "vesk/engine/core/network_health.h"
+#include "vesk/engine/core/outcome.h"
+#include "vesk/engine/core/run_control.h"
+#include "vesk/engine/core/run_events.h"
 #include "vesk/engine/release/member_manifest.h"
 #include "vesk/engine/release/release_integrity.h"
-#include "vesk/engine/run/run_control.h"
-#include "vesk/engine/run/run_events.h"
 #include "vesk/support/diagnostics.h"
 #include "vesk/support/http_session.h"
 
@@ -20,7 +22,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,25 +61,32 @@ std::vector<release::ByteRange> joined_ranges(std::vector<release::ByteRange> ra
 class Downloader
 {
 public:
+    // network: what the run has learned of its mirrors and proxy (shared with the release
+    // catalog); none: this downloader's own.
     Downloader(const Configuration &configuration, RunControl &control, DiagnosticSink &diagnostics,
-               ArchiveStore &archives);
+               ArchiveStore &archives, std::shared_ptr<NetworkHealth> network = {});
 
-    // True once the archive is complete, verified and held. Each mirror is tried in turn: a
-    // network failure, an error status, a status other than 200 (or 206 when resuming), a body
-    // that does not match its record or a transfer below the throughput floor moves on to the
-    // next, with a diagnostic line naming both. When the last one fails too: false after its
-    // diagnostic line for a wrong status or a body that does not match its record (the file is
-    // deleted), or std::runtime_error for a network failure or an error status after the
-    // session's retries. False at once for a missing record in a build that verifies, and
-    // without a line when cancelled (what arrived is kept for the next run).
-    bool download(const DownloadRequest &request, RunEvents &events) const;
+    // Done once the archive is complete, verified and held; a complete archive that an earlier
+    // run kept at the target (its extraction failed) is taken without fetching anything when it
+    // matches its record. Each mirror is tried in turn (one that failed earlier in the run last;
+    // a stall is not tried again on the same mirror while another is left): a network failure,
+    // an error status, a status other than 200 (or 206 when resuming), a body that does not match
+    // its record or a transfer below the throughput floor moves on to the next, with a
+    // diagnostic line naming both. When the last one fails too: a failure without a message
+    // after its diagnostic line for a wrong status or a body that does not match its record (the
+    // file is deleted), or one whose message is the network failure or the error status after
+    // the session's retries. A failure with `disk_full` at once, from whichever mirror, when the
+    // file cannot be written for lack of space (the partial file and its resume record removed
+    // first). A failure without a message at once for a missing record in a build that verifies,
+    // and without a line when cancelled (what arrived is kept for the next run).
+    Outcome<> download(const DownloadRequest &request, RunEvents &events) const;
 
     // A small file (a manifest) into memory: from each URL in turn until one answers with
     // exactly the recorded bytes. Nothing longer than the record (or kMaxManifestBytes) is
-    // read. nullopt with `reason` set when none did, or when cancelled.
-    std::optional<std::string> fetch_document(const QStringList &urls,
-                                              const release::FileRecord &record,
-                                              QString &reason) const;
+    // read. A failure's message says why none did ("could not be fetched from ..."), also when
+    // cancelled.
+    Outcome<std::string> fetch_document(const QStringList &urls,
+                                        const release::FileRecord &record) const;
 
     // Each range with a request of its own, all through one session (one connection, reused).
     // ranges_ignored when the server answers with the whole file instead; failed (with
@@ -84,15 +95,29 @@ public:
     RangeResult fetch_ranges(const RangeRequest &request, RunEvents &events, QString &reason) const;
 
 private:
-    // The timeouts and throughput floor of the configuration; the run's cancel stops a request.
+    // The timeouts, throughput floor and proxy of the configuration; the run's cancel stops a
+    // request.
     RequestOptions request_options() const;
-    // One attempt from one mirror; as download.
-    bool download_from(const QString &url, const DownloadRequest &request, RunEvents &events) const;
+    // One attempt from one mirror, as download; what the transfer throws becomes its failure.
+    Outcome<> download_from_mirror(const QString &url, const DownloadRequest &request,
+                                   RunEvents &events, bool other_mirrors_left) const;
+    // The attempt itself: false after a refusal's line or when cancelled; throws for a network
+    // failure, an error status or a file that cannot be written. other_mirrors_left: a stall is
+    // not retried here.
+    bool download_from(const QString &url, const DownloadRequest &request, RunEvents &events,
+                       bool other_mirrors_left) const;
+    void discard_partial_archive(const DownloadRequest &request) const;
+    // The failure of a transfer from `url`, for the rest of the run.
+    void note_failure(const QString &url, const std::exception *error) const;
+    // Holds a complete archive that an earlier run left at the target when it matches the
+    // record; false (nothing held) otherwise.
+    bool take_kept_archive(const DownloadRequest &request, RunEvents &events) const;
 
     const Configuration &configuration_;
     RunControl &control_;
     DiagnosticSink &diagnostics_;
     ArchiveStore &archives_;
+    std::shared_ptr<NetworkHealth> network_;
 };
 
 } // namespace vesk

@@ -44,9 +44,9 @@ SContainer::SContainer(QMargins margins, int spacing)
     setStyleSheet(QString::fromLatin1(transparent_background));
 }
 
-void SContainer::show_widget(int index)
+void SContainer::show_widget(QWidget *page)
 {
-    stacked_layout->setCurrentIndex(index);
+    stacked_layout->setCurrentWidget(page);
 }
 
 QWidget *SContainer::current_widget() const

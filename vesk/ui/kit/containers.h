@@ -47,8 +47,8 @@ public:
     explicit SContainer(QMargins margins = {}, int spacing = 0);
     QStackedLayout *layout() const { return stacked_layout; }
 
-    // Makes the page at index current.
-    void show_widget(int index);
+    // Makes this page, one already in the stack, current.
+    void show_widget(QWidget *page);
     QWidget *current_widget() const;
 
 private:

@@ -5,6 +5,7 @@
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
 #include "vesk/support/http_session.h"
+#include "vesk/support/log_level.h"
 #include "vesk/ui/kit/accessibility.h"
 
 #include <QCoreApplication>
@@ -101,11 +102,10 @@ VeskMDTextViewer::~VeskMDTextViewer()
     abandon_fetch();
 }
 
-void VeskMDTextViewer::load_md_url()
+void VeskMDTextViewer::set_connection(const QString &ca_bundle, const ProxySetting &proxy)
 {
-    load_md_urls(VeskServer::LICENSE_FILE_URLS.isEmpty()
-                     ? QStringList {VeskServer::LICENSE_FILE_URL}
-                     : VeskServer::LICENSE_FILE_URLS);
+    ca_bundle_ = ca_bundle;
+    proxy_ = proxy;
 }
 
 namespace {
@@ -116,7 +116,7 @@ struct FetchOutcome
     QString text; // the Markdown, or the failure's own text
 };
 
-FetchOutcome fetch_markdown(const QString &url, const QString &ca_bundle,
+FetchOutcome fetch_markdown(const QString &url, const QString &ca_bundle, const ProxySetting &proxy,
                             const std::stop_token &stop)
 {
     QString error;
@@ -126,6 +126,7 @@ FetchOutcome fetch_markdown(const QString &url, const QString &ca_bundle,
         options.connect_timeout = std::chrono::seconds(10);
         options.read_timeout = std::chrono::seconds(10);
         options.stop = stop;
+        options.proxy = proxy;
         const HttpResponse response = session->get(url.toStdString(), options);
         if (!response.is_error_status())
             return {true, QString::fromStdString(response.body)};
@@ -138,11 +139,11 @@ FetchOutcome fetch_markdown(const QString &url, const QString &ca_bundle,
 
 // The first copy that arrives; the failures of the others, one a line, when none does.
 FetchOutcome fetch_first_markdown(const QStringList &urls, const QString &ca_bundle,
-                                  const std::stop_token &stop)
+                                  const ProxySetting &proxy, const std::stop_token &stop)
 {
     QStringList errors;
     for (const QString &url : urls) {
-        FetchOutcome outcome = fetch_markdown(url, ca_bundle, stop);
+        FetchOutcome outcome = fetch_markdown(url, ca_bundle, proxy, stop);
         if (outcome.success || stop.stop_requested())
             return outcome;
         errors << outcome.text;
@@ -162,9 +163,9 @@ void VeskMDTextViewer::load_md_urls(const QStringList &urls)
     abandon_fetch();
     loading = true;
     const std::uint64_t number = ++fetch_number;
-    fetch_thread = std::jthread([this, urls, number,
-                                 ca_bundle = VeskServer::CA_BUNDLE](const std::stop_token &stop) {
-        const FetchOutcome outcome = fetch_first_markdown(urls, ca_bundle, stop);
+    fetch_thread = std::jthread([this, urls, number, ca_bundle = ca_bundle_,
+                                 proxy = proxy_](const std::stop_token &stop) {
+        const FetchOutcome outcome = fetch_first_markdown(urls, ca_bundle, proxy, stop);
         if (stop.stop_requested())
             return;
         // Queued to the GUI thread. The viewer is alive here: its destructor joins this thread
@@ -196,7 +197,8 @@ void VeskMDTextViewer::show_fetch_result(std::uint64_t number, bool success, con
     if (success) {
         text_viewer->setMarkdown(text);
     } else {
-        std::printf("[ERROR]: Error loading MD file from URL: %s\n", qUtf8Printable(text));
+        const QString line = log_line(LogLevel::error, "Error loading MD file from URL: " + text);
+        std::printf("%s\n", qUtf8Printable(line));
         std::fflush(stdout);
         text_viewer->setMarkdown(fetch_failed_text());
     }

@@ -5,6 +5,7 @@
 // Text widgets of the kit: a styled label, a Markdown viewer that can fetch its text over
 // HTTPS, and a rounded text panel.
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/containers.h"
 
 #include <QLabel>
@@ -63,8 +64,9 @@ public:
     // The same over copies of one file on several servers: each is asked in order until one
     // answers with the file; the failure text shows only when none does.
     void load_md_urls(const QStringList &urls);
-    // The licence of the build setting, from the primary server or else its mirrors.
-    void load_md_url();
+    // The only roots the fetches trust, and the proxy they go through (the user's settings
+    // until set).
+    void set_connection(const QString &ca_bundle, const ProxySetting &proxy);
     bool is_loading() const { return loading; }
     void setText(const QString &text);
 
@@ -89,6 +91,8 @@ private:
     std::jthread fetch_thread;
     std::uint64_t fetch_number = 0; // the fetch whose result may still be shown
     bool loading = false;
+    QString ca_bundle_;
+    ProxySetting proxy_;
     std::optional<int> resting_border_thickness_;
 };
 

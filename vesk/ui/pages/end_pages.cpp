@@ -30,51 +30,82 @@ HContainer *button_row(ActionButton *decline, ActionButton *accept)
     return row;
 }
 
-ActionButton *exit_button()
+ActionButton *exit_button(const Configuration::Icons &icons)
 {
     auto *button = new ActionButton(QCoreApplication::translate("vesk::pages::EndPages", "Exit"),
                                     VeskStyles::ACTION_BUTTON);
-    button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
+    button->setObjectName(QStringLiteral("exit_button"));
+    button->set_icon(icons.cancel, VeskColor::SHADE_3);
     return button;
 }
 
-ActionButton *blue_button(const QString &text)
+ActionButton *blue_button(const QString &text, const Configuration::Icons &icons)
 {
     auto *button = new ActionButton(text, VeskStyles::ACTION_BUTTON_BLUE);
-    button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
+    button->set_icon(icons.apply, VeskColor::WHITE);
     return button;
+}
+
+// The field in the colours of the text panels.
+QString proxy_field_style()
+{
+    return QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3; "
+                          "border-radius: %4px; padding: %5px; font-size: %6%7; }"
+                          "QLineEdit:focus { border: 2px solid %2; }")
+        .arg(VeskColor::SHADE_1, VeskColor::SHADE_3, VeskColor::SHADE_2)
+        .arg(VeskSizes::BORDER_RADIUS_0)
+        .arg(VeskSizes::PADDING_0)
+        .arg(VeskFont::LABEL_SIZE_0)
+        .arg(VeskFont::UNIT);
 }
 
 } // namespace
 
-FlowFinishPage::FlowFinishPage(const QString &text, std::function<void()> launch_product)
+ProxySetting proxy_for_retry(const QString &field, const ProxySetting &command_line_proxy)
+{
+    const QString proxy = field.trimmed();
+    if (!proxy.isEmpty())
+        return ProxySetting::given_proxy(proxy);
+    return command_line_proxy.mode == ProxySetting::Mode::none ? ProxySetting::no_proxy()
+                                                               : ProxySetting {};
+}
+
+FlowFinishPage::FlowFinishPage(const QString &text, std::function<void()> launch_product,
+                               const Configuration &configuration)
     : VContainer(page_margins(), VeskSizes::PADDING_2), launch_product_(std::move(launch_product))
 {
-    status_panel = text_panel();
-    mark_status_line(status_panel->text_panel);
-    status_panel->setText(text);
-    success_icon = new Icon(VeskIcons::APPLY, VeskColor::BLUE_1);
-    success_icon->setFixedSize(140, 140);
-    success_icon->setAccessibleName(tr("Success"));
-    accept_button = blue_button(tr("Launch"));
-    accept_button->setAccessibleDescription(
+    status_panel_ = text_panel();
+    status_panel_->setObjectName(QStringLiteral("status_panel"));
+    mark_status_line(status_panel_->text_panel);
+    status_panel_->setText(text);
+    success_icon_ = new Icon(configuration.icons.apply, VeskColor::BLUE_1);
+    success_icon_->setFixedSize(140, 140);
+    success_icon_->setAccessibleName(tr("Success"));
+    launch_button_ = blue_button(tr("Launch"), configuration.icons);
+    launch_button_->setObjectName(QStringLiteral("launch_button"));
+    launch_button_->setAccessibleDescription(
         tr("Start %1 and close this window.").arg(VeskText::APP_NAME));
-    decline_button = exit_button();
-    button_container = button_row(decline_button, accept_button);
+    exit_button_ = exit_button(configuration.icons);
+    button_container_ = button_row(exit_button_, launch_button_);
 
-    layout()->addWidget(success_icon, 0, Qt::AlignCenter);
-    layout()->addWidget(status_panel, 0);
-    layout()->addWidget(button_container, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    layout()->addWidget(success_icon_, 0, Qt::AlignCenter);
+    layout()->addWidget(status_panel_, 0);
+    layout()->addWidget(button_container_, 0, Qt::AlignHCenter | Qt::AlignBottom);
 
-    connect(accept_button, &QPushButton::clicked, this, &FlowFinishPage::launch_button_clicked);
-    connect(decline_button, &QPushButton::clicked, this, &FlowFinishPage::exit_button_clicked);
-    set_escape_buttons(this, {decline_button});
+    connect(launch_button_, &QPushButton::clicked, this, &FlowFinishPage::launch_button_clicked);
+    connect(exit_button_, &QPushButton::clicked, this, &FlowFinishPage::exit_button_clicked);
+    set_escape_buttons(this, {exit_button_});
 }
 
 void FlowFinishPage::showEvent(QShowEvent *event)
 {
     VContainer::showEvent(event);
-    focus_first_available({accept_button});
+    focus_first_available({launch_button_});
+}
+
+void FlowFinishPage::set_text(const QString &text)
+{
+    status_panel_->setText(text);
 }
 
 void FlowFinishPage::launch_button_clicked()
@@ -89,33 +120,74 @@ void FlowFinishPage::exit_button_clicked()
     exit_application();
 }
 
-FlowErrorPage::FlowErrorPage(const QString &title)
+FlowErrorPage::FlowErrorPage(const QString &title, const Configuration &configuration)
     : VContainer(page_margins(), VeskSizes::PADDING_2)
+    , command_line_proxy_(configuration.server.proxy)
 {
-    title_label = new VeskLabel(title, VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);
-    error_icon = new Icon(VeskIcons::ERROR, VeskColor::RED_1);
-    error_icon->setFixedSize(140, 140);
-    error_icon->setAccessibleName(tr("Error"));
-    status_panel = text_panel();
-    mark_status_line(status_panel->text_panel);
-    accept_button = blue_button(tr("Apply"));
-    decline_button = exit_button();
-    button_container = button_row(decline_button, accept_button);
+    title_label_ = new VeskLabel(title, VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);
+    title_label_->setObjectName(QStringLiteral("title_label"));
+    error_icon_ = new Icon(configuration.icons.error, VeskColor::RED_1);
+    error_icon_->setFixedSize(140, 140);
+    error_icon_->setAccessibleName(tr("Error"));
+    status_panel_ = text_panel();
+    status_panel_->setObjectName(QStringLiteral("status_panel"));
+    mark_status_line(status_panel_->text_panel);
+    proxy_label_ = body_label(tr("Proxy:"));
+    proxy_field_ = new QLineEdit;
+    proxy_field_->setObjectName(QStringLiteral("proxy_field"));
+    proxy_field_->setStyleSheet(proxy_field_style());
+    proxy_field_->setAccessibleName(tr("Proxy"));
+    retry_button_ = new ActionButton(tr("Retry"), VeskStyles::ACTION_BUTTON);
+    retry_button_->setObjectName(QStringLiteral("retry_button"));
+    retry_button_->set_icon(configuration.icons.update, VeskColor::SHADE_3);
+    retry_button_->setAccessibleDescription(tr("Try again through the proxy in the field."));
+    proxy_container_ = new HContainer(QMargins(), VeskSizes::PADDING_0);
+    proxy_container_->layout()->addWidget(proxy_label_, 0, Qt::AlignVCenter);
+    proxy_container_->layout()->addWidget(proxy_field_, 1);
+    proxy_container_->layout()->addWidget(retry_button_, 0);
+    apply_button_ = blue_button(tr("Apply"), configuration.icons);
+    apply_button_->setObjectName(QStringLiteral("apply_button"));
+    exit_button_ = exit_button(configuration.icons);
+    button_container_ = button_row(exit_button_, apply_button_);
 
-    layout()->addWidget(error_icon, 0, Qt::AlignCenter);
-    layout()->addWidget(title_label, 0, Qt::AlignCenter);
-    layout()->addWidget(status_panel, 0);
-    layout()->addWidget(button_container, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    layout()->addWidget(error_icon_, 0, Qt::AlignCenter);
+    layout()->addWidget(title_label_, 0, Qt::AlignCenter);
+    layout()->addWidget(status_panel_, 0);
+    layout()->addWidget(proxy_container_, 0);
+    layout()->addWidget(button_container_, 0, Qt::AlignHCenter | Qt::AlignBottom);
 
-    connect(accept_button, &QPushButton::clicked, this, &FlowErrorPage::exit_button_clicked);
-    connect(decline_button, &QPushButton::clicked, this, &FlowErrorPage::exit_button_clicked);
-    set_escape_buttons(this, {decline_button});
+    connect(apply_button_, &QPushButton::clicked, this, &FlowErrorPage::exit_button_clicked);
+    connect(exit_button_, &QPushButton::clicked, this, &FlowErrorPage::exit_button_clicked);
+    const auto retry = [this] {
+        emit retry_requested(proxy_field_->text());
+    };
+    connect(retry_button_, &QPushButton::clicked, this, retry);
+    connect(proxy_field_, &QLineEdit::returnPressed, this, retry);
+    set_escape_buttons(this, {exit_button_});
+    // Top to bottom: the proxy row, then the button row.
+    setTabOrder(proxy_field_, retry_button_);
+    setTabOrder(retry_button_, exit_button_);
+    setTabOrder(exit_button_, apply_button_);
+    set_proxy(command_line_proxy_);
+}
+
+void FlowErrorPage::set_proxy(const ProxySetting &proxy)
+{
+    proxy_field_->setText(proxy.mode == ProxySetting::Mode::given ? proxy.url : QString());
+    // Empty, the field means what the command line chose.
+    const QString empty_means = command_line_proxy_.mode == ProxySetting::Mode::none
+        ? tr("no proxy")
+        : tr("your system's proxy settings");
+    proxy_field_->setPlaceholderText(empty_means);
+    proxy_field_->setAccessibleDescription(
+        tr("The proxy to try again through, such as http://proxy.example.com:8080. Empty: %1.")
+            .arg(empty_means));
 }
 
 void FlowErrorPage::showEvent(QShowEvent *event)
 {
     VContainer::showEvent(event);
-    focus_first_available({decline_button});
+    focus_first_available({exit_button_});
 }
 
 void FlowErrorPage::exit_button_clicked()
@@ -125,7 +197,7 @@ void FlowErrorPage::exit_button_clicked()
 
 void FlowErrorPage::set_error_text(const QString &text)
 {
-    status_panel->setText(text);
+    status_panel_->setText(text);
 }
 
 } // namespace vesk::pages

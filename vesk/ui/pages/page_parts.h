@@ -10,6 +10,9 @@
 
 #include <QMargins>
 
+#include <initializer_list>
+#include <utility>
+
 namespace vesk::pages {
 
 inline QMargins page_margins()
@@ -21,6 +24,14 @@ inline QMargins page_margins()
 inline VeskLabel *body_label(const QString &text)
 {
     return new VeskLabel(text, VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
+}
+
+// Names the widgets a page keeps to itself, so that tests and tools find them as Qt's own tools
+// do (QObject::findChild); the names are never shown.
+inline void set_object_names(std::initializer_list<std::pair<QWidget *, const char *>> widgets)
+{
+    for (const auto &[widget, name] : widgets)
+        widget->setObjectName(QString::fromLatin1(name));
 }
 
 } // namespace vesk::pages

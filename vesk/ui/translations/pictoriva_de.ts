@@ -290,6 +290,34 @@
         <source>Apply</source>
         <translation>Übernehmen</translation>
     </message>
+    <message>
+        <source>Proxy:</source>
+        <translation>Proxy:</translation>
+    </message>
+    <message>
+        <source>Proxy</source>
+        <translation>Proxy</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>Try again through the proxy in the field.</source>
+        <translation>Erneut über den Proxy im Feld versuchen.</translation>
+    </message>
+    <message>
+        <source>no proxy</source>
+        <translation>kein Proxy</translation>
+    </message>
+    <message>
+        <source>your system&apos;s proxy settings</source>
+        <translation>die Proxy-Einstellungen Ihres Systems</translation>
+    </message>
+    <message>
+        <source>The proxy to try again through, such as http://proxy.example.com:8080. Empty: %1.</source>
+        <translation>Der Proxy für den nächsten Versuch, etwa http://proxy.example.com:8080. Leer: %1.</translation>
+    </message>
 </context>
 <context>
     <name>vesk::pages::FlowFinishPage</name>

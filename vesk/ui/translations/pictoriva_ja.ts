@@ -290,6 +290,34 @@
         <source>Apply</source>
         <translation>適用</translation>
     </message>
+    <message>
+        <source>Proxy:</source>
+        <translation>プロキシ:</translation>
+    </message>
+    <message>
+        <source>Proxy</source>
+        <translation>プロキシ</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>Try again through the proxy in the field.</source>
+        <translation>入力したプロキシ経由で再試行します。</translation>
+    </message>
+    <message>
+        <source>no proxy</source>
+        <translation>プロキシなし</translation>
+    </message>
+    <message>
+        <source>your system&apos;s proxy settings</source>
+        <translation>システムのプロキシ設定</translation>
+    </message>
+    <message>
+        <source>The proxy to try again through, such as http://proxy.example.com:8080. Empty: %1.</source>
+        <translation>再試行に使うプロキシ（例: http://proxy.example.com:8080）。空欄の場合: %1。</translation>
+    </message>
 </context>
 <context>
     <name>vesk::pages::FlowFinishPage</name>

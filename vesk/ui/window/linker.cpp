@@ -35,13 +35,13 @@ void VeskLinker::status(EngineFlow flow, const QString &message)
 {
     switch (flow) {
     case EngineFlow::install:
-        install_->install_page->update_task_status(translate_engine_text(message));
+        install_->install_page()->update_task_status(translate_engine_text(message));
         break;
     case EngineFlow::update:
-        update_->update_page->set_update_status(translate_engine_text(message));
+        update_->update_page()->set_update_status(translate_engine_text(message));
         break;
     case EngineFlow::uninstall:
-        uninstall_->uninstall_page->set_status(translate_engine_text(message));
+        uninstall_->uninstall_page()->set_status(translate_engine_text(message));
         break;
     }
 }
@@ -49,9 +49,9 @@ void VeskLinker::status(EngineFlow flow, const QString &message)
 void VeskLinker::statistics(EngineFlow flow, const QString &statistics)
 {
     if (flow == EngineFlow::install)
-        install_->install_page->update_statistics_status(statistics);
+        install_->install_page()->update_statistics_status(statistics);
     else if (flow == EngineFlow::update)
-        update_->update_page->set_statistics_status(statistics);
+        update_->update_page()->set_statistics_status(statistics);
 }
 
 void VeskLinker::task_progress_changed(EngineFlow flow)
@@ -67,22 +67,22 @@ void VeskLinker::total_progress_changed(EngineFlow flow)
 void VeskLinker::show_progress(EngineFlow flow, Bar bar)
 {
     if (flow == EngineFlow::install) {
-        pages::install::InstallPage *page = install_->install_page;
-        const int progress = page->installer->get_progress();
+        pages::install::InstallPage *page = install_->install_page();
+        const int progress = page->installer()->get_progress();
         if (bar == Bar::task)
             page->update_task_progressbar(progress);
         else
             page->update_total_progressbar(progress);
     } else if (flow == EngineFlow::update && bar == Bar::task) {
-        pages::update::UpdatePage *page = update_->update_page;
-        page->progressbar->update_bar(page->updater->get_progress());
+        pages::update::UpdatePage *page = update_->update_page();
+        page->update_progressbar(page->updater()->get_progress());
     }
 }
 
 void VeskLinker::steps_announced(EngineFlow flow, int steps)
 {
     if (flow == EngineFlow::install)
-        install_->install_page->set_total_steps(steps);
+        install_->install_page()->set_total_steps(steps);
 }
 
 void VeskLinker::step_completed(EngineFlow flow)
@@ -90,39 +90,39 @@ void VeskLinker::step_completed(EngineFlow flow)
     // The overall bar counts completed steps: what it has pending belongs to the step before.
     progress_updates_.flush(flow);
     if (flow == EngineFlow::install)
-        install_->install_page->increase_total_step_counter();
+        install_->install_page()->increase_total_step_counter();
 }
 
 void VeskLinker::clear_task_bar(EngineFlow flow)
 {
     progress_updates_.flush(flow);
     if (flow == EngineFlow::install)
-        install_->install_page->clear_task_progressbar();
+        install_->install_page()->clear_task_progressbar();
     else if (flow == EngineFlow::update)
-        update_->update_page->progressbar->clear_bar();
+        update_->update_page()->clear_progressbar();
 }
 
 void VeskLinker::clear_total_bar(EngineFlow flow)
 {
     progress_updates_.flush(flow);
     if (flow == EngineFlow::install)
-        install_->install_page->clear_total_progressbar();
+        install_->install_page()->clear_total_progressbar();
 }
 
 void VeskLinker::show_spinner(EngineFlow flow)
 {
     if (flow == EngineFlow::install)
-        install_->install_page->show_spinner();
+        install_->install_page()->show_spinner();
     else if (flow == EngineFlow::update)
-        update_->update_page->show_spinner();
+        update_->update_page()->show_spinner();
 }
 
 void VeskLinker::hide_spinner(EngineFlow flow)
 {
     if (flow == EngineFlow::install)
-        install_->install_page->hide_spinner();
+        install_->install_page()->hide_spinner();
     else if (flow == EngineFlow::update)
-        update_->update_page->hide_spinner();
+        update_->update_page()->hide_spinner();
 }
 
 void VeskLinker::run_ended(EngineFlow flow, const RunResult &result)
@@ -142,7 +142,7 @@ void VeskLinker::run_ended(EngineFlow flow, const RunResult &result)
             update_->show_error_page(translate_engine_text(result.message));
         break;
     case EngineFlow::uninstall:
-        uninstall_->uninstall_page->show_finish_button();
+        uninstall_->uninstall_page()->show_finish_button();
         break;
     }
 }

@@ -4,6 +4,8 @@
 
 #include "vesk/config/config.h"
 
+#include <cstdlib>
+
 namespace vesk {
 
 namespace sidebar {
@@ -20,16 +22,31 @@ Icon::Icon(const QString &path) : image(path)
 
 } // namespace sidebar
 
-SideBar::SideBar(int window_height) : VContainer(QMargins(0, 0, 0, 0), 0)
+SideBar::SideBar(int window_height, const QString &banner) : VContainer(QMargins(0, 0, 0, 0), 0)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout()->setAlignment(Qt::AlignTop);
-    image = new sidebar::Icon(VeskIcons::SIDE_BANNER);
+    image = new sidebar::Icon(banner);
     image->setAccessibleName(tr("%1 banner").arg(VeskText::APP_NAME));
     layout()->addWidget(image, 0);
-    const QSize banner_size(window_height / 2, window_height);
-    setFixedSize(banner_size);
-    image->setFixedSize(banner_size);
+    set_banner_size(QSize(window_height / 2, window_height));
+}
+
+void SideBar::set_banner_size(QSize size)
+{
+    setFixedSize(size);
+    image->setFixedSize(size);
+    const QSize picture = image->image.size();
+    if (picture.isEmpty() || size.isEmpty())
+        return;
+    // The part of the picture with the column's shape, as large as the picture allows.
+    QSize part = size.scaled(picture, Qt::KeepAspectRatio);
+    if (std::abs(part.width() - picture.width()) <= 1
+        && std::abs(part.height() - picture.height()) <= 1)
+        part = picture; // the same shape, give or take rounding
+    const QPoint corner((picture.width() - part.width()) / 2,
+                        (picture.height() - part.height()) / 2);
+    image->setPixmap(part == picture ? image->image : image->image.copy(QRect(corner, part)));
 }
 
 } // namespace vesk

@@ -26,7 +26,12 @@ class SideBar : public VContainer
 {
     Q_OBJECT
 public:
-    explicit SideBar(int window_height);
+    // banner: the picture's file.
+    SideBar(int window_height, const QString &banner);
+
+    // Gives the column and its picture this size. The picture fills it: of another shape than
+    // the banner, it shows the banner's middle part, never the banner squeezed.
+    void set_banner_size(QSize size);
 
     sidebar::Icon *image;
 };

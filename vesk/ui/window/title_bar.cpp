@@ -34,4 +34,10 @@ void TitleBar::set_subtitle(const QString &text)
     subtitle->setText(text);
 }
 
+void TitleBar::set_compact(bool compact)
+{
+    const int vertical = compact ? VeskSizes::PADDING_1 : vertical_margin;
+    layout()->setContentsMargins(VeskSizes::PADDING_2, vertical, VeskSizes::PADDING_2, vertical);
+}
+
 } // namespace vesk

@@ -16,6 +16,9 @@ public:
 
     void set_title(const QString &title);
     void set_subtitle(const QString &subtitle);
+    // Compact: the space above and below the two lines shrinks, so that a window shorter than
+    // designed leaves its pages that much more room.
+    void set_compact(bool compact);
 
     VeskLabel *title;
     VeskLabel *subtitle;

@@ -40,41 +40,49 @@ void fill_card(VRoundedRectContainer *card, Icon *icon, ActionButton *button,
 
 } // namespace
 
-HomePage::HomePage() : HContainer(page_margins(), VeskSizes::PADDING_2)
+HomePage::HomePage(const Configuration &configuration)
+    : HContainer(page_margins(), VeskSizes::PADDING_2)
 {
-    install_card = make_card();
-    install_icon = make_icon(VeskIcons::INSTALL);
-    install_button = new ActionButton(tr("Install"), VeskStyles::ACTION_BUTTON);
-    update_card = make_card();
-    update_icon = make_icon(VeskIcons::UPDATE);
-    update_button = new ActionButton(tr("Update"), VeskStyles::ACTION_BUTTON);
-    uninstall_card = make_card();
-    uninstall_icon = make_icon(VeskIcons::TRASH);
-    uninstall_button = new ActionButton(tr("Uninstall"), VeskStyles::ACTION_BUTTON);
+    install_card_ = make_card();
+    install_icon_ = make_icon(configuration.icons.install);
+    install_button_ = new ActionButton(tr("Install"), VeskStyles::ACTION_BUTTON);
+    update_card_ = make_card();
+    update_icon_ = make_icon(configuration.icons.update);
+    update_button_ = new ActionButton(tr("Update"), VeskStyles::ACTION_BUTTON);
+    uninstall_card_ = make_card();
+    uninstall_icon_ = make_icon(configuration.icons.trash);
+    uninstall_button_ = new ActionButton(tr("Uninstall"), VeskStyles::ACTION_BUTTON);
 
-    fill_card(install_card, install_icon, install_button,
+    fill_card(install_card_, install_icon_, install_button_,
               tr("Install %1 on this computer.").arg(VeskText::APP_NAME));
-    fill_card(update_card, update_icon, update_button,
+    fill_card(update_card_, update_icon_, update_button_,
               tr("Bring the installed %1 up to date.").arg(VeskText::APP_NAME));
-    fill_card(uninstall_card, uninstall_icon, uninstall_button,
+    fill_card(uninstall_card_, uninstall_icon_, uninstall_button_,
               tr("Remove %1 from this computer.").arg(VeskText::APP_NAME));
-    for (auto *card : {install_card, update_card, uninstall_card})
+    set_object_names({{install_card_, "install_card"},
+                      {install_icon_, "install_icon"},
+                      {install_button_, "install_button"},
+                      {update_card_, "update_card"},
+                      {update_button_, "update_button"},
+                      {uninstall_card_, "uninstall_card"},
+                      {uninstall_button_, "uninstall_button"}});
+    for (auto *card : {install_card_, update_card_, uninstall_card_})
         layout()->addWidget(card, 1, Qt::AlignVCenter);
 
-    connect(install_button, &QPushButton::clicked, this,
+    connect(install_button_, &QPushButton::clicked, this,
             [this] { emit flow_chosen(WindowFlow::install); });
-    connect(update_button, &QPushButton::clicked, this,
+    connect(update_button_, &QPushButton::clicked, this,
             [this] { emit flow_chosen(WindowFlow::update); });
-    connect(uninstall_button, &QPushButton::clicked, this,
+    connect(uninstall_button_, &QPushButton::clicked, this,
             [this] { emit flow_chosen(WindowFlow::uninstall); });
-    setTabOrder(install_button, update_button);
-    setTabOrder(update_button, uninstall_button);
+    setTabOrder(install_button_, update_button_);
+    setTabOrder(update_button_, uninstall_button_);
 }
 
 void HomePage::showEvent(QShowEvent *event)
 {
     HContainer::showEvent(event);
-    focus_first_available({install_button});
+    focus_first_available({install_button_});
 }
 
 } // namespace vesk::pages

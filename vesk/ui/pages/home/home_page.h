@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/buttons.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/icons.h"
-#include "vesk/ui/window/window_flow.h"
+#include "vesk/ui/kit/window_flow.h"
 
 namespace vesk::pages {
 
@@ -15,17 +16,7 @@ class HomePage : public HContainer
 {
     Q_OBJECT
 public:
-    HomePage();
-
-    VRoundedRectContainer *install_card;
-    Icon *install_icon;
-    ActionButton *install_button;
-    VRoundedRectContainer *update_card;
-    Icon *update_icon;
-    ActionButton *update_button;
-    VRoundedRectContainer *uninstall_card;
-    Icon *uninstall_icon;
-    ActionButton *uninstall_button;
+    explicit HomePage(const Configuration &configuration);
 
 signals:
     void flow_chosen(WindowFlow flow);
@@ -33,6 +24,17 @@ signals:
 protected:
     // Install has the focus whenever the page is shown.
     void showEvent(QShowEvent *event) override;
+
+private:
+    VRoundedRectContainer *install_card_;
+    Icon *install_icon_;
+    ActionButton *install_button_;
+    VRoundedRectContainer *update_card_;
+    Icon *update_icon_;
+    ActionButton *update_button_;
+    VRoundedRectContainer *uninstall_card_;
+    Icon *uninstall_icon_;
+    ActionButton *uninstall_button_;
 };
 
 } // namespace vesk::pages

@@ -4,6 +4,8 @@
 
 namespace vesk::pages::install {
 
-ErrorPage::ErrorPage() : FlowErrorPage(tr("Installation Failed")) { }
+ErrorPage::ErrorPage(const Configuration &configuration)
+    : FlowErrorPage(tr("Installation Failed"), configuration)
+{ }
 
 } // namespace vesk::pages::install

@@ -6,9 +6,9 @@
 
 namespace vesk::pages::install {
 
-FinishPage::FinishPage(std::function<void()> launch_product)
+FinishPage::FinishPage(std::function<void()> launch_product, const Configuration &configuration)
     : FlowFinishPage(tr("%1 Installed Successfully!").arg(VeskText::APP_NAME),
-                     std::move(launch_product))
+                     std::move(launch_product), configuration)
 { }
 
 } // namespace vesk::pages::install

@@ -11,7 +11,7 @@ class FinishPage : public FlowFinishPage
 {
     Q_OBJECT
 public:
-    explicit FinishPage(std::function<void()> launch_product);
+    FinishPage(std::function<void()> launch_product, const Configuration &configuration);
 };
 
 } // namespace vesk::pages::install

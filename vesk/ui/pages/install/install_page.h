@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/buttons.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/labels.h"
@@ -11,6 +12,7 @@
 #include <QFileDialog>
 
 #include <functional>
+#include <memory>
 
 namespace vesk {
 class Installer;
@@ -29,13 +31,16 @@ class InstallPage : public VContainer
 {
     Q_OBJECT
 public:
-    // reporter: what the engine reports to (the window's linker).
-    explicit InstallPage(VeskReporter *reporter);
+    // reporter: what the engine reports to (the window's linker); configuration: the engine's.
+    InstallPage(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration);
     ~InstallPage() override;
 
     void install();
     void cancel();
     void browse();
+    // After a failed run (the error page's Retry): the installation again from its start, with
+    // the bars and the step count of a new run.
+    void retry();
 
     void update_task_progressbar(int progress);
     // The number of steps the run announced for the overall bar.
@@ -50,34 +55,51 @@ public:
     void hide_spinner();
 
     // The modal folder chooser (parent, caption, start directory, options) → chosen path or
-    // empty. Tests replace it; it defaults to QFileDialog::getExistingDirectory.
+    // empty; QFileDialog::getExistingDirectory unless replaced (tests).
     using FolderDialog
         = std::function<QString(QWidget *parent, const QString &caption, const QString &directory,
                                 QFileDialog::Options options)>;
-    static FolderDialog folder_dialog;
+    void set_folder_dialog(FolderDialog dialog);
 
-    Installer *installer;
-    int total_bar_current_step = 0;
-    int total_steps = 0; // announced by the run
-    QString current_status_message;
-    HContainer *button_container;
-    HContainer *input_container;
-    HRoundedRectContainer *path_label_container;
-    HContainer *status_container;
-    VeskLabel *path_label;
-    VeskLabel *install_location_label;
-    VeskLabel *task_progress_label;
-    VeskLabel *statistics_label;
-    VeskHProgressBar *task_progressbar;
-    VeskLabel *total_progress_label;
-    VeskHProgressBar *total_progressbar;
-    ActionButton *install_button;
-    ActionButton *cancel_button;
-    ActionButton *browse_button;
-    VeskSpinner *animation;
+    // The page's engine.
+    Installer *installer() const { return installer_; }
+    // The steps the run announced for the overall bar, and how many of them are done.
+    int total_steps() const { return total_steps_; }
+    int completed_steps() const { return total_bar_current_step_; }
+    // The engine's last status line, as the page shows it.
+    QString status_message() const { return current_status_message_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    // The path row, the status line with both bars, and Cancel / Install.
+    void make_path_row(const QString &install_dir, const Configuration::Icons &icons);
+    void make_progress_rows();
+    void make_buttons(const Configuration::Icons &icons);
+    void lay_out();
+    void connect_controls();
+
+    Installer *installer_;
+    FolderDialog folder_dialog_;
+    int total_bar_current_step_ = 0;
+    int total_steps_ = 0; // announced by the run
+    QString current_status_message_;
+    HContainer *button_container_;
+    HContainer *input_container_;
+    HRoundedRectContainer *path_label_container_;
+    HContainer *status_container_;
+    VeskLabel *path_label_;
+    VeskLabel *install_location_label_;
+    VeskLabel *task_progress_label_;
+    VeskLabel *statistics_label_;
+    VeskHProgressBar *task_progressbar_;
+    VeskLabel *total_progress_label_;
+    VeskHProgressBar *total_progressbar_;
+    ActionButton *install_button_;
+    ActionButton *cancel_button_;
+    ActionButton *browse_button_;
+    VeskSpinner *animation_;
 };
 
 } // namespace vesk::pages::install

@@ -19,52 +19,59 @@ QString LicensePage::fetching_text()
     return tr("Fetching License Agreement...");
 }
 
-LicensePage::LicensePage() : VContainer(page_margins(), VeskSizes::PADDING_2)
+LicensePage::LicensePage(const Configuration &configuration)
+    : VContainer(page_margins(), VeskSizes::PADDING_2)
+    , license_urls_(configuration.server.license_file_urls)
 {
-    title_label
+    title_label_
         = new VeskLabel(tr("License Agreement"), VeskStyles::LABEL_SIZE_2, VeskColor::SHADE_3);
-    text_viewer = new VeskMDTextViewer(QMargins(), VeskSizes::BORDER_RADIUS_1, VeskColor::SHADE_0,
-                                       VeskColor::SHADE_2, 1);
-    text_viewer->text_viewer->setAccessibleName(title_label->text());
-    accept_button = new ActionButton(tr("Accept"), VeskStyles::ACTION_BUTTON_BLUE);
-    accept_button->setAccessibleDescription(tr("Accept the license agreement and go on."));
-    accept_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
-    accept_button->hide();
-    decline_button = new ActionButton(tr("Decline"), VeskStyles::ACTION_BUTTON);
-    decline_button->setAccessibleDescription(tr("Decline the license agreement and close."));
-    decline_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
-    decline_button->hide();
-    cancel_button = new ActionButton(tr("Cancel"), VeskStyles::ACTION_BUTTON);
-    cancel_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
-    button_container = new HContainer(QMargins(), VeskSizes::PADDING_0);
-    button_container->layout()->addWidget(decline_button, 0);
-    button_container->layout()->addWidget(accept_button, 0);
-    button_container->layout()->addWidget(cancel_button, 0);
+    text_viewer_ = new VeskMDTextViewer(QMargins(), VeskSizes::BORDER_RADIUS_1, VeskColor::SHADE_0,
+                                        VeskColor::SHADE_2, 1);
+    text_viewer_->text_viewer->setAccessibleName(title_label_->text());
+    text_viewer_->set_connection(configuration.server.ca_bundle, configuration.server.proxy);
+    accept_button_ = new ActionButton(tr("Accept"), VeskStyles::ACTION_BUTTON_BLUE);
+    accept_button_->setAccessibleDescription(tr("Accept the license agreement and go on."));
+    accept_button_->set_icon(configuration.icons.apply, VeskColor::WHITE);
+    accept_button_->hide();
+    decline_button_ = new ActionButton(tr("Decline"), VeskStyles::ACTION_BUTTON);
+    decline_button_->setAccessibleDescription(tr("Decline the license agreement and close."));
+    decline_button_->set_icon(configuration.icons.cancel, VeskColor::SHADE_3);
+    decline_button_->hide();
+    cancel_button_ = new ActionButton(tr("Cancel"), VeskStyles::ACTION_BUTTON);
+    cancel_button_->set_icon(configuration.icons.cancel, VeskColor::SHADE_3);
+    set_object_names({{text_viewer_, "text_viewer"},
+                      {accept_button_, "accept_button"},
+                      {decline_button_, "decline_button"},
+                      {cancel_button_, "cancel_button"}});
+    button_container_ = new HContainer(QMargins(), VeskSizes::PADDING_0);
+    button_container_->layout()->addWidget(decline_button_, 0);
+    button_container_->layout()->addWidget(accept_button_, 0);
+    button_container_->layout()->addWidget(cancel_button_, 0);
 
-    layout()->addWidget(title_label, 0, Qt::AlignCenter);
-    layout()->addWidget(text_viewer, 1);
-    layout()->addWidget(button_container, 0, Qt::AlignCenter);
+    layout()->addWidget(title_label_, 0, Qt::AlignCenter);
+    layout()->addWidget(text_viewer_, 1);
+    layout()->addWidget(button_container_, 0, Qt::AlignCenter);
 
-    connect(accept_button, &QPushButton::clicked, this, &LicensePage::accept_button_clicked);
-    connect(decline_button, &QPushButton::clicked, this, &LicensePage::decline_button_clicked);
-    connect(cancel_button, &QPushButton::clicked, this, [] { exit_application(); });
-    connect(text_viewer, &VeskMDTextViewer::load_finished_signal, this,
+    connect(accept_button_, &QPushButton::clicked, this, &LicensePage::accept_button_clicked);
+    connect(decline_button_, &QPushButton::clicked, this, &LicensePage::decline_button_clicked);
+    connect(cancel_button_, &QPushButton::clicked, this, [] { exit_application(); });
+    connect(text_viewer_, &VeskMDTextViewer::load_finished_signal, this,
             &LicensePage::license_fetched);
     // Reading order: the text, then the buttons as they stand, left to right.
-    setTabOrder(text_viewer->text_viewer, decline_button);
-    setTabOrder(decline_button, accept_button);
-    setTabOrder(accept_button, cancel_button);
-    set_escape_buttons(this, {cancel_button, decline_button});
+    setTabOrder(text_viewer_->text_viewer, decline_button_);
+    setTabOrder(decline_button_, accept_button_);
+    setTabOrder(accept_button_, cancel_button_);
+    set_escape_buttons(this, {cancel_button_, decline_button_});
 }
 
 void LicensePage::showEvent(QShowEvent *event)
 {
     VContainer::showEvent(event);
-    text_viewer->setText(fetching_text());
-    focus_first_available({cancel_button, text_viewer->text_viewer});
+    text_viewer_->setText(fetching_text());
+    focus_first_available({cancel_button_, text_viewer_->text_viewer});
     // One fetch per showing, even when the page is shown again before the timer fires or while
     // the fetch runs (the window restored from the task bar).
-    if (fetch_scheduled || text_viewer->is_loading())
+    if (fetch_scheduled || text_viewer_->is_loading())
         return;
     fetch_scheduled = true;
     QTimer::singleShot(10, this, [this] {
@@ -77,7 +84,7 @@ void LicensePage::load_license()
 {
     // The window keeps answering while the fetch runs; until it ends only Cancel is offered.
     show_buttons(false);
-    text_viewer->load_md_url();
+    text_viewer_->load_md_urls(license_urls_);
 }
 
 void LicensePage::license_fetched(bool loaded)
@@ -85,16 +92,16 @@ void LicensePage::license_fetched(bool loaded)
     show_buttons(loaded);
     // The text to read once it is there; Cancel, the only way on, when it is not.
     if (isVisible())
-        focus_first_available({loaded ? static_cast<QWidget *>(text_viewer->text_viewer)
-                                      : static_cast<QWidget *>(cancel_button)});
+        focus_first_available({loaded ? static_cast<QWidget *>(text_viewer_->text_viewer)
+                                      : static_cast<QWidget *>(cancel_button_)});
     emit license_loaded_signal(loaded);
 }
 
 void LicensePage::show_buttons(bool license_shown)
 {
-    accept_button->setVisible(license_shown);
-    decline_button->setVisible(license_shown);
-    cancel_button->setVisible(!license_shown);
+    accept_button_->setVisible(license_shown);
+    decline_button_->setVisible(license_shown);
+    cancel_button_->setVisible(!license_shown);
 }
 
 void LicensePage::accept_button_clicked()

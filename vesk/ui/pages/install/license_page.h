@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/buttons.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/labels.h"
@@ -15,7 +16,7 @@ class LicensePage : public VContainer
 {
     Q_OBJECT
 public:
-    LicensePage();
+    explicit LicensePage(const Configuration &configuration);
 
     // Starts the fetch; license_loaded_signal follows when it ends.
     void load_license();
@@ -25,13 +26,6 @@ public:
     // The English text, and what the page shows in the user's language.
     static const QString FETCHING_TEXT;
     static QString fetching_text();
-
-    VeskLabel *title_label;
-    VeskMDTextViewer *text_viewer;
-    ActionButton *accept_button;
-    ActionButton *decline_button;
-    ActionButton *cancel_button;
-    HContainer *button_container;
 
 signals:
     // After each fetch, with its outcome.
@@ -47,6 +41,13 @@ private:
     void show_buttons(bool license_shown);
 
     bool fetch_scheduled = false;
+    QStringList license_urls_; // the licence on every mirror, the primary's first
+    VeskLabel *title_label_;
+    VeskMDTextViewer *text_viewer_;
+    ActionButton *accept_button_;
+    ActionButton *decline_button_;
+    ActionButton *cancel_button_;
+    HContainer *button_container_;
 };
 
 } // namespace vesk::pages::install

@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/containers.h"
+
+#include <memory>
 
 namespace vesk {
 class VeskReporter;
@@ -15,23 +18,36 @@ class InstallPage;
 class FinishPage;
 class ErrorPage;
 
-// The install flow: licence (0), install (1), finish (2), error (3). It only moves forward.
+// The install flow: licence, install, then finish or error. It only moves forward.
 class InstallPageManager : public SContainer
 {
     Q_OBJECT
 public:
-    // reporter: what the flow's engine reports to (the window's linker).
-    explicit InstallPageManager(VeskReporter *reporter);
+    enum class Page { license, install, finish, error };
+    Q_ENUM(Page)
+
+    // reporter: what the flow's engine reports to (the window's linker); configuration: the
+    // engine's and the pages'.
+    InstallPageManager(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration);
 
     void show_license_page();
     void show_install_page();
     void show_finish_page();
     void show_error_page(const QString &error_message);
+    Page current_page() const;
 
-    LicensePage *license_page;
-    InstallPage *install_page;
-    FinishPage *finish_page;
-    ErrorPage *error_page;
+    LicensePage *license_page() const { return license_page_; }
+    // Owns the flow's engine; the linker forwards the engine's reports to it.
+    InstallPage *install_page() const { return install_page_; }
+    FinishPage *finish_page() const { return finish_page_; }
+    ErrorPage *error_page() const { return error_page_; }
+
+private:
+    std::shared_ptr<const Configuration> configuration_;
+    LicensePage *license_page_;
+    InstallPage *install_page_;
+    FinishPage *finish_page_;
+    ErrorPage *error_page_;
 };
 
 } // namespace vesk::pages::install

@@ -6,16 +6,17 @@
 
 namespace vesk::pages::uninstall {
 
-UninstallPageManager::UninstallPageManager(VeskReporter *reporter)
-    : uninstall_page(new UninstallPage(reporter))
+UninstallPageManager::UninstallPageManager(VeskReporter *reporter,
+                                           std::shared_ptr<const Configuration> configuration)
+    : uninstall_page_(new UninstallPage(reporter, std::move(configuration)))
 {
-    layout()->addWidget(uninstall_page);
+    layout()->addWidget(uninstall_page_);
     show_uninstall_page();
 }
 
 void UninstallPageManager::show_uninstall_page()
 {
-    show_widget(0);
+    show_widget(uninstall_page_);
 }
 
 } // namespace vesk::pages::uninstall

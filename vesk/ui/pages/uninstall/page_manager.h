@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/containers.h"
+
+#include <memory>
 
 namespace vesk {
 class VeskReporter;
@@ -17,12 +20,18 @@ class UninstallPageManager : public SContainer
 {
     Q_OBJECT
 public:
-    // reporter: what the flow's engine reports to (the window's linker).
-    explicit UninstallPageManager(VeskReporter *reporter);
+    // reporter: what the flow's engine reports to (the window's linker); configuration: the
+    // engine's and the page's.
+    UninstallPageManager(VeskReporter *reporter,
+                         std::shared_ptr<const Configuration> configuration);
 
     void show_uninstall_page();
 
-    UninstallPage *uninstall_page;
+    // Owns the flow's engine; the linker forwards the engine's reports to it.
+    UninstallPage *uninstall_page() const { return uninstall_page_; }
+
+private:
+    UninstallPage *uninstall_page_;
 };
 
 } // namespace vesk::pages::uninstall

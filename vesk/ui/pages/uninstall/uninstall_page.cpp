@@ -13,82 +13,92 @@
 
 namespace vesk::pages::uninstall {
 
-UninstallPage::UninstallPage(VeskReporter *reporter)
-    : VContainer(page_margins(), VeskSizes::PADDING_1), uninstaller(new Uninstaller(reporter, this))
+UninstallPage::UninstallPage(VeskReporter *reporter,
+                             std::shared_ptr<const Configuration> configuration)
+    : VContainer(page_margins(), VeskSizes::PADDING_1)
+    , uninstaller_(new Uninstaller(reporter, this))
 {
-    uninstall_label = new VeskLabel(tr("The universe will bring us back together"),
-                                    VeskStyles::LABEL_SIZE_1, VeskColor::SHADE_3);
-    status_label = new VeskLabel(tr("Status:"), VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
-    progress_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1,
-                                       page_margins(), VeskColor::SHADE_2, 1);
-    mark_status_line(progress_panel->text_panel);
-    progress_panel->setText(tr("Ready to uninstall %1.").arg(VeskText::APP_NAME));
-    uninstall_button = new ActionButton(tr("Uninstall"), VeskStyles::ACTION_BUTTON_BLUE);
-    uninstall_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
-    uninstall_button->setAccessibleDescription(
+    const Configuration::Icons icons = configuration->icons;
+    uninstaller_->set_configuration(std::move(configuration));
+    uninstall_label_ = new VeskLabel(tr("The universe will bring us back together"),
+                                     VeskStyles::LABEL_SIZE_1, VeskColor::SHADE_3);
+    status_label_ = new VeskLabel(tr("Status:"), VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);
+    progress_panel_ = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1,
+                                        page_margins(), VeskColor::SHADE_2, 1);
+    mark_status_line(progress_panel_->text_panel);
+    progress_panel_->setText(tr("Ready to uninstall %1.").arg(VeskText::APP_NAME));
+    uninstall_button_ = new ActionButton(tr("Uninstall"), VeskStyles::ACTION_BUTTON_BLUE);
+    uninstall_button_->set_icon(icons.apply, VeskColor::WHITE);
+    uninstall_button_->setAccessibleDescription(
         tr("Remove %1 from this computer.").arg(VeskText::APP_NAME));
-    cancel_button = new ActionButton(tr("Cancel"), VeskStyles::ACTION_BUTTON);
-    cancel_button->set_icon(VeskIcons::CANCEL, VeskColor::SHADE_3);
-    finished_button = new ActionButton(tr("Finish"), VeskStyles::ACTION_BUTTON_BLUE);
-    finished_button->set_icon(VeskIcons::APPLY, VeskColor::WHITE);
-    finished_button->hide();
-    button_container = new HContainer(QMargins(), VeskSizes::PADDING_0);
-    button_container->layout()->addWidget(cancel_button, 0);
-    button_container->layout()->addWidget(uninstall_button, 0);
-    button_container->layout()->addWidget(finished_button, 0);
+    cancel_button_ = new ActionButton(tr("Cancel"), VeskStyles::ACTION_BUTTON);
+    cancel_button_->set_icon(icons.cancel, VeskColor::SHADE_3);
+    finished_button_ = new ActionButton(tr("Finish"), VeskStyles::ACTION_BUTTON_BLUE);
+    finished_button_->set_icon(icons.apply, VeskColor::WHITE);
+    finished_button_->hide();
+    set_object_names({{uninstall_label_, "uninstall_label"},
+                      {status_label_, "status_label"},
+                      {progress_panel_, "progress_panel"},
+                      {uninstall_button_, "uninstall_button"},
+                      {cancel_button_, "cancel_button"},
+                      {finished_button_, "finished_button"}});
+    button_container_ = new HContainer(QMargins(), VeskSizes::PADDING_0);
+    button_container_->layout()->addWidget(cancel_button_, 0);
+    button_container_->layout()->addWidget(uninstall_button_, 0);
+    button_container_->layout()->addWidget(finished_button_, 0);
 
-    layout()->addWidget(uninstall_label, 1, Qt::AlignCenter);
-    layout()->addWidget(status_label, 0, Qt::AlignLeft);
-    layout()->addWidget(progress_panel, 0);
-    layout()->addWidget(button_container, 1, Qt::AlignHCenter | Qt::AlignBottom);
+    layout()->addWidget(uninstall_label_, 1, Qt::AlignCenter);
+    layout()->addWidget(status_label_, 0, Qt::AlignLeft);
+    layout()->addWidget(progress_panel_, 0);
+    layout()->addWidget(button_container_, 1, Qt::AlignHCenter | Qt::AlignBottom);
 
-    connect(uninstall_button, &QPushButton::clicked, this, &UninstallPage::uninstall);
-    connect(finished_button, &QPushButton::clicked, this, &UninstallPage::finish);
-    connect(cancel_button, &QPushButton::clicked, this, &UninstallPage::finish);
-    setTabOrder(cancel_button, uninstall_button);
-    setTabOrder(uninstall_button, finished_button);
-    set_escape_buttons(this, {cancel_button});
+    connect(uninstall_button_, &QPushButton::clicked, this, &UninstallPage::uninstall);
+    connect(finished_button_, &QPushButton::clicked, this, &UninstallPage::finish);
+    connect(cancel_button_, &QPushButton::clicked, this, &UninstallPage::finish);
+    setTabOrder(cancel_button_, uninstall_button_);
+    setTabOrder(uninstall_button_, finished_button_);
+    set_escape_buttons(this, {cancel_button_});
 }
 
 void UninstallPage::showEvent(QShowEvent *event)
 {
     VContainer::showEvent(event);
-    focus_first_available({uninstall_button, finished_button});
+    focus_first_available({uninstall_button_, finished_button_});
 }
 
 UninstallPage::~UninstallPage()
 {
-    if (uninstaller->get_current_thread())
-        uninstaller->cancel_uninstall_worker();
+    if (uninstaller_->get_current_thread())
+        uninstaller_->cancel_uninstall_worker();
 }
 
 void UninstallPage::uninstall()
 {
     // A press while the run is active starts nothing (the engine refuses a second run too).
-    if (uninstaller->get_current_thread())
+    if (uninstaller_->get_current_thread())
         return;
-    uninstaller->start_uninstall_worker();
+    uninstaller_->start_uninstall_worker();
 }
 
 void UninstallPage::finish()
 {
-    if (uninstaller->get_current_thread())
-        uninstaller->cancel_uninstall_worker();
+    if (uninstaller_->get_current_thread())
+        uninstaller_->cancel_uninstall_worker();
     exit_application();
 }
 
 void UninstallPage::set_status(const QString &status)
 {
-    progress_panel->setText(status);
+    progress_panel_->setText(status);
 }
 
 void UninstallPage::show_finish_button()
 {
-    uninstall_button->hide();
-    cancel_button->hide();
-    finished_button->show();
+    uninstall_button_->hide();
+    cancel_button_->hide();
+    finished_button_->show();
     if (isVisible())
-        focus_first_available({finished_button});
+        focus_first_available({finished_button_});
 }
 
 } // namespace vesk::pages::uninstall

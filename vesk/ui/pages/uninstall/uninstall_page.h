@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/buttons.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/labels.h"
+
+#include <memory>
 
 namespace vesk {
 class Uninstaller;
@@ -20,8 +23,8 @@ class UninstallPage : public VContainer
 {
     Q_OBJECT
 public:
-    // reporter: what the engine reports to (the window's linker).
-    explicit UninstallPage(VeskReporter *reporter);
+    // reporter: what the engine reports to (the window's linker); configuration: the engine's.
+    UninstallPage(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration);
     // The engine thread must not outlive the page whose engine it runs.
     ~UninstallPage() override;
 
@@ -31,18 +34,22 @@ public:
     void set_status(const QString &status);
     void show_finish_button();
 
-    Uninstaller *uninstaller;
-    VeskLabel *uninstall_label;
-    VeskLabel *status_label;
-    VeskTextPanel *progress_panel;
-    ActionButton *uninstall_button;
-    ActionButton *cancel_button;
-    ActionButton *finished_button;
-    HContainer *button_container;
+    // The page's engine.
+    Uninstaller *uninstaller() const { return uninstaller_; }
 
 protected:
     // Uninstall (or, once the run has ended, Finish) has the focus; Escape is Cancel.
     void showEvent(QShowEvent *event) override;
+
+private:
+    Uninstaller *uninstaller_;
+    VeskLabel *uninstall_label_;
+    VeskLabel *status_label_;
+    VeskTextPanel *progress_panel_;
+    ActionButton *uninstall_button_;
+    ActionButton *cancel_button_;
+    ActionButton *finished_button_;
+    HContainer *button_container_;
 };
 
 } // namespace vesk::pages::uninstall

@@ -4,6 +4,8 @@
 
 namespace vesk::pages::update {
 
-ErrorPage::ErrorPage() : FlowErrorPage(tr("Update Failed")) { }
+ErrorPage::ErrorPage(const Configuration &configuration)
+    : FlowErrorPage(tr("Update Failed"), configuration)
+{ }
 
 } // namespace vesk::pages::update

@@ -11,7 +11,7 @@ class ErrorPage : public FlowErrorPage
 {
     Q_OBJECT
 public:
-    ErrorPage();
+    explicit ErrorPage(const Configuration &configuration);
 };
 
 } // namespace vesk::pages::update

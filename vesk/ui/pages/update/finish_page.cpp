@@ -6,14 +6,14 @@
 
 namespace vesk::pages::update {
 
-FinishPage::FinishPage(std::function<void()> launch_product)
+FinishPage::FinishPage(std::function<void()> launch_product, const Configuration &configuration)
     : FlowFinishPage(tr("%1 Updated Successfully!").arg(VeskText::APP_NAME),
-                     std::move(launch_product))
+                     std::move(launch_product), configuration)
 { }
 
 void FinishPage::set_success_text(const QString &message)
 {
-    status_panel->setText(message);
+    set_text(message);
 }
 
 } // namespace vesk::pages::update

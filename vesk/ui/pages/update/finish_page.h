@@ -12,7 +12,7 @@ class FinishPage : public FlowFinishPage
 {
     Q_OBJECT
 public:
-    explicit FinishPage(std::function<void()> launch_product);
+    FinishPage(std::function<void()> launch_product, const Configuration &configuration);
 
     void set_success_text(const QString &message);
 };

@@ -9,33 +9,52 @@
 
 namespace vesk::pages::update {
 
-UpdatePageManager::UpdatePageManager(VeskReporter *reporter)
-    : update_page(new UpdatePage(reporter))
-    , finish_page(
-          new FinishPage([updater = update_page->updater] { updater->launch_application(); }))
-    , error_page(new ErrorPage)
+UpdatePageManager::UpdatePageManager(VeskReporter *reporter,
+                                     std::shared_ptr<const Configuration> configuration)
+    : configuration_(std::move(configuration))
+    , update_page_(new UpdatePage(reporter, configuration_))
+    , finish_page_(new FinishPage(
+          [updater = update_page_->updater()] { updater->launch_application(); }, *configuration_))
+    , error_page_(new ErrorPage(*configuration_))
 {
-    layout()->addWidget(update_page);
-    layout()->addWidget(finish_page);
-    layout()->addWidget(error_page);
+    layout()->addWidget(update_page_);
+    layout()->addWidget(finish_page_);
+    layout()->addWidget(error_page_);
+    // Retry shows the update page again, which starts a new run, through the proxy of the error
+    // page.
+    connect(error_page_, &ErrorPage::retry_requested, this, [this](const QString &proxy) {
+        update_page_->updater()->set_proxy(proxy_for_retry(proxy, configuration_->server.proxy));
+        show_update_page();
+    });
     show_update_page();
 }
 
 void UpdatePageManager::show_update_page()
 {
-    show_widget(0);
+    show_widget(update_page_);
 }
 
 void UpdatePageManager::show_finish_page(const QString &success_message)
 {
-    show_widget(1);
-    finish_page->set_success_text(success_message);
+    show_widget(finish_page_);
+    finish_page_->set_success_text(success_message);
 }
 
 void UpdatePageManager::show_error_page(const QString &error_message)
 {
-    error_page->set_error_text(error_message);
-    show_widget(2);
+    error_page_->set_proxy(update_page_->updater()->configuration().server.proxy);
+    error_page_->set_error_text(error_message);
+    show_widget(error_page_);
+}
+
+UpdatePageManager::Page UpdatePageManager::current_page() const
+{
+    const QWidget *page = current_widget();
+    if (page == finish_page_)
+        return Page::finish;
+    if (page == error_page_)
+        return Page::error;
+    return Page::update;
 }
 
 } // namespace vesk::pages::update

@@ -10,75 +10,90 @@
 
 namespace vesk::pages::update {
 
-UpdatePage::UpdatePage(VeskReporter *reporter)
-    : VContainer(page_margins(), VeskSizes::PADDING_1), updater(new Updater(reporter, this))
+UpdatePage::UpdatePage(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration)
+    : VContainer(page_margins(), VeskSizes::PADDING_1), updater_(new Updater(reporter, this))
 {
-    update_icon = new Icon(VeskIcons::UPDATE, VeskColor::SHADE_2);
-    update_icon->setFixedSize(140, 140);
-    update_icon->setAccessibleName(tr("Update"));
-    status_container = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_1);
-    progress_label = body_label(tr("Status:"));
-    mark_status_line(progress_label->label);
-    statistics_label = body_label(QString());
-    animation = new VeskSpinner(22, 4, 2, 270, 8, VeskColor::SHADE_0, VeskColor::SHADE_2,
-                                VeskColor::SHADE_3);
-    animation->setAccessibleName(tr("Working"));
-    animation->hide();
-    warning_panel = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1,
-                                      page_margins(), VeskColor::SHADE_2, 1);
-    warning_panel->setText(
+    update_icon_ = new Icon(configuration->icons.update, VeskColor::SHADE_2);
+    updater_->set_configuration(std::move(configuration));
+    update_icon_->setFixedSize(140, 140);
+    update_icon_->setAccessibleName(tr("Update"));
+    status_container_ = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_1);
+    progress_label_ = body_label(tr("Status:"));
+    mark_status_line(progress_label_->label);
+    statistics_label_ = body_label(QString());
+    animation_ = new VeskSpinner(22, 4, 2, 270, 8, VeskColor::SHADE_0, VeskColor::SHADE_2,
+                                 VeskColor::SHADE_3);
+    animation_->setAccessibleName(tr("Working"));
+    animation_->hide();
+    warning_panel_ = new VeskTextPanel(VeskColor::SHADE_1, VeskSizes::BORDER_RADIUS_1,
+                                       page_margins(), VeskColor::SHADE_2, 1);
+    warning_panel_->setText(
         tr("Updating Application, do not close this window until the update is complete."));
-    progressbar = new VeskHProgressBar;
-    progressbar->setFixedHeight(40);
-    progressbar->setAccessibleName(tr("Update progress"));
+    progressbar_ = new VeskHProgressBar;
+    progressbar_->setFixedHeight(40);
+    progressbar_->setAccessibleName(tr("Update progress"));
     // Nothing on this page can be pressed: the bar takes the focus, so that a screen reader
     // starts at what matters and the keyboard has a place on the page.
-    progressbar->setFocusPolicy(Qt::TabFocus);
+    progressbar_->setFocusPolicy(Qt::TabFocus);
+    set_object_names({{progress_label_, "progress_label"},
+                      {statistics_label_, "statistics_label"},
+                      {animation_, "animation"},
+                      {progressbar_, "progressbar"}});
 
-    status_container->layout()->addWidget(progress_label, 0, Qt::AlignVCenter);
-    status_container->layout()->addWidget(animation, 0, Qt::AlignVCenter);
-    status_container->layout()->addWidget(statistics_label, 1, Qt::AlignRight | Qt::AlignVCenter);
+    status_container_->layout()->addWidget(progress_label_, 0, Qt::AlignVCenter);
+    status_container_->layout()->addWidget(animation_, 0, Qt::AlignVCenter);
+    status_container_->layout()->addWidget(statistics_label_, 1, Qt::AlignRight | Qt::AlignVCenter);
 
-    layout()->addWidget(update_icon, 0, Qt::AlignHCenter);
-    layout()->addWidget(status_container, 1, Qt::AlignBottom);
-    layout()->addWidget(progressbar, 1, Qt::AlignTop);
-    layout()->addWidget(warning_panel, 0);
+    layout()->addWidget(update_icon_, 0, Qt::AlignHCenter);
+    layout()->addWidget(status_container_, 1, Qt::AlignBottom);
+    layout()->addWidget(progressbar_, 1, Qt::AlignTop);
+    layout()->addWidget(warning_panel_, 0);
 }
 
 void UpdatePage::showEvent(QShowEvent *event)
 {
     VContainer::showEvent(event);
-    progressbar->clear_bar();
-    focus_first_available({progressbar});
+    progressbar_->clear_bar();
+    focus_first_available({progressbar_});
     launch_update();
 }
 
 void UpdatePage::launch_update()
 {
     // The window hidden and shown again mid-run shows the page again: one run at a time.
-    if (updater->get_current_thread())
+    if (updater_->get_current_thread())
         return;
-    updater->start_update_worker();
+    updater_->start_update_worker();
 }
 
 void UpdatePage::set_update_status(const QString &status)
 {
-    progress_label->setText(status);
+    progress_label_->setText(status);
 }
 
 void UpdatePage::set_statistics_status(const QString &stats)
 {
-    statistics_label->setText(stats);
+    statistics_label_->setText(stats);
+}
+
+void UpdatePage::update_progressbar(int progress)
+{
+    progressbar_->update_bar(progress);
+}
+
+void UpdatePage::clear_progressbar()
+{
+    progressbar_->clear_bar();
 }
 
 void UpdatePage::show_spinner()
 {
-    animation->show();
+    animation_->show();
 }
 
 void UpdatePage::hide_spinner()
 {
-    animation->hide();
+    animation_->hide();
 }
 
 } // namespace vesk::pages::update

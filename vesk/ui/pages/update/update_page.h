@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #pragma once
 
+#include "vesk/config/config.h"
 #include "vesk/ui/kit/containers.h"
 #include "vesk/ui/kit/icons.h"
 #include "vesk/ui/kit/labels.h"
 #include "vesk/ui/kit/progress_bar.h"
 #include "vesk/ui/kit/spinner.h"
+
+#include <memory>
 
 namespace vesk {
 class Updater;
@@ -22,8 +25,8 @@ class UpdatePage : public VContainer
 {
     Q_OBJECT
 public:
-    // reporter: what the engine reports to (the window's linker).
-    explicit UpdatePage(VeskReporter *reporter);
+    // reporter: what the engine reports to (the window's linker); configuration: the engine's.
+    UpdatePage(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration);
 
     // Starts the run, unless one is already running (the page shown again meanwhile).
     void launch_update();
@@ -31,18 +34,25 @@ public:
     void set_statistics_status(const QString &stats);
     void show_spinner();
     void hide_spinner();
+    // The bar of the current download or extraction.
+    void update_progressbar(int progress);
+    void clear_progressbar();
 
-    Updater *updater;
-    Icon *update_icon;
-    HContainer *status_container;
-    VeskLabel *progress_label;
-    VeskLabel *statistics_label;
-    VeskSpinner *animation;
-    VeskTextPanel *warning_panel;
-    VeskHProgressBar *progressbar;
+    // The page's engine.
+    Updater *updater() const { return updater_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    Updater *updater_;
+    Icon *update_icon_;
+    HContainer *status_container_;
+    VeskLabel *progress_label_;
+    VeskLabel *statistics_label_;
+    VeskSpinner *animation_;
+    VeskTextPanel *warning_panel_;
+    VeskHProgressBar *progressbar_;
 };
 
 } // namespace vesk::pages::update

@@ -14,13 +14,16 @@
 
 namespace vesk {
 
-// A failing step: the status line the run ends with, the message of the run's result and a
-// diagnostic line written after the status line; each one only when not empty.
+// A failing step: the status line the run ends with, the message of the run's result and the
+// text of an error line written after the status line; each one only when not empty.
 struct Failure
 {
     QString status;
     QString message;
-    QString diagnostic = {};
+    QString error_line = {};
+    // A disk ran out of space: the status line and message name the disk, and no failure row
+    // replaces them with its own (a download's would blame the network).
+    bool disk_full = false;
 };
 
 // A step's value, or its failure.

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
-#include "vesk/engine/run/run_control.h"
+#include "vesk/engine/core/run_control.h"
 
 #include <thread>
 
