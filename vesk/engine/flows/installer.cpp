@@ -368,10 +368,6 @@ Installer::Installer(std::shared_ptr<const Configuration> configuration, VeskRep
                       parent)
 { }
 
-Installer::Installer(VeskReporter *linker_, QObject *parent)
-    : Installer(published_configuration(), linker_, parent)
-{ }
-
 Installer::~Installer()
 {
     end_run_before_destruction();

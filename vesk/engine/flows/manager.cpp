@@ -24,11 +24,6 @@ VeskBaseManager::VeskBaseManager(std::shared_ptr<const Configuration> configurat
 
 VeskBaseManager::~VeskBaseManager() = default;
 
-std::shared_ptr<const Configuration> VeskBaseManager::published_configuration()
-{
-    return current_configuration();
-}
-
 void VeskBaseManager::set_platform(std::shared_ptr<platform::Platform> platform)
 {
     platform_ = std::move(platform);
@@ -80,11 +75,6 @@ std::optional<nlohmann::ordered_json> VeskBaseManager::read_application_config(
     const Configuration &configuration)
 {
     return ConfigurationFile(configuration, standard_output()).read();
-}
-
-std::optional<nlohmann::ordered_json> VeskBaseManager::read_application_config()
-{
-    return read_application_config(*published_configuration());
 }
 
 bool VeskBaseManager::update_application_config(const Configuration &configuration,

@@ -355,10 +355,6 @@ Updater::Updater(std::shared_ptr<const Configuration> configuration, VeskReporte
                       parent)
 { }
 
-Updater::Updater(VeskReporter *linker_, QObject *parent)
-    : Updater(published_configuration(), linker_, parent)
-{ }
-
 Updater::~Updater()
 {
     end_run_before_destruction();
