@@ -910,11 +910,11 @@ protected:
     void read_versions()
     {
         sink->clear();
-        const std::optional<Release> release
+        const Outcome<Release> release
             = ReleaseCatalog(*configuration, *sink).fetch(TargetOs::Linux);
         const std::string output = sink->take();
         ASSERT_TRUE(release) << output;
-        current->integrity = release->integrity;
+        current->integrity = release.value().integrity;
     }
 
     DownloadRun download_current(const std::string &version, const fs::path &target,

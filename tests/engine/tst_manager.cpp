@@ -693,11 +693,11 @@ protected:
     Fetched fetch(const Configuration &configuration, std::int64_t clock)
     {
         RecordingSink sink;
-        const std::optional<Release> release
+        const Outcome<Release> release
             = ReleaseCatalog(configuration, sink, [clock] { return clock; }).fetch(TargetOs::Linux);
         Fetched fetched;
         if (release)
-            fetched.application = release->section.versions("APPLICATION")->back();
+            fetched.application = release.value().section.versions("APPLICATION")->back();
         fetched.output = sink.take();
         return fetched;
     }

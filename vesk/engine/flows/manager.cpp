@@ -88,13 +88,12 @@ bool VeskBaseManager::update_application_config(const Configuration &configurati
 
 std::optional<VersionSection> VeskBaseManager::get_available_versions()
 {
-    std::optional<Release> release
-        = ReleaseCatalog(*configuration_, *diagnostics_)
-              .fetch(target_os_, control_.cancel_token(), run_network_.get());
+    Outcome<Release> release = ReleaseCatalog(*configuration_, *diagnostics_)
+                                   .fetch(target_os_, control_.cancel_token(), run_network_.get());
     if (!release)
         return std::nullopt;
-    integrity_ = std::move(release->integrity);
-    return std::move(release->section);
+    integrity_ = std::move(release.value().integrity);
+    return std::move(release.value().section);
 }
 
 bool VeskBaseManager::download_archive(const QString &archive_type, const QString &version,
