@@ -4,6 +4,7 @@
 // Windows layer of the launcher: wide strings and the Win32 calls the launcher is built on.
 #include "os.h"
 
+#include "vesk/oscore/security_descriptor.h"
 #include "vesk/oscore/tree_removal.h"
 
 #include <windows.h>
@@ -202,25 +203,6 @@ void remove_link(const std::wstring &path, DWORD attributes)
 // another in its place.
 constexpr const wchar_t *administrators_only_security = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
-// A security descriptor from SDDL, freed with the object.
-class SecurityDescriptor
-{
-public:
-    explicit SecurityDescriptor(const wchar_t *sddl)
-    {
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
-                                                                  &descriptor_, nullptr))
-            descriptor_ = nullptr;
-    }
-    ~SecurityDescriptor() { LocalFree(descriptor_); }
-    SecurityDescriptor(const SecurityDescriptor &) = delete;
-    SecurityDescriptor &operator=(const SecurityDescriptor &) = delete;
-    PSECURITY_DESCRIPTOR get() const { return descriptor_; }
-
-private:
-    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-};
-
 // The unpack directory's parent, opened for the life of the process and given the unpack
 // directory's owner and protected DACL. It is held without write or delete sharing, so nobody
 // can rename, replace or turn it into a link meanwhile; a process that already holds it so makes
@@ -246,18 +228,13 @@ HANDLE hold_parent_directory(const std::wstring &parent)
         || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         || is_reparse_point(GetFileAttributesW(parent.c_str())))
         fail_unsafe_directory(parent, ERROR_DIRECTORY);
-    const SecurityDescriptor security(administrators_only_security);
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    if (security.get() == nullptr || !GetSecurityDescriptorOwner(security.get(), &owner, &defaulted)
-        || !GetSecurityDescriptorDacl(security.get(), &present, &dacl, &defaulted))
+    const oscore::SecurityDescriptor security(administrators_only_security);
+    if (!security.valid() || security.owner() == nullptr || security.dacl() == nullptr)
         fail_unsafe_directory(parent, static_cast<long>(GetLastError()));
     const DWORD result = SetSecurityInfo(held, SE_FILE_OBJECT,
                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION
                                              | PROTECTED_DACL_SECURITY_INFORMATION,
-                                         owner, nullptr, dacl, nullptr);
+                                         security.owner(), nullptr, security.dacl(), nullptr);
     if (result != ERROR_SUCCESS)
         fail_unsafe_directory(parent, static_cast<long>(result));
     return held; // never closed
@@ -427,7 +404,7 @@ UnpackClaim claim_unpack_directory(const os_string &directory)
     const oscore::TreeRemoval removed = oscore::remove_tree_at(parent, name, directory);
     if (!removed)
         fail_unsafe_directory(directory, static_cast<long>(removed.code));
-    const SecurityDescriptor security(administrators_only_security);
+    const oscore::SecurityDescriptor security(administrators_only_security);
     DWORD error = security.get() == nullptr ? GetLastError() : ERROR_SUCCESS;
     // FILE_CREATE: a directory that is there again was made by someone else since the removal.
     const UniqueHandle created = security.get() == nullptr

@@ -68,7 +68,7 @@ std::uintmax_t bytes_below(const fs::path &folder)
 std::optional<double> cancel_once(const std::function<bool(vesk::VeskBaseManager &)> &work,
                                   int after_ms, double cap_seconds, double &run_ms)
 {
-    auto *engine = new vesk::Installer(nullptr);
+    auto *engine = new vesk::Installer(vesk::current_configuration(), nullptr);
     engine->set_target_os(vesk::TargetOs::Linux);
     const Clock::time_point started = Clock::now();
     std::promise<Clock::time_point> returned;

@@ -93,12 +93,12 @@ int main(int argc, char **argv)
     const auto started = std::chrono::steady_clock::now();
     bool ok = false;
     if (mode == "install") {
-        vesk::Installer installer(nullptr);
+        vesk::Installer installer(vesk::current_configuration(), nullptr);
         installer.set_target_os(vesk::TargetOs::Linux);
         installer.set_diagnostics(sink);
         ok = installer.install_application().succeeded();
     } else if (mode == "update") {
-        vesk::Updater updater(nullptr);
+        vesk::Updater updater(vesk::current_configuration(), nullptr);
         updater.set_target_os(vesk::TargetOs::Linux);
         updater.set_diagnostics(sink);
         ok = updater.update_application().succeeded();

@@ -83,7 +83,7 @@ int main(int argc, char **argv)
 
     std::uintmax_t resumed_from = 0;
     if (cut_at) {
-        vesk::Installer first(nullptr);
+        vesk::Installer first(vesk::current_configuration(), nullptr);
         if (!prepare(first, verifying))
             return 1;
         std::atomic<bool> done {false};
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
         resumed_from = std::filesystem::file_size(argv[4]);
     }
 
-    vesk::Installer engine(nullptr);
+    vesk::Installer engine(vesk::current_configuration(), nullptr);
     if (!prepare(engine, verifying))
         return 1;
     QElapsedTimer timer;

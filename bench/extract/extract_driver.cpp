@@ -18,7 +18,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_extract <zip> <destination>\n");
         return 2;
     }
-    vesk::Installer engine(nullptr);
+    vesk::Installer engine(vesk::current_configuration(), nullptr);
     engine.set_target_os(vesk::TargetOs::Linux);
     QElapsedTimer timer;
     timer.start();

@@ -121,7 +121,10 @@ public:
     std::vector<std::vector<std::string>> processes; // program, then arguments
     std::vector<std::vector<std::string>> detached;
     std::vector<std::string> stopped_programs; // executable paths
+    std::vector<std::string> awaited_programs; // executable paths
     std::vector<std::string> registry_deletions;
+    // What stopping or waiting for a program comes to: by default nothing was running.
+    platform::ProgramExit program_exit;
     platform::Result registry_result;
     platform::Result registry_deletion_result;
     platform::Result link_result;
@@ -193,10 +196,17 @@ public:
         detached.push_back(call);
         return {};
     }
-    platform::Result stop_program(const std::string &executable_path) override
+    platform::ProgramExit stop_program(const std::string &executable_path,
+                                       std::chrono::milliseconds) override
     {
         stopped_programs.push_back(executable_path);
-        return {};
+        return program_exit;
+    }
+    platform::ProgramExit wait_for_program(const std::string &executable_path,
+                                           std::chrono::milliseconds) override
+    {
+        awaited_programs.push_back(executable_path);
+        return program_exit;
     }
     platform::Result shell_open(const std::string &) override { return {}; }
     std::optional<std::string> find_program(const std::string &name) override

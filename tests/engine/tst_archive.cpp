@@ -64,10 +64,10 @@ protected:
     {
         return static_cast<bool>(extractor().extract(zip, to, delete_archive, *events));
     }
-    std::optional<ZipListing> entries_of(const QString &zip) { return extractor().listing(zip); }
-    bool clean(const std::optional<ZipListing> &entries, const QString &in)
+    Outcome<ZipListing> entries_of(const QString &zip) { return extractor().listing(zip); }
+    bool clean(const Outcome<ZipListing> &entries, const QString &in)
     {
-        return extractor().clean(entries, in);
+        return entries && extractor().clean(entries.value(), in);
     }
 
     // Every path below root other than the archive itself, relative to root.
@@ -105,9 +105,10 @@ TEST_F(Archives, ListingNamesTopLevelEntriesAndCleaningRemovesOnlyThose)
               {"app/sub/x", "x"},
               {"", ""}});
     const auto listing = entries_of(QString::fromStdString(zip.string()));
-    ASSERT_TRUE(listing.has_value());
-    EXPECT_EQ(*listing, (ZipListing {{"app", EntryKind::folder}, {"readme.txt", EntryKind::file}}));
-    EXPECT_EQ(zip_listing_text(*listing), "{'app': 'dir', 'readme.txt': 'file'}");
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing.value(),
+              (ZipListing {{"app", EntryKind::folder}, {"readme.txt", EntryKind::file}}));
+    EXPECT_EQ(zip_listing_text(listing.value()), "{'app': 'dir', 'readme.txt': 'file'}");
 
     write_file(destination / "app/old.exe", "old");
     write_file(destination / "readme.txt", "old");
@@ -164,8 +165,8 @@ TEST_F(Archives, HostileNamesLandInsideTheDestination)
     // The listing names what the extraction creates, so cleaning can never leave the
     // destination either.
     const auto listing = entries_of(QString::fromStdString(zip.string()));
-    ASSERT_TRUE(listing.has_value());
-    for (const auto &[name, kind] : *listing)
+    ASSERT_TRUE(listing);
+    for (const auto &[name, kind] : listing.value())
         EXPECT_TRUE(!name.isEmpty() && name != ".." && !name.contains('/')) << name.toStdString();
 
     ASSERT_TRUE(extract(QString::fromStdString(zip.string()),
@@ -856,7 +857,7 @@ TEST_F(Downloads, StatusesOutsideTwoHundred)
     EXPECT_NE(run.error.find("404"), std::string::npos) << run.error;
     EXPECT_EQ(server.hits("/application/missing/Linux/qilm_missing.zip"), 1);
 
-    Installer engine(nullptr);
+    Installer engine(current_configuration(), nullptr);
     EXPECT_THROW(engine.download_archive("docs", "1", "x.zip"), std::invalid_argument);
 }
 
@@ -909,11 +910,11 @@ protected:
     void read_versions()
     {
         sink->clear();
-        const std::optional<Release> release
+        const Outcome<Release> release
             = ReleaseCatalog(*configuration, *sink).fetch(TargetOs::Linux);
         const std::string output = sink->take();
         ASSERT_TRUE(release) << output;
-        current->integrity = release->integrity;
+        current->integrity = release.value().integrity;
     }
 
     DownloadRun download_current(const std::string &version, const fs::path &target,
@@ -1245,16 +1246,16 @@ TEST_F(MirroredDownloads, AMirrorThatFailedIsAskedLastForTheRestOfTheRun)
               std::string::npos)
         << output;
 
-    QString reason;
     ObservedEvents observed;
     const RangeRequest ranges {QString::fromStdString(p + url_path("h2")),
                                QString::fromStdString((root / "parts").string()),
                                genuine.size(),
                                {{0, 10}}};
-    EXPECT_EQ(Downloader(*configuration, current->control, *sink, current->archives, network)
-                  .fetch_ranges(ranges, observed, reason),
-              RangeResult::failed);
-    EXPECT_EQ(reason, "its server failed earlier in this run");
+    const Outcome<RangeResult> fetched
+        = Downloader(*configuration, current->control, *sink, current->archives, network)
+              .fetch_ranges(ranges, observed);
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.failure().message, "its server failed earlier in this run");
     EXPECT_EQ(server.hits(url_path("h2")), 0);
 
     network = std::make_shared<NetworkHealth>(configuration->server.mirrors);

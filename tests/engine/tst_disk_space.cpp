@@ -258,8 +258,8 @@ public:
     std::shared_ptr<RecordingPlatform> platform = std::make_shared<RecordingPlatform>();
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     RecordingReporter reporter;
-    Installer installer {&reporter};
-    Updater updater {&reporter};
+    Installer installer {current_configuration(), &reporter};
+    Updater updater {current_configuration(), &reporter};
     std::string output;
 };
 

@@ -97,7 +97,7 @@ public:
     std::shared_ptr<RecordingPlatform> platform = std::make_shared<RecordingPlatform>();
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     RecordingReporter reporter;
-    Installer installer {&reporter};
+    Installer installer {current_configuration(), &reporter};
     std::string output;
 };
 

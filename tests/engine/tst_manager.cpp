@@ -30,7 +30,7 @@ namespace {
 
 TEST(Progress, PercentageTruncatesAndIsNotClamped)
 {
-    Installer engine(nullptr);
+    Installer engine(current_configuration(), nullptr);
     const struct
     {
         int current, end, expected;
@@ -223,7 +223,7 @@ protected:
     QTemporaryDir home;
     HttpsTestServer server {std::filesystem::temp_directory_path()};
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
-    Installer engine {nullptr};
+    Installer engine {current_configuration(), nullptr};
 };
 
 TEST_F(VersionsFile, PlatformSectionIsSelectedByUpperCaseName)
@@ -347,7 +347,7 @@ TEST_F(VersionsFile, InitializeNeedsEveryListWithAVersion)
         {"WINDOWS: {}", false, "[ERROR]: Latest versions could not be retrieved."},
     };
     for (const auto &row : rows) {
-        Installer fresh(nullptr);
+        Installer fresh(current_configuration(), nullptr);
         set_up(fresh);
         server.script("/versions.yaml", {Reply::body(row.body)});
         EXPECT_EQ(fresh.initialize(), row.ok) << row.body;
@@ -386,7 +386,7 @@ protected:
     {
         server.script("/versions.yaml", {Reply::body(versions)});
         server.script("/versions.yaml.sig", {signature});
-        Installer fresh(nullptr);
+        Installer fresh(current_configuration(), nullptr);
         set_up(fresh, TargetOs::Linux);
         const bool ok = fresh.initialize();
         *output = sink->take();
@@ -490,7 +490,7 @@ TEST_F(VersionsFile, WithoutAReleaseKeyNothingIsVerifiedAndTheInstallerSaysSoOnc
             dup2(STDERR_FILENO, STDOUT_FILENO);
             server.script("/versions.yaml", {Reply::body(versions), Reply::body(versions)});
             // The installer's own lines: standard output.
-            Installer installer(nullptr);
+            Installer installer(current_configuration(), nullptr);
             installer.set_target_os(TargetOs::Windows);
             const bool both
                 = installer.get_available_versions() && installer.get_available_versions();
@@ -693,11 +693,11 @@ protected:
     Fetched fetch(const Configuration &configuration, std::int64_t clock)
     {
         RecordingSink sink;
-        const std::optional<Release> release
+        const Outcome<Release> release
             = ReleaseCatalog(configuration, sink, [clock] { return clock; }).fetch(TargetOs::Linux);
         Fetched fetched;
         if (release)
-            fetched.application = release->section.versions("APPLICATION")->back();
+            fetched.application = release.value().section.versions("APPLICATION")->back();
         fetched.output = sink.take();
         return fetched;
     }

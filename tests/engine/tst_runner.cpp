@@ -191,7 +191,7 @@ protected:
     std::shared_ptr<RecordingPlatform> platform = std::make_shared<RecordingPlatform>();
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     RecordingReporter reporter;
-    Installer installer {&reporter};
+    Installer installer {current_configuration(), &reporter};
 };
 
 TEST_F(EngineThread, FirstStepFailureEndsWithOneErrorPageDeliveredOnTheGuiThread)
@@ -271,7 +271,7 @@ TEST_F(EngineThread, AnEngineDestroyedMidRunEndsTheRunBeforeAnyPartOfItGoes)
     // half-destroyed engine). Destroyed at once, the thread is usually not yet in the run.
     serve_slow_application();
     for (const bool during_download : {false, false, false, false, false, false, false, true}) {
-        auto engine = std::make_unique<Installer>(&reporter);
+        auto engine = std::make_unique<Installer>(current_configuration(), &reporter);
         engine->set_target_os(TargetOs::Windows);
         engine->set_configuration(current_configuration());
         engine->set_platform(platform);

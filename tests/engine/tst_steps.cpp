@@ -69,23 +69,77 @@ TEST(Product, StoppingRunsTheStopCommandQuietlyAndPauses)
     EXPECT_EQ(line, "-f qilm");
 }
 
-// Linux: only the processes of this installation's executable, whatever else is named qilm.
-TEST(Product, OnLinuxOnlyThisInstallationsProgramIsStopped)
+// Linux stops and waits for the processes of this installation's executable, whatever else is
+// named qilm; Windows stops by the image name and waits for this installation's processes. What
+// came of them is reported: a product still running past the bound is a warning and the update
+// goes on; one that could not be stopped is an error line; on Windows, a wait that could not be
+// made falls back to the pause, with a warning.
+TEST(Product, StoppingWaitsForThisInstallationsProgramAndReportsWhatCameOfIt)
 {
-    const auto configuration = configure("Linux", "/home/tester", {}, "https://localhost:1");
-    RecordingPlatform platform;
-    RunControl control;
-    RecordingSink sink;
-    ArchiveStore archives;
-    const release::ReleaseIntegrity integrity;
-    RunContext run {*configuration, TargetOs::Linux, platform, control, no_run_events(),
-                    sink,           archives,        integrity};
-    run.layout.executable_path = "/home/tester/.local/opt/Quorvantis/Pictoriva/qilm";
-    steps::stop_product(run);
-    EXPECT_EQ(platform.stopped_programs,
-              std::vector<std::string> {run.layout.executable_path.toStdString()});
-    EXPECT_TRUE(platform.processes.empty());
-    EXPECT_EQ(sink.text(), "");
+    auto failed = [](const char *text) {
+        platform::ProgramExit exit;
+        exit.outcome = platform::Result::failure(text);
+        return exit;
+    };
+    auto counted = [](std::size_t ended, std::size_t still_running) {
+        platform::ProgramExit exit;
+        exit.ended = ended;
+        exit.still_running = still_running;
+        return exit;
+    };
+    const QString linux_executable = "/home/tester/.local/opt/Quorvantis/Pictoriva/qilm";
+    const QString windows_executable = "C:\\Program Files\\Quorvantis\\Pictoriva\\qilm.exe";
+    const struct
+    {
+        TargetOs os;
+        platform::ProgramExit exit;
+        std::string diagnostics;
+    } rows[] = {
+        {TargetOs::Linux, counted(0, 0), ""},
+        {TargetOs::Linux, counted(2, 0), ""},
+        {TargetOs::Linux, counted(1, 1),
+         "[WARNING]: 1 process(es) of " + linux_executable.toStdString()
+             + " still running 5 s after being told to stop; going on\n"},
+        {TargetOs::Linux, failed("Operation not permitted"),
+         "[ERROR]: Error killing main app: Operation not permitted\n"},
+        {TargetOs::Windows, counted(1, 0), ""},
+        {TargetOs::Windows, counted(0, 2),
+         "[WARNING]: 2 process(es) of " + windows_executable.toStdString()
+             + " still running 5 s after being told to stop; going on\n"},
+        {TargetOs::Windows, failed("Access is denied."),
+         "[WARNING]: Cannot wait for the stopped application: Access is denied.\n"},
+    };
+    for (const auto &row : rows) {
+        const bool on_linux = row.os == TargetOs::Linux;
+        SCOPED_TRACE(os_name(row.os).toStdString() + ": " + row.diagnostics);
+        const auto configuration
+            = configure(os_name(row.os), on_linux ? "/home/tester" : "C:\\Users\\tester", {},
+                        "https://localhost:1");
+        RecordingPlatform platform;
+        platform.program_exit = row.exit;
+        RunControl control;
+        RecordingSink sink;
+        ArchiveStore archives;
+        const release::ReleaseIntegrity integrity;
+        RunContext run {*configuration,  row.os, platform, control,
+                        no_run_events(), sink,   archives, integrity};
+        run.layout.executable_path = on_linux ? linux_executable : windows_executable;
+        steps::stop_product(run);
+
+        const std::vector<std::string> executable {run.layout.executable_path.toStdString()};
+        EXPECT_EQ(sink.text(), row.diagnostics);
+        if (on_linux) {
+            EXPECT_EQ(platform.stopped_programs, executable);
+            EXPECT_TRUE(platform.awaited_programs.empty());
+            EXPECT_TRUE(platform.processes.empty());
+        } else {
+            EXPECT_TRUE(platform.stopped_programs.empty());
+            EXPECT_EQ(
+                platform.processes,
+                (std::vector<std::vector<std::string>> {{"taskkill", "/F", "/IM", "qilm.exe"}}));
+            EXPECT_EQ(platform.awaited_programs, executable);
+        }
+    }
 }
 
 constexpr std::uint64_t MiB = 1048576;

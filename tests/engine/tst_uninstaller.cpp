@@ -144,7 +144,7 @@ public:
     std::shared_ptr<RecordingPlatform> platform = std::make_shared<RecordingPlatform>();
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     RecordingReporter reporter;
-    Uninstaller uninstaller {&reporter};
+    Uninstaller uninstaller {current_configuration(), &reporter};
     std::vector<std::pair<fs::path, std::string>> kept;
     std::string output;
 };
@@ -168,7 +168,7 @@ const std::vector<QString> kWindowsStatuses {
 testing::AssertionResult install_for_real(UninstallRun &run)
 {
     RecordingReporter install_reporter;
-    Installer installer(&install_reporter);
+    Installer installer(current_configuration(), &install_reporter);
     installer.set_target_os(TargetOs::Linux);
     installer.set_configuration(run.configuration);
     installer.set_platform(platform::create_host_platform());

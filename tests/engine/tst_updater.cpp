@@ -252,7 +252,7 @@ public:
     std::shared_ptr<RecordingPlatform> platform = std::make_shared<RecordingPlatform>();
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
     RecordingReporter reporter;
-    Updater updater {&reporter};
+    Updater updater {current_configuration(), &reporter};
     std::string output;
 };
 

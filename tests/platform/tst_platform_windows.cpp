@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Quorvantis
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "support/windows_links.h"
+#include "vesk/oscore/unique_handle.h"
 #include "vesk/platform/files.h"
 #include "vesk/platform/host_operations.h"
 #include "vesk/platform/platform.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -108,6 +110,11 @@ std::optional<int> run_child_mode()
         report += " folder:" + verdict(folder_renamed);
         report += " delete:" + verdict(::DeleteFileW(file.c_str()));
         write_to(STD_OUTPUT_HANDLE, report);
+        return 0;
+    }
+    if (arguments[1] == L"--stay") {
+        // The product, running until it is ended.
+        ::Sleep(INFINITE);
         return 0;
     }
     if (arguments[1] == L"--touch" && arguments.size() == 3) {
@@ -727,6 +734,85 @@ TEST_F(WindowsPlatform, SystemProgramsTheEnginesRun)
     const auto desktop_entry = platform_->write_desktop_entry({});
     EXPECT_FALSE(desktop_entry.ok);
     EXPECT_NE(desktop_entry.error.find("not supported"), std::string::npos);
+}
+
+namespace {
+
+// A copy of this executable started in its --stay mode: the product, running until it is ended.
+vesk::oscore::UniqueHandle start_staying(const fs::path &program)
+{
+    std::wstring command_line = L"\"" + program.wstring() + L"\" --stay";
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started {};
+    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started))
+        return {};
+    ::CloseHandle(started.hThread);
+    return vesk::oscore::UniqueHandle(started.hProcess);
+}
+
+bool still_running(const vesk::oscore::UniqueHandle &process)
+{
+    return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+} // namespace
+
+// taskkill ends the product by its image name; the wait that follows is for this installation's
+// processes only, known by their image path, compared the Windows way (case aside, either
+// separator). It returns once they have ended, at the bound when one does not, and at once when
+// none runs.
+TEST_F(WindowsPlatform, WaitForProgramWaitsForThatImagePathOnly)
+{
+    const fs::path folder = make_test_folder(L"Pictoriva wait test");
+    const fs::path mine = folder / "Pictoriva" / "qilm.exe";
+    const fs::path other = folder / "Other" / "qilm.exe";
+    for (const fs::path &copy : {mine, other}) {
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(own_path(), copy);
+    }
+    const auto product = start_staying(mine);
+    const auto another = start_staying(other);
+    ASSERT_TRUE(product.valid() && another.valid());
+
+    std::wstring spelled = mine.wstring();
+    for (wchar_t &character : spelled)
+        character = character == L'\\' ? L'/' : static_cast<wchar_t>(::towupper(character));
+    // The product is ended while the wait is on, as taskkill /F ends it.
+    std::thread taskkill([&product] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::TerminateProcess(product.get(), 1);
+    });
+    const auto waited
+        = platform_->wait_for_program(utf8_from_wide(spelled), std::chrono::seconds(60));
+    taskkill.join();
+    EXPECT_TRUE(waited.outcome) << waited.outcome.error;
+    EXPECT_EQ(waited.ended, 1u);
+    EXPECT_EQ(waited.still_running, 0u);
+    EXPECT_FALSE(still_running(product));
+    EXPECT_TRUE(still_running(another));
+
+    // One that does not end: the bound, and it is still running.
+    const auto bounded = platform_->wait_for_program(utf8_from_wide(other.wstring()),
+                                                     std::chrono::milliseconds(300));
+    EXPECT_TRUE(bounded.outcome) << bounded.outcome.error;
+    EXPECT_EQ(bounded.ended, 0u);
+    EXPECT_EQ(bounded.still_running, 1u);
+    EXPECT_TRUE(still_running(another));
+    ::TerminateProcess(another.get(), 1);
+    ::WaitForSingleObject(another.get(), INFINITE);
+
+    // None running, or no such file: nothing to wait for.
+    for (const fs::path &program : {mine, folder / "absent" / "qilm.exe"}) {
+        const auto none = platform_->wait_for_program(utf8_from_wide(program.wstring()),
+                                                      std::chrono::seconds(60));
+        EXPECT_TRUE(none.outcome) << none.outcome.error;
+        EXPECT_EQ(none.ended + none.still_running, 0u);
+    }
+    EXPECT_FALSE(platform_->stop_program(utf8_from_wide(mine.wstring()), std::chrono::seconds(1))
+                     .outcome.ok);
+    fs::remove_all(folder);
 }
 
 // An archive downloaded for the elevated installer lives in the user's %TEMP%: while the

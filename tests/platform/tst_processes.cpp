@@ -169,11 +169,14 @@ TEST_F(Processes, DetachedChildHasItsOwnSessionNullStdioAndLeavesNoZombie)
 namespace {
 
 // A process of its own that runs `program` (a copy of sleep), once exec has replaced the test's
-// image; 0 when it did not start.
-pid_t start_sleeping(const fs::path &program)
+// image; 0 when it did not start. With `ignoring_sigterm`, SIGTERM does not end it (the
+// disposition survives exec), as a product that does not stop when asked.
+pid_t start_sleeping(const fs::path &program, bool ignoring_sigterm = false)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (ignoring_sigterm)
+            ::signal(SIGTERM, SIG_IGN);
         ::execl(program.c_str(), "qilm", "60", static_cast<char *>(nullptr));
         ::_exit(127);
     }
@@ -187,26 +190,31 @@ pid_t start_sleeping(const fs::path &program)
     return 0;
 }
 
-// How a child ended: the signal that ended it, 0 when it is still running after the wait.
-int ending_signal(pid_t pid, std::chrono::milliseconds wait)
+// How a child has ended by now: the signal that ended it, 0 while it is still running; reaps it.
+int ending_signal(pid_t pid)
 {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    do {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < deadline);
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
     return 0;
 }
+
+void end_for_good(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+constexpr std::chrono::seconds generous_bound {30};
 
 } // namespace
 
 // The product of one installation is stopped and nothing else: not a process of the same name
 // run from another folder (another installation of the product, another user's, a test's), nor
 // another program of the same folder. A process whose file was replaced since it started (the
-// update in progress) is still that program's.
-TEST_F(Processes, StopProgramEndsTheProcessesOfThatExecutableOnly)
+// update in progress) is still that program's. The call returns once the stopped processes have
+// ended: by then each is a zombie that waitpid reaps at once.
+TEST_F(Processes, StopProgramEndsTheProcessesOfThatExecutableOnlyAndWaitsForThem)
 {
     const std::optional<std::string> sleep = platform_->find_program("sleep");
     ASSERT_TRUE(sleep);
@@ -225,20 +233,47 @@ TEST_F(Processes, StopProgramEndsTheProcessesOfThatExecutableOnly)
     const pid_t same_folder = start_sleeping(helper);
     ASSERT_TRUE(replaced && current && same_name && same_folder);
 
-    const vesk::platform::Result stopped = platform_->stop_program(mine.string());
-    EXPECT_TRUE(stopped) << stopped.error;
-    EXPECT_EQ(ending_signal(replaced, std::chrono::seconds(10)), SIGTERM);
-    EXPECT_EQ(ending_signal(current, std::chrono::seconds(10)), SIGTERM);
-    EXPECT_EQ(ending_signal(same_name, std::chrono::milliseconds(500)), 0);
-    EXPECT_EQ(ending_signal(same_folder, std::chrono::milliseconds(10)), 0);
-    for (const pid_t pid : {same_name, same_folder}) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
+    const vesk::platform::ProgramExit stopped
+        = platform_->stop_program(mine.string(), generous_bound);
+    EXPECT_TRUE(stopped.outcome) << stopped.outcome.error;
+    EXPECT_EQ(stopped.ended, 2u);
+    EXPECT_EQ(stopped.still_running, 0u);
+    EXPECT_EQ(ending_signal(replaced), SIGTERM);
+    EXPECT_EQ(ending_signal(current), SIGTERM);
+    EXPECT_EQ(ending_signal(same_name), 0);
+    EXPECT_EQ(ending_signal(same_folder), 0);
+    for (const pid_t pid : {same_name, same_folder})
+        end_for_good(pid);
 
-    // Nothing running, or no such file: nothing to do.
-    EXPECT_TRUE(platform_->stop_program(mine.string()));
-    EXPECT_TRUE(platform_->stop_program((folder_ / "absent" / "qilm").string()));
+    // Nothing running, or no such file: nothing to stop or wait for.
+    for (const fs::path &program : {mine, folder_ / "absent" / "qilm"}) {
+        const vesk::platform::ProgramExit none = platform_->stop_program(program, generous_bound);
+        EXPECT_TRUE(none.outcome) << none.outcome.error;
+        EXPECT_EQ(none.ended + none.still_running, 0u) << program;
+    }
+}
+
+// A product that does not end when asked is waited for up to the bound, no longer: the call
+// returns with it still running and says so; one that ends in the meantime is counted as ended.
+TEST_F(Processes, StopProgramGivesUpOnAProcessThatDoesNotEndAtTheBound)
+{
+    const std::optional<std::string> sleep = platform_->find_program("sleep");
+    ASSERT_TRUE(sleep);
+    const fs::path mine = folder_ / "mine" / "qilm";
+    fs::create_directories(mine.parent_path());
+    fs::copy_file(*sleep, mine);
+    const pid_t stubborn = start_sleeping(mine, true);
+    const pid_t obedient = start_sleeping(mine);
+    ASSERT_TRUE(stubborn && obedient);
+
+    const vesk::platform::ProgramExit stopped
+        = platform_->stop_program(mine.string(), std::chrono::milliseconds(300));
+    EXPECT_TRUE(stopped.outcome) << stopped.outcome.error;
+    EXPECT_EQ(stopped.ended, 1u);
+    EXPECT_EQ(stopped.still_running, 1u);
+    EXPECT_EQ(ending_signal(obedient), SIGTERM);
+    EXPECT_EQ(ending_signal(stubborn), 0);
+    end_for_good(stubborn);
 }
 
 TEST_F(Processes, FindProgramSearchesPathForExecutableFiles)

@@ -54,7 +54,7 @@ template<typename Flow>
 FlowRun run_flow(RunResult (Flow::*entry)(), const std::function<void(Flow &)> &while_running = {},
                  std::chrono::milliseconds poll = std::chrono::milliseconds(5))
 {
-    Flow flow(nullptr);
+    Flow flow(current_configuration(), nullptr);
     flow.set_target_os(TargetOs::Linux);
     const auto sink = std::make_shared<RecordingSink>();
     flow.set_diagnostics(sink);

@@ -21,10 +21,11 @@ public:
     std::vector<std::string> stopped_programs; // executable paths
 
     // The real stop reaches only the processes of the sandbox's own executable.
-    platform::Result stop_program(const std::string &executable_path) override
+    platform::ProgramExit stop_program(const std::string &executable_path,
+                                       std::chrono::milliseconds bound) override
     {
         stopped_programs.push_back(executable_path);
-        return Platform::stop_program(executable_path);
+        return Platform::stop_program(executable_path, bound);
     }
 };
 

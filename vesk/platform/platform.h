@@ -11,6 +11,8 @@
 // are UTF-8; the Windows files convert to wide strings at the Win32 boundary. No Qt here: the
 // Windows files cross-compile with mingw-w64 and their tests run under Wine.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -107,6 +109,14 @@ struct ProcessResult
     std::string error;
 };
 
+// What became of the running processes of a program that were stopped or waited for.
+struct ProgramExit
+{
+    Result outcome; // a failure: they could not be listed, signalled or waited for
+    std::size_t ended = 0; // seen to end within the bound
+    std::size_t still_running = 0; // still running when the bound had passed
+};
+
 // The disk (volume) a path is on, as the system names it to its user.
 struct Volume
 {
@@ -152,8 +162,16 @@ public:
 
     // Asks every running process of this user whose program is the executable file at
     // `executable_path` (also one replaced or deleted since it started) to end (SIGTERM), and
-    // no other process, whatever its name. Linux; elsewhere an "unsupported" error.
-    virtual Result stop_program(const std::string &executable_path);
+    // no other process, whatever its name; then waits until each has ended, `bound` at most.
+    // No such process: returns at once. Linux; elsewhere an "unsupported" error.
+    virtual ProgramExit stop_program(const std::string &executable_path,
+                                     std::chrono::milliseconds bound);
+    // Waits until every running process whose program is the executable file at
+    // `executable_path` (the path compared the Windows way: case aside, either separator) has
+    // ended, `bound` at most; stops none. No such process: returns at once. Windows; elsewhere
+    // an "unsupported" error.
+    virtual ProgramExit wait_for_program(const std::string &executable_path,
+                                         std::chrono::milliseconds bound);
 
     // Opens a file with the shell's default "open" action.
     virtual Result shell_open(const std::string &path);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/platform/host_operations.h"
 
+#include "vesk/oscore/security_descriptor.h"
 #include "vesk/oscore/unique_handle.h"
 #include "vesk/platform/windows_text.h"
 
@@ -36,39 +37,7 @@ constexpr wchar_t kAdministratorsOnly[]
 
 using oscore::UniqueHandle;
 
-class SecurityDescriptor
-{
-public:
-    SecurityDescriptor()
-    {
-        ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnly, SDDL_REVISION_1,
-                                                               &descriptor_, nullptr);
-    }
-    SecurityDescriptor(const SecurityDescriptor &) = delete;
-    SecurityDescriptor &operator=(const SecurityDescriptor &) = delete;
-    ~SecurityDescriptor() { ::LocalFree(descriptor_); }
-
-    bool valid() const { return descriptor_ != nullptr; }
-    PSECURITY_DESCRIPTOR get() const { return descriptor_; }
-    PSID owner() const
-    {
-        PSID owner = nullptr;
-        BOOL defaulted = FALSE;
-        ::GetSecurityDescriptorOwner(descriptor_, &owner, &defaulted);
-        return owner;
-    }
-    PACL dacl() const
-    {
-        PACL dacl = nullptr;
-        BOOL present = FALSE;
-        BOOL defaulted = FALSE;
-        ::GetSecurityDescriptorDacl(descriptor_, &present, &dacl, &defaulted);
-        return dacl;
-    }
-
-private:
-    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-};
+using oscore::SecurityDescriptor;
 
 std::string error_for(DWORD code, const std::wstring &path)
 {
@@ -198,7 +167,7 @@ Result lock_contents(const std::wstring &directory, const SecurityDescriptor &se
 Result Platform::restrict_to_administrators(const std::string &directory_utf8, bool below)
 {
     const std::wstring directory = wide_from_utf8(directory_utf8);
-    const SecurityDescriptor security;
+    const SecurityDescriptor security(kAdministratorsOnly);
     if (!security.valid())
         return Result::failure(error_for(::GetLastError(), directory));
     enable_ownership_privileges();

@@ -233,7 +233,15 @@ std::shared_ptr<const PlannedArchive> Extractor::plan_archive(const QString &zip
     return planned;
 }
 
-std::optional<ZipListing> Extractor::listing(const QString &zip_path) const
+// The error line of an archive that cannot be listed, and the failure that says why.
+Failure Extractor::unreadable(const std::exception &error) const
+{
+    const QString reason = QString::fromUtf8(error.what());
+    diagnostics_.error(QStringLiteral("An unexpected error occurred: ") + reason);
+    return Failure {{}, reason};
+}
+
+Outcome<ZipListing> Extractor::listing(const QString &zip_path) const
 {
     try {
         // The listing drives the cleaning step: an archive the extraction would refuse deletes
@@ -259,13 +267,11 @@ std::optional<ZipListing> Extractor::listing(const QString &zip_path) const
         }
         return listing;
     } catch (const std::exception &error) {
-        diagnostics_.error(QStringLiteral("An unexpected error occurred: ")
-                           + QString::fromUtf8(error.what()));
+        return unreadable(error);
     }
-    return std::nullopt;
 }
 
-std::optional<std::vector<MemberPath>> Extractor::member_paths(const QString &zip_path) const
+Outcome<std::vector<MemberPath>> Extractor::member_paths(const QString &zip_path) const
 {
     try {
         const std::shared_ptr<const PlannedArchive> planned = plan_archive(zip_path);
@@ -280,18 +286,14 @@ std::optional<std::vector<MemberPath>> Extractor::member_paths(const QString &zi
         }
         return paths;
     } catch (const std::exception &error) {
-        diagnostics_.error(QStringLiteral("An unexpected error occurred: ")
-                           + QString::fromUtf8(error.what()));
+        return unreadable(error);
     }
-    return std::nullopt;
 }
 
-bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &extract_path) const
+Outcome<> Extractor::clean(const ZipListing &zip_json, const QString &extract_path) const
 {
     try {
-        if (!zip_json)
-            throw std::runtime_error("no listing of the archive");
-        for (const auto &[name, kind] : *zip_json) {
+        for (const auto &[name, kind] : zip_json) {
             const fs::path path = host_path(extract_path) / host_path(name);
             const fs::file_status status = fs::symlink_status(path);
             if (!fs::exists(status))
@@ -302,13 +304,13 @@ bool Extractor::clean(const std::optional<ZipListing> &zip_json, const QString &
             if (const platform::Result removed = platform::remove_tree(utf8_path(path)); !removed)
                 throw std::runtime_error(removed.error);
         }
-        return true;
+        return done();
     } catch (const std::exception &error) {
+        const QString reason = QString::fromUtf8(error.what());
         diagnostics_.error(QStringLiteral("An error occurred while trying to delete ")
-                           + (zip_json ? zip_listing_text(*zip_json) : QStringLiteral("None"))
-                           + ": " + QString::fromUtf8(error.what()));
+                           + zip_listing_text(zip_json) + ": " + reason);
+        return Failure {{}, reason};
     }
-    return false;
 }
 
 Outcome<Extracted> Extractor::extract(const QString &zip_path, const QString &extract_path,
@@ -329,11 +331,15 @@ Outcome<Extracted> Extractor::extract(const QString &zip_path, const QString &ex
             archives_.hold(zip_path, std::move(file));
     }
     if (cleaning == Cleaning::top_level_entries) {
-        const auto zip_json = listing(zip_path);
-        if (!zip_json)
+        // Cleaning's failures only warn: the extraction below refuses an unreadable archive.
+        if (const Outcome<ZipListing> zip_json = listing(zip_path); !zip_json) {
             diagnostics_.error(QStringLiteral("Failed to get the zip contents."));
-        if (!clean(zip_json, extract_path))
+            diagnostics_.error(QStringLiteral(
+                "An error occurred while trying to delete None: no listing of the archive"));
             diagnostics_.error(QStringLiteral("Failed to clean the extract path."));
+        } else if (!clean(zip_json.value(), extract_path)) {
+            diagnostics_.error(QStringLiteral("Failed to clean the extract path."));
+        }
     }
     if (os_ == TargetOs::Darwin)
         return extract_with_ditto(zip_path, extract_path, delete_archive, events);

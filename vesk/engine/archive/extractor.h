@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,14 +75,15 @@ public:
     Extractor(TargetOs os, RunControl &control, DiagnosticSink &diagnostics, ArchiveStore &archives,
               platform::Platform &platform, FreeSpaceProbe free_space = {});
 
-    // The listing; nullopt after the error line "An unexpected error occurred: ..." for an archive
-    // that cannot be read or that the extraction would refuse.
-    std::optional<ZipListing> listing(const QString &zip_path) const;
-    // Every path the archive extracts, in member order; nullopt as for the listing.
-    std::optional<std::vector<MemberPath>> member_paths(const QString &zip_path) const;
-    // Deletes each listed entry that is in the destination, never through a link. False after
-    // its diagnostic line at the first failure (and for no listing).
-    bool clean(const std::optional<ZipListing> &listing, const QString &extract_path) const;
+    // The listing; for an archive that cannot be read or that the extraction would refuse, a
+    // failure with the reason as its message, after the error line "An unexpected error
+    // occurred: ...".
+    Outcome<ZipListing> listing(const QString &zip_path) const;
+    // Every path the archive extracts, in member order; a failure as for the listing.
+    Outcome<std::vector<MemberPath>> member_paths(const QString &zip_path) const;
+    // Deletes each listed entry that is in the destination, never through a link. A failure
+    // (the reason its message) after its diagnostic line at the first entry that cannot go.
+    Outcome<> clean(const ZipListing &listing, const QString &extract_path) const;
     // Listing, cleaning (whose failures only warn) and the system's extraction, all of one and the
     // same file. The archive is deleted after success when asked. A failure (after its
     // diagnostic line) has the reason as its message and `disk_full` set when the extraction ran
@@ -98,6 +100,7 @@ public:
                                           bool delete_archive, RunEvents &events) const;
 
 private:
+    Failure unreadable(const std::exception &error) const;
     // The archive at zip_path: held since its download or opened now (then held only by the
     // caller). Throws std::runtime_error when it cannot be opened.
     std::shared_ptr<platform::HeldFile> archive_file(const QString &zip_path) const;

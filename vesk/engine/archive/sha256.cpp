@@ -17,18 +17,9 @@ namespace {
 // Files are hashed through a bounded buffer, never held in memory whole.
 constexpr std::size_t kFileReadBufferSize = 1024 * 1024;
 
-// The reason OpenSSL gives for its last failure, emptied from its queue.
 [[noreturn]] void fail(const std::string &what)
 {
-    std::string text = what;
-    if (const unsigned long code = ERR_get_error(); code != 0) {
-        char reason[256] = {};
-        ERR_error_string_n(code, reason, sizeof reason);
-        text += ": ";
-        text += reason;
-    }
-    ERR_clear_error();
-    throw std::runtime_error(text);
+    throw std::runtime_error(openssl_failure_text(what));
 }
 
 struct MdContextDeleter
@@ -38,6 +29,19 @@ struct MdContextDeleter
 using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextDeleter>;
 
 } // namespace
+
+std::string openssl_failure_text(const std::string &what)
+{
+    std::string text = what;
+    if (const unsigned long code = ERR_get_error(); code != 0) {
+        char reason[256] = {};
+        ERR_error_string_n(code, reason, sizeof reason);
+        text += ": ";
+        text += reason;
+    }
+    ERR_clear_error();
+    return text;
+}
 
 struct Sha256::Context
 {

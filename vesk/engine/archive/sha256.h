@@ -35,6 +35,10 @@ private:
 // The SHA-256 of a whole file, read in bounded pieces. Throws std::runtime_error.
 std::string sha256_of_file(const std::string &path);
 
+// `what`, and the reason OpenSSL gives for its last failure (if any), which is emptied from
+// its queue: the text of an exception about a failed OpenSSL call.
+std::string openssl_failure_text(const std::string &what);
+
 // Whether text is a SHA-256 digest as the versions file writes it (64 lower-case hex digits).
 bool is_sha256_hex(std::string_view text);
 

@@ -132,22 +132,6 @@ const std::vector<steps::PlannedComponent> kInstalledComponents {
     {Component::binaries, &InstalledLayout::binaries_dir},
 };
 
-// Checked before anything is fetched, the server included: every folder the installation
-// writes to. On macOS the application and the models go where only the privileged script
-// writes.
-Outcome<> check_folders_writable(RunContext &run)
-{
-    if (run.on(TargetOs::Darwin))
-        return steps::check_writable(run,
-                                     {&InstalledLayout::binaries_dir,
-                                      &InstalledLayout::user_temp_dir,
-                                      &InstalledLayout::user_data_dir});
-    return steps::check_writable(run,
-                                 {&InstalledLayout::install_dir, &InstalledLayout::component_dir,
-                                  &InstalledLayout::binaries_dir, &InstalledLayout::user_temp_dir,
-                                  &InstalledLayout::user_data_dir});
-}
-
 // Once the versions and their records are known, before the first download.
 Step check_free_space(steps::DownloadOrder order)
 {
@@ -217,7 +201,7 @@ std::vector<Row> standard_rows(const Step &initialize)
         return run.on(TargetOs::Windows);
     };
     return {
-        {{show_spinner}, check_folders_writable, unwritable_folder_failure()},
+        {{show_spinner}, steps::check_installation_writable, unwritable_folder_failure()},
         {{}, initialize, ends_with(kInitializationFailure)},
         {{},
          check_free_space(steps::DownloadOrder::each_before_its_extraction),
@@ -307,7 +291,7 @@ std::vector<Row> darwin_rows(const Step &initialize)
         };
     };
     return {
-        {{show_spinner}, check_folders_writable, unwritable_folder_failure()},
+        {{show_spinner}, steps::check_installation_writable, unwritable_folder_failure()},
         {{}, initialize, ends_with(kInitializationFailure)},
         {{}, check_free_space(steps::DownloadOrder::all_before_extracting), as_the_step_says()},
         {{}, prepare_folders, ends_with(kFoldersFailure)},
@@ -366,10 +350,6 @@ Installer::Installer(std::shared_ptr<const Configuration> configuration, VeskRep
                       {Report::status, Report::statistics, Report::task_progress,
                        Report::total_progress, Report::steps, Report::task_bar, Report::spinner},
                       parent)
-{ }
-
-Installer::Installer(VeskReporter *linker_, QObject *parent)
-    : Installer(published_configuration(), linker_, parent)
 { }
 
 Installer::~Installer()

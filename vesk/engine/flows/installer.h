@@ -23,8 +23,6 @@ public:
     // configuration: what the engine's runs work with.
     Installer(std::shared_ptr<const Configuration> configuration, VeskReporter *linker,
               QObject *parent = nullptr);
-    // The configuration published at start-up (VeskBaseManager).
-    explicit Installer(VeskReporter *linker, QObject *parent = nullptr);
     ~Installer() override;
 
     void set_app_install_dir(const QString &path);

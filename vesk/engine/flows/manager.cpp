@@ -24,11 +24,6 @@ VeskBaseManager::VeskBaseManager(std::shared_ptr<const Configuration> configurat
 
 VeskBaseManager::~VeskBaseManager() = default;
 
-std::shared_ptr<const Configuration> VeskBaseManager::published_configuration()
-{
-    return current_configuration();
-}
-
 void VeskBaseManager::set_platform(std::shared_ptr<platform::Platform> platform)
 {
     platform_ = std::move(platform);
@@ -82,11 +77,6 @@ std::optional<nlohmann::ordered_json> VeskBaseManager::read_application_config(
     return ConfigurationFile(configuration, standard_output()).read();
 }
 
-std::optional<nlohmann::ordered_json> VeskBaseManager::read_application_config()
-{
-    return read_application_config(*published_configuration());
-}
-
 bool VeskBaseManager::update_application_config(const Configuration &configuration,
                                                 const QString &new_app_version,
                                                 const QString &new_model_version,
@@ -98,13 +88,12 @@ bool VeskBaseManager::update_application_config(const Configuration &configurati
 
 std::optional<VersionSection> VeskBaseManager::get_available_versions()
 {
-    std::optional<Release> release
-        = ReleaseCatalog(*configuration_, *diagnostics_)
-              .fetch(target_os_, control_.cancel_token(), run_network_.get());
+    Outcome<Release> release = ReleaseCatalog(*configuration_, *diagnostics_)
+                                   .fetch(target_os_, control_.cancel_token(), run_network_.get());
     if (!release)
         return std::nullopt;
-    integrity_ = std::move(release->integrity);
-    return std::move(release->section);
+    integrity_ = std::move(release.value().integrity);
+    return std::move(release.value().section);
 }
 
 bool VeskBaseManager::download_archive(const QString &archive_type, const QString &version,

@@ -74,9 +74,6 @@ public:
                                           const QString &new_app_version,
                                           const QString &new_model_version,
                                           const QString &new_binaries_version);
-    // The same for the configuration published at start-up, for callers that do not pass one
-    // yet.
-    static std::optional<nlohmann::ordered_json> read_application_config();
 
     // The release's section for the engine's system (release/catalog.h); its integrity records
     // are kept for the downloads, and what it learns of the mirrors and the proxy for the rest of
@@ -102,9 +99,6 @@ public:
     bool is_cancelled() const { return control_.is_cancelled(); }
 
 protected:
-    // The configuration published at start-up, for the engines' callers that do not pass theirs
-    // yet; the engine's one read of it.
-    static std::shared_ptr<const Configuration> published_configuration();
     // What the run reports to; nobody outside a run.
     RunEvents &events() const { return run_events_ ? *run_events_ : no_run_events(); }
     // The context of a new run on this thread, before its layout and versions are known; the

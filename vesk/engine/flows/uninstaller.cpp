@@ -133,10 +133,6 @@ Uninstaller::Uninstaller(std::shared_ptr<const Configuration> configuration, Ves
                       parent)
 { }
 
-Uninstaller::Uninstaller(VeskReporter *linker_, QObject *parent)
-    : Uninstaller(published_configuration(), linker_, parent)
-{ }
-
 Uninstaller::~Uninstaller()
 {
     end_run_before_destruction();

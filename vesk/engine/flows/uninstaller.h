@@ -31,8 +31,6 @@ public:
     // configuration: what the engine's runs work with.
     Uninstaller(std::shared_ptr<const Configuration> configuration, VeskReporter *linker,
                 QObject *parent = nullptr);
-    // The configuration published at start-up (VeskBaseManager).
-    explicit Uninstaller(VeskReporter *linker, QObject *parent = nullptr);
     ~Uninstaller() override;
 
     // Reads the configuration file; false (after its diagnostic line) when there is none.

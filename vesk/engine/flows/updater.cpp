@@ -276,19 +276,6 @@ Outcome<> product_is_installed(RunContext &run)
     return steps::path_exists(marker) ? done() : Outcome<>(Failure {});
 }
 
-Outcome<> check_updated_folders(RunContext &run)
-{
-    if (run.on(TargetOs::Darwin))
-        return steps::check_writable(run,
-                                     {&InstalledLayout::binaries_dir,
-                                      &InstalledLayout::user_temp_dir,
-                                      &InstalledLayout::user_data_dir});
-    return steps::check_writable(run,
-                                 {&InstalledLayout::install_dir, &InstalledLayout::component_dir,
-                                  &InstalledLayout::binaries_dir, &InstalledLayout::user_temp_dir,
-                                  &InstalledLayout::user_data_dir});
-}
-
 Outcome<> create_updated_folders(RunContext &run)
 {
     if (!run.on(TargetOs::Darwin))
@@ -353,10 +340,6 @@ Updater::Updater(std::shared_ptr<const Configuration> configuration, VeskReporte
                       {Report::status, Report::statistics, Report::task_progress, Report::task_bar,
                        Report::spinner},
                       parent)
-{ }
-
-Updater::Updater(VeskReporter *linker_, QObject *parent)
-    : Updater(published_configuration(), linker_, parent)
 { }
 
 Updater::~Updater()
@@ -525,7 +508,7 @@ std::vector<Row> Updater::preparation_rows()
         {{}, product_is_installed, ends_with(kNotInstalled)},
         // Before the product is stopped and anything is fetched: the folders can be written and
         // their disks have room for what the update needs.
-        {{}, check_updated_folders, unwritable_folder_failure()},
+        {{}, steps::check_installation_writable, unwritable_folder_failure()},
         {{}, [this](RunContext &context) { return check_free_space(context); }, as_the_step_says()},
         {{}, steps::protect_shared_folders, ends_with(kFoldersFailure)},
         {{}, create_updated_folders},

@@ -31,8 +31,6 @@ public:
     // configuration: what the engine's runs work with.
     Updater(std::shared_ptr<const Configuration> configuration, VeskReporter *linker,
             QObject *parent = nullptr);
-    // The configuration published at start-up (VeskBaseManager).
-    explicit Updater(VeskReporter *linker, QObject *parent = nullptr);
     ~Updater() override;
 
     // Reads the configuration file and the latest versions; false after its diagnostic line.

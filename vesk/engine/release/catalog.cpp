@@ -275,8 +275,8 @@ ReleaseCatalog::ReleaseCatalog(const Configuration &configuration, DiagnosticSin
     : configuration_(configuration), diagnostics_(diagnostics), clock_(std::move(clock))
 { }
 
-std::optional<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop,
-                                             NetworkHealth *network) const
+Outcome<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop,
+                                       NetworkHealth *network) const
 {
     QString reason;
     try {
@@ -292,7 +292,7 @@ std::optional<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop,
         reason = QString::fromUtf8(error.what());
     }
     diagnostics_.error(QStringLiteral("Error getting the latest version: ") + reason);
-    return std::nullopt;
+    return Failure {{}, reason};
 }
 
 } // namespace vesk

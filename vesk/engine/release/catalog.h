@@ -17,6 +17,7 @@
 
 #include "vesk/config/config.h"
 #include "vesk/engine/core/network_health.h"
+#include "vesk/engine/core/outcome.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/versions_file.h"
 #include "vesk/support/diagnostics.h"
@@ -44,12 +45,12 @@ public:
     ReleaseCatalog(const Configuration &configuration, DiagnosticSink &diagnostics,
                    Clock clock = {});
 
-    // The release for a system; nullopt after the error line "Error getting the latest version: "
-    // followed by the reason. A stop request ends the fetch wherever it waits. network: the
-    // run's, which learns here which mirrors failed and whether a proxy did (none: nobody
-    // keeps it).
-    std::optional<Release> fetch(TargetOs os, std::stop_token stop = {},
-                                 NetworkHealth *network = nullptr) const;
+    // The release for a system; a failure (the reason its message) after the error line "Error
+    // getting the latest version: " followed by the reason. A stop request ends the fetch wherever
+    // it waits. network: the run's, which learns here which mirrors failed and whether a proxy did
+    // (none: nobody keeps it).
+    Outcome<Release> fetch(TargetOs os, std::stop_token stop = {},
+                           NetworkHealth *network = nullptr) const;
 
 private:
     const Configuration &configuration_;

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 #include "vesk/engine/release/release_signature.h"
 
+#include "vesk/engine/archive/sha256.h"
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -20,18 +22,9 @@ namespace {
 // ed25519 signatures are always this long; anything else is not a signature.
 constexpr std::size_t kEd25519SignatureSize = 64;
 
-// The reason OpenSSL gives for its last failure, emptied from its queue.
 [[noreturn]] void fail(const std::string &what)
 {
-    std::string text = what;
-    if (const unsigned long code = ERR_get_error(); code != 0) {
-        char reason[256] = {};
-        ERR_error_string_n(code, reason, sizeof reason);
-        text += ": ";
-        text += reason;
-    }
-    ERR_clear_error();
-    throw CryptoError(text);
+    throw CryptoError(archive::openssl_failure_text(what));
 }
 
 struct BioDeleter

@@ -294,7 +294,8 @@ namespace {
 // The paths of an archive's members, read before its extraction (which deletes it).
 std::vector<MemberPath> paths_of(const RunContext &run, const QString &zip_path)
 {
-    return run.extractor.member_paths(zip_path).value_or(std::vector<MemberPath> {});
+    Outcome<std::vector<MemberPath>> paths = run.extractor.member_paths(zip_path);
+    return paths ? std::move(paths.value()) : std::vector<MemberPath> {};
 }
 
 void record_extracted_files(RunContext &run, Component component, const ExtractRule &rule,
@@ -386,8 +387,8 @@ ExtractionWrites writes_of(const RunContext &run, const QString &zip_path, const
         for (const std::string &path : replacement.placed)
             writes.entries.push_back(below(destination_path, path));
         writes.made_folders = folders_to_be_made(destination_path, replacement);
-    } else if (const std::optional<ZipListing> listing = run.extractor.listing(zip_path)) {
-        for (const auto &[name, kind] : *listing)
+    } else if (const Outcome<ZipListing> listing = run.extractor.listing(zip_path)) {
+        for (const auto &[name, kind] : listing.value())
             writes.entries.push_back(destination_path / host_path(name));
     }
     return writes;

@@ -266,17 +266,16 @@ private:
             ranges.push_back(member->range);
         const QString parts_path = run_.archive_path(component_) + QStringLiteral(".parts");
         parts_file_ = host_path(parts_path);
-        QString reason;
-        const RangeResult got = run_.downloader.fetch_ranges(
-            {urls_.front(), parts_path, record_->size, joined_ranges(ranges)}, run_.events, reason);
-        if (got == RangeResult::fetched)
+        const Outcome<RangeResult> got = run_.downloader.fetch_ranges(
+            {urls_.front(), parts_path, record_->size, joined_ranges(ranges)}, run_.events);
+        if (got && got.value() == RangeResult::fetched)
             return std::nullopt;
         remove_quietly(parts_file_);
-        if (got == RangeResult::cancelled)
+        if (!got)
+            return fall_back("fetching its changed members failed: " + got.failure().message);
+        if (got.value() == RangeResult::cancelled)
             return DeltaOutcome::cancelled;
-        if (got == RangeResult::ranges_ignored)
-            return fall_back(QStringLiteral("the server ignores range requests"));
-        return fall_back("fetching its changed members failed: " + reason);
+        return fall_back(QStringLiteral("the server ignores range requests"));
     }
 
     // The new component, built beside the one it replaces (same file system: links and

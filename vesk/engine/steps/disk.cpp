@@ -196,6 +196,18 @@ Outcome<> check_free_space(const RunContext &run, const std::vector<PlannedCompo
     return failure;
 }
 
+Outcome<> check_installation_writable(RunContext &run)
+{
+    if (run.on(TargetOs::Darwin))
+        return check_writable(run,
+                              {&InstalledLayout::binaries_dir, &InstalledLayout::user_temp_dir,
+                               &InstalledLayout::user_data_dir});
+    return check_writable(run,
+                          {&InstalledLayout::install_dir, &InstalledLayout::component_dir,
+                           &InstalledLayout::binaries_dir, &InstalledLayout::user_temp_dir,
+                           &InstalledLayout::user_data_dir});
+}
+
 Outcome<> check_writable(const RunContext &run, const std::vector<LayoutFolder> &folders)
 {
     std::set<fs::path> probed;

@@ -79,6 +79,10 @@ Outcome<> check_free_space(const RunContext &run, const std::vector<PlannedCompo
 // failure row to put in its own words.
 Outcome<> check_writable(const RunContext &run, const std::vector<LayoutFolder> &folders);
 
+// check_writable over every folder an installation or an update writes to. On macOS the
+// application and the models go where only the privileged script writes, so only the rest.
+Outcome<> check_installation_writable(RunContext &run);
+
 // The disk a path is on as its user knows it ("C:", "/home"); the path's folder when the
 // system cannot tell.
 QString disk_name(const RunContext &run, const QString &path);

@@ -9,8 +9,22 @@ namespace vesk::steps {
 
 namespace {
 
-// The product stops within this time after being told to; the files it held are free then.
+// The product is given this long to end once told to; past it the update goes on, as it did when
+// it only paused, and says so.
+constexpr std::chrono::seconds kExitBound {5};
+// macOS: pkill names no process to wait for, so the files are given this long to be freed.
 constexpr std::chrono::milliseconds kPauseAfterStopping {500};
+
+void report_still_running(const RunContext &run, const platform::ProgramExit &exit)
+{
+    if (exit.still_running == 0)
+        return;
+    run.warning(QStringLiteral("%1 process(es) of %2 still running %3 s after being told to "
+                               "stop; going on")
+                    .arg(exit.still_running)
+                    .arg(run.layout.executable_path)
+                    .arg(kExitBound.count()));
+}
 
 } // namespace
 
@@ -31,14 +45,14 @@ QStringList product_stop_command(TargetOs os)
 
 void stop_product(const RunContext &run)
 {
+    const std::string executable = run.layout.executable_path.toStdString();
     if (run.on(TargetOs::Linux)) {
         // This installation's product, known by its executable file: a name would reach the
         // product of every other installation, and of every user when run as root.
-        const platform::Result stopped
-            = run.platform.stop_program(run.layout.executable_path.toStdString());
-        if (!stopped)
-            run.error("Error killing main app: " + QString::fromStdString(stopped.error));
-        std::this_thread::sleep_for(kPauseAfterStopping);
+        const platform::ProgramExit stopped = run.platform.stop_program(executable, kExitBound);
+        if (!stopped.outcome)
+            run.error("Error killing main app: " + QString::fromStdString(stopped.outcome.error));
+        report_still_running(run, stopped);
         return;
     }
     const QStringList command = product_stop_command(run.os);
@@ -50,6 +64,15 @@ void stop_product(const RunContext &run)
     if (!result.started)
         run.error("Error killing main app: " + QString::fromStdString(result.error));
     // Whether or not the run paces its reports: the files must be free before they are replaced.
+    if (run.on(TargetOs::Windows)) {
+        const platform::ProgramExit waited = run.platform.wait_for_program(executable, kExitBound);
+        if (waited.outcome) {
+            report_still_running(run, waited);
+            return;
+        }
+        run.warning("Cannot wait for the stopped application: "
+                    + QString::fromStdString(waited.outcome.error));
+    }
     std::this_thread::sleep_for(kPauseAfterStopping);
 }
 

@@ -617,9 +617,9 @@ public:
     std::uint64_t total() const { return total_; }
     std::uint64_t fetched() const { return fetched_; }
 
-    // One range; fetched, or why not (in `reason`).
-    RangeResult fetch(VeskRequestSession &session, RequestOptions options,
-                      const release::ByteRange &range, QString &reason)
+    // One range; fetched, or why not.
+    Outcome<RangeResult> fetch(VeskRequestSession &session, RequestOptions options,
+                               const release::ByteRange &range)
     {
         options.headers = {"Range: bytes=" + std::to_string(range.offset) + "-"
                            + std::to_string(range.end() - 1)};
@@ -633,11 +633,10 @@ public:
         } catch (const std::exception &error) {
             if (control_.is_cancelled())
                 return RangeResult::cancelled;
-            reason = QString::fromUtf8(error.what());
             failed_(&error);
-            return RangeResult::failed;
+            return Failure {{}, QString::fromUtf8(error.what())};
         }
-        return result_of(answer, range, reason);
+        return result_of(answer, range);
     }
 
 private:
@@ -714,23 +713,22 @@ private:
         events_.total_progress_changed();
     }
 
-    RangeResult result_of(const Answer &answer, const release::ByteRange &range, QString &reason)
+    Outcome<RangeResult> result_of(const Answer &answer, const release::ByteRange &range)
     {
         if (control_.is_cancelled())
             return RangeResult::cancelled;
         if (answer.ignored)
             return RangeResult::ranges_ignored;
         if (!answer.refusal.isEmpty()) {
-            reason = answer.refusal;
             if (!answer.local_failure)
                 failed_(nullptr);
-            return RangeResult::failed;
+            return Failure {{}, answer.refusal};
         }
         if (answer.aborted || answer.received != range.length) {
-            reason = "bytes " + QString::number(range.offset) + "-"
-                + QString::number(range.end() - 1) + " arrived incomplete";
             failed_(nullptr);
-            return RangeResult::failed;
+            return Failure {{},
+                            "bytes " + QString::number(range.offset) + "-"
+                                + QString::number(range.end() - 1) + " arrived incomplete"};
         }
         return RangeResult::fetched;
     }
@@ -982,22 +980,17 @@ Outcome<std::string> Downloader::fetch_document(const QStringList &urls,
     return Failure {{}, reason};
 }
 
-RangeResult Downloader::fetch_ranges(const RangeRequest &request, RunEvents &events,
-                                     QString &reason) const
+Outcome<RangeResult> Downloader::fetch_ranges(const RangeRequest &request, RunEvents &events) const
 {
     if (request.packet_size <= 0)
         throw std::invalid_argument("packet_size must be positive");
     if (control_.is_cancelled())
         return RangeResult::cancelled;
-    if (network_->has_failed(request.url)) {
-        reason = "its server failed earlier in this run";
-        return RangeResult::failed;
-    }
+    if (network_->has_failed(request.url))
+        return Failure {{}, QStringLiteral("its server failed earlier in this run")};
     std::fstream file;
-    if (const QString refusal = make_range_target(request, file); !refusal.isEmpty()) {
-        reason = refusal;
-        return RangeResult::failed;
-    }
+    if (const QString refusal = make_range_target(request, file); !refusal.isEmpty())
+        return Failure {{}, refusal};
     RangeFetch fetch(
         control_, request, events, file,
         [this, &request](const std::exception *error) { note_failure(request.url, error); });
@@ -1013,15 +1006,13 @@ RangeResult Downloader::fetch_ranges(const RangeRequest &request, RunEvents &eve
     // from the next mirror instead.
     options.retry_stalls = configuration_.server.mirrors.size() <= 1;
     for (const release::ByteRange &range : request.ranges) {
-        if (const RangeResult result = fetch.fetch(*session, options, range, reason);
-            result != RangeResult::fetched)
+        if (Outcome<RangeResult> result = fetch.fetch(*session, options, range);
+            !result || result.value() != RangeResult::fetched)
             return result;
     }
     file.flush();
-    if (!file) {
-        reason = "cannot write " + request.target;
-        return RangeResult::failed;
-    }
+    if (!file)
+        return Failure {{}, "cannot write " + request.target};
     network_->transfer_succeeded();
     events.step_completed();
     diagnostics_.info("Fetched " + QString::number(fetch.fetched()) + " bytes of " + file_name

@@ -53,7 +53,8 @@ struct RangeRequest
     qint64 packet_size = 1048576; // bytes a chunk of the progress counts
 };
 
-enum class RangeResult { fetched, ranges_ignored, failed, cancelled };
+// How a range request ended when it did not fail.
+enum class RangeResult { fetched, ranges_ignored, cancelled };
 
 // Joins ranges that touch or overlap into one, in order of their offsets.
 std::vector<release::ByteRange> joined_ranges(std::vector<release::ByteRange> ranges);
@@ -89,10 +90,10 @@ public:
                                         const release::FileRecord &record) const;
 
     // Each range with a request of its own, all through one session (one connection, reused).
-    // ranges_ignored when the server answers with the whole file instead; failed (with
-    // `reason`) for any other answer or a network failure; cancelled when the run is. The
-    // progress counts the bytes of the ranges only.
-    RangeResult fetch_ranges(const RangeRequest &request, RunEvents &events, QString &reason) const;
+    // ranges_ignored when the server answers with the whole file instead; cancelled when the run
+    // is; a failure (its message the reason) for any other answer, a network failure or a file
+    // that cannot be written. The progress counts the bytes of the ranges only.
+    Outcome<RangeResult> fetch_ranges(const RangeRequest &request, RunEvents &events) const;
 
 private:
     // The timeouts, throughput floor and proxy of the configuration; the run's cancel stops a

@@ -23,7 +23,7 @@ int total_progress_value(int completed_steps, int step_progress, int install_ste
 
 InstallPage::InstallPage(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration)
     : VContainer(page_margins(), VeskSizes::PADDING_1)
-    , installer_(new Installer(reporter, this))
+    , installer_(new Installer(configuration, reporter, this))
     , folder_dialog_([](QWidget *parent, const QString &caption, const QString &directory,
                         QFileDialog::Options options) {
         return QFileDialog::getExistingDirectory(parent, caption, directory, options);
@@ -32,7 +32,6 @@ InstallPage::InstallPage(VeskReporter *reporter, std::shared_ptr<const Configura
     make_path_row(configuration->paths.default_install_dir, configuration->icons);
     make_progress_rows();
     make_buttons(configuration->icons);
-    installer_->set_configuration(std::move(configuration));
     set_object_names({{input_container_, "input_container"},
                       {install_location_label_, "install_location_label"},
                       {task_progress_label_, "task_progress_label"},

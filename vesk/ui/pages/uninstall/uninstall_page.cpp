@@ -16,10 +16,9 @@ namespace vesk::pages::uninstall {
 UninstallPage::UninstallPage(VeskReporter *reporter,
                              std::shared_ptr<const Configuration> configuration)
     : VContainer(page_margins(), VeskSizes::PADDING_1)
-    , uninstaller_(new Uninstaller(reporter, this))
+    , uninstaller_(new Uninstaller(configuration, reporter, this))
 {
     const Configuration::Icons icons = configuration->icons;
-    uninstaller_->set_configuration(std::move(configuration));
     uninstall_label_ = new VeskLabel(tr("The universe will bring us back together"),
                                      VeskStyles::LABEL_SIZE_1, VeskColor::SHADE_3);
     status_label_ = new VeskLabel(tr("Status:"), VeskStyles::LABEL_SIZE_0, VeskColor::SHADE_3);

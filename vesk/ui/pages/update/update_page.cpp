@@ -11,10 +11,10 @@
 namespace vesk::pages::update {
 
 UpdatePage::UpdatePage(VeskReporter *reporter, std::shared_ptr<const Configuration> configuration)
-    : VContainer(page_margins(), VeskSizes::PADDING_1), updater_(new Updater(reporter, this))
+    : VContainer(page_margins(), VeskSizes::PADDING_1)
+    , updater_(new Updater(configuration, reporter, this))
 {
     update_icon_ = new Icon(configuration->icons.update, VeskColor::SHADE_2);
-    updater_->set_configuration(std::move(configuration));
     update_icon_->setFixedSize(140, 140);
     update_icon_->setAccessibleName(tr("Update"));
     status_container_ = new HContainer(QMargins(0, 0, 0, 0), VeskSizes::PADDING_1);
