@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace vesk::platform {
@@ -115,6 +116,24 @@ struct ProgramExit
     Result outcome; // a failure: they could not be listed, signalled or waited for
     std::size_t ended = 0; // seen to end within the bound
     std::size_t still_running = 0; // still running when the bound had passed
+
+    static ProgramExit failure(std::string error)
+    {
+        ProgramExit exit;
+        exit.outcome = Result::failure(std::move(error));
+        return exit;
+    }
+    // The call an OS does not make (each OS has one of the two).
+    static ProgramExit stop_unsupported(const std::string &executable_path)
+    {
+        return failure("stopping a program by its executable file is a Linux matter: "
+                       + executable_path);
+    }
+    static ProgramExit wait_unsupported(const std::string &executable_path)
+    {
+        return failure("waiting for a program by its executable file is a Windows matter: "
+                       + executable_path);
+    }
 };
 
 // The disk (volume) a path is on, as the system names it to its user.

@@ -108,18 +108,14 @@ ProgramExit Platform::stop_program(const std::string &executable_path,
     ProgramExit exit;
     std::error_code error;
     const std::string program = std::filesystem::weakly_canonical(executable_path, error).string();
-    if (error || program.empty()) {
-        exit.outcome = Result::failure("Cannot stop " + executable_path + ": " + error.message());
-        return exit;
-    }
+    if (error || program.empty())
+        return ProgramExit::failure("Cannot stop " + executable_path + ": " + error.message());
     const std::string replaced = program + std::string(kDeletedSuffix);
 
     std::unique_ptr<DIR, int (*)(DIR *)> processes(::opendir("/proc"), ::closedir);
-    if (!processes) {
-        exit.outcome = Result::failure("Cannot list the running processes: "
-                                       + std::string(std::strerror(errno)));
-        return exit;
-    }
+    if (!processes)
+        return ProgramExit::failure("Cannot list the running processes: "
+                                    + std::string(std::strerror(errno)));
     const int proc = ::dirfd(processes.get());
     const uid_t user = ::geteuid();
     const pid_t self = ::getpid();
@@ -155,11 +151,7 @@ ProgramExit Platform::stop_program(const std::string &executable_path,
 ProgramExit Platform::wait_for_program(const std::string &executable_path,
                                        std::chrono::milliseconds)
 {
-    ProgramExit exit;
-    exit.outcome = Result::failure("waiting for a program without stopping it is a Windows "
-                                   "matter: "
-                                   + executable_path);
-    return exit;
+    return ProgramExit::wait_unsupported(executable_path);
 }
 
 } // namespace vesk::platform

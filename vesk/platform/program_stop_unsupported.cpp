@@ -10,20 +10,13 @@ using namespace host;
 // process to wait for.
 ProgramExit Platform::stop_program(const std::string &executable_path, std::chrono::milliseconds)
 {
-    ProgramExit exit;
-    exit.outcome = Result::failure("stopping a program by its executable file is a Linux matter: "
-                                   + executable_path);
-    return exit;
+    return ProgramExit::stop_unsupported(executable_path);
 }
 
 ProgramExit Platform::wait_for_program(const std::string &executable_path,
                                        std::chrono::milliseconds)
 {
-    ProgramExit exit;
-    exit.outcome = Result::failure("waiting for a program by its executable file is a Windows "
-                                   "matter: "
-                                   + executable_path);
-    return exit;
+    return ProgramExit::wait_unsupported(executable_path);
 }
 
 } // namespace vesk::platform

@@ -78,11 +78,9 @@ ProgramExit Platform::wait_for_program(const std::string &executable_path,
     const std::wstring image_name = file_name_of(program);
 
     UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot.valid()) {
-        exit.outcome = Result::failure("Cannot list the running processes: "
-                                       + system_error_text(::GetLastError()));
-        return exit;
-    }
+    if (!snapshot.valid())
+        return ProgramExit::failure("Cannot list the running processes: "
+                                    + system_error_text(::GetLastError()));
     std::vector<UniqueHandle> running;
     const DWORD self = ::GetCurrentProcessId();
     PROCESSENTRY32W entry {};
@@ -113,11 +111,9 @@ ProgramExit Platform::wait_for_program(const std::string &executable_path,
         const DWORD waited = ::WaitForMultipleObjects(
             static_cast<DWORD>(group.size()), group.data(), TRUE,
             static_cast<DWORD>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
-        if (waited == WAIT_FAILED) {
-            exit.outcome = Result::failure("Cannot wait for " + executable_path + ": "
-                                           + system_error_text(::GetLastError()));
-            return exit;
-        }
+        if (waited == WAIT_FAILED)
+            return ProgramExit::failure("Cannot wait for " + executable_path + ": "
+                                        + system_error_text(::GetLastError()));
     }
     for (const UniqueHandle &process : running) {
         if (::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0)
@@ -131,10 +127,7 @@ ProgramExit Platform::wait_for_program(const std::string &executable_path,
 // Windows stops the product by its image name (taskkill), as its sequence says.
 ProgramExit Platform::stop_program(const std::string &executable_path, std::chrono::milliseconds)
 {
-    ProgramExit exit;
-    exit.outcome = Result::failure("stopping a program by its executable file is a Linux matter: "
-                                   + executable_path);
-    return exit;
+    return ProgramExit::stop_unsupported(executable_path);
 }
 
 } // namespace vesk::platform
