@@ -58,8 +58,9 @@ public:
 
 // Chunks received ahead of the engine thread: enough to ride over its disk writes, little memory.
 constexpr std::size_t kDownloadChunksInFlight = 4;
-// Chunks written and waiting for the hash: enough to ride over a moment without a free core.
-constexpr std::size_t kHashChunksInFlight = 4;
+// Chunks written and waiting for the hash, which is several times faster than the network: enough
+// to ride over a moment without a free core.
+constexpr std::size_t kHashChunksInFlight = 2;
 // Pause after a completed download, for the GUI thread to catch up.
 constexpr std::chrono::milliseconds kAfterTaskPause {100};
 // The kept part of an archive is hashed again through a bounded buffer.
