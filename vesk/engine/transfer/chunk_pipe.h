@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
 // A bounded hand-over of byte chunks from one producer thread to one consumer thread. The
-// download receives on one thread while the engine thread reports and writes, so a slow disk
-// does not hold up the network; the bound keeps memory flat.
+// download receives on one thread while the engine thread reports and writes, and a third
+// hashes what was written, so a slow disk does not hold up the network nor the hash the disk;
+// the bound keeps memory flat, and the chunks' buffers go round instead of being allocated anew.
 
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vesk::transfer {
 
@@ -72,6 +74,43 @@ private:
     std::deque<std::string> chunks_;
     bool closed_ = false;
     bool stopped_ = false;
+};
+
+// The buffers of chunks that have been used up, kept for the chunks to come: a transfer
+// allocates its few buffers once (and the system maps their pages once), not one per chunk.
+class SpareBuffers
+{
+public:
+    explicit SpareBuffers(std::size_t limit) : limit_(limit) { }
+
+    // An empty buffer with room for `size` bytes: a kept one when there is one.
+    std::string take(std::size_t size)
+    {
+        std::string buffer;
+        {
+            std::lock_guard lock(mutex_);
+            if (!spares_.empty()) {
+                buffer = std::move(spares_.back());
+                spares_.pop_back();
+            }
+        }
+        buffer.clear();
+        buffer.reserve(size);
+        return buffer;
+    }
+
+    // Keeps a used buffer for a later take; beyond the limit it is freed.
+    void give_back(std::string buffer)
+    {
+        std::lock_guard lock(mutex_);
+        if (spares_.size() < limit_)
+            spares_.push_back(std::move(buffer));
+    }
+
+private:
+    const std::size_t limit_;
+    std::mutex mutex_;
+    std::vector<std::string> spares_;
 };
 
 } // namespace vesk::transfer

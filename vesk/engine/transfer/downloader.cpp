@@ -5,8 +5,9 @@
 // end of its extraction (vesk/platform/files.h).
 //
 // Integrity: when the versions file records the archive's size and SHA-256, the archive is
-// hashed as its bytes arrive (on the receiving thread, while the engine's thread writes them)
-// and compared when it is complete; a mismatch deletes it, so nothing is ever extracted from an
+// hashed as its bytes are written (on a thread of its own, behind the engine's thread that writes
+// them, so that neither the receiving thread nor the writing one waits for the digest) and
+// compared when it is complete; a mismatch deletes it, so nothing is ever extracted from an
 // archive that did not verify. A build with a release key downloads no archive that the (signed)
 // versions file does not record.
 //
@@ -57,6 +58,9 @@ public:
 
 // Chunks received ahead of the engine thread: enough to ride over its disk writes, little memory.
 constexpr std::size_t kDownloadChunksInFlight = 4;
+// Chunks written and waiting for the hash, which is several times faster than the network: enough
+// to ride over a moment without a free core.
+constexpr std::size_t kHashChunksInFlight = 2;
 // Pause after a completed download, for the GUI thread to catch up.
 constexpr std::chrono::milliseconds kAfterTaskPause {100};
 // The kept part of an archive is hashed again through a bounded buffer.
@@ -180,6 +184,69 @@ std::unique_ptr<platform::HeldFile> open_kept_part(
     return file;
 }
 
+// The digest of the chunks written to an archive, computed on a thread of its own in the order
+// they were written. Stops (and joins) the thread when destroyed.
+class ChunkHasher
+{
+public:
+    // hash: fed with every chunk (read when the first one arrives, so it may be replaced until
+    // then); buffers: where the hashed chunks go. Both outlive this.
+    ChunkHasher(std::optional<release::Sha256> &hash, transfer::SpareBuffers &buffers)
+        : hash_(hash)
+        , buffers_(buffers)
+        , pipe_(kHashChunksInFlight)
+        , thread_([this] { hash_chunks(); })
+    { }
+
+    ~ChunkHasher() { abandon(); }
+
+    ChunkHasher(const ChunkHasher &) = delete;
+    ChunkHasher &operator=(const ChunkHasher &) = delete;
+
+    // Hands a written chunk over; waits while the hash is kHashChunksInFlight chunks behind.
+    // False once the hash has failed (finish says why).
+    bool add(std::string chunk) { return pipe_.push(std::move(chunk)); }
+
+    // Waits until every chunk handed over is hashed; throws what the hash threw.
+    void finish()
+    {
+        pipe_.close();
+        if (thread_.joinable())
+            thread_.join();
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+    // The digest is not wanted: the chunks still waiting are dropped.
+    void abandon()
+    {
+        pipe_.stop();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void hash_chunks()
+    {
+        std::string chunk;
+        try {
+            while (pipe_.pop(chunk)) {
+                hash_->update(chunk);
+                buffers_.give_back(std::move(chunk));
+            }
+        } catch (...) {
+            error_ = std::current_exception();
+            pipe_.stop();
+        }
+    }
+
+    std::optional<release::Sha256> &hash_;
+    transfer::SpareBuffers &buffers_;
+    transfer::ChunkPipe pipe_;
+    std::exception_ptr error_;
+    std::thread thread_;
+};
+
 // One attempt at an archive from one mirror: the part an earlier run kept, the request, the body
 // received on a thread of its own and written on the engine's, and what the attempt came to.
 class ArchiveTransfer
@@ -266,9 +333,17 @@ private:
             hash_.emplace();
     }
 
-    // The body, received on a thread of its own and written on this one.
+    // The body, received on a thread of its own, written on this one and hashed on a third.
     void receive_and_write(VeskRequestSession &session, const RequestOptions &options)
     {
+        if (hash_)
+            hasher_.emplace(hash_, buffers_);
+        // Stops the hash however this thread leaves, once the receiver has been joined.
+        struct EndHash
+        {
+            std::optional<ChunkHasher> &hasher;
+            ~EndHash() { hasher.reset(); }
+        } end_hash {hasher_};
         std::thread receiver([&] { receive(session, options); });
         // Stops and joins the receiver however this thread leaves (a failed write throws).
         struct Join
@@ -285,9 +360,15 @@ private:
         } join {pipe_, stop_transfer_, receiver};
         std::string chunk;
         while (pipe_.pop(chunk)) {
-            if (!(cancelled_ ? keep_received_chunk(chunk) : handle_chunk(chunk)))
+            if (!(cancelled_ ? keep_received_chunk(std::move(chunk))
+                             : handle_chunk(std::move(chunk))))
                 break;
         }
+        // After a cancel the digest is not read: the next run hashes the kept part anew.
+        if (hasher_ && cancelled_)
+            hasher_->abandon();
+        else if (hasher_)
+            hasher_->finish();
     }
 
     // The receiving side, on a thread of its own: the head's checks and the file's opening run
@@ -416,17 +497,13 @@ private:
         parts_.diagnostics.info("Downloading " + file_name_ + "...");
     }
 
-    // Bytes of the body: hashed here, while the data is fresh in the cache and the engine's
-    // thread writes (what is hashed is what is handed over, and the digest is read only once
-    // the whole body has been written), and handed over in chunks of the packet size.
+    // Bytes of the body, handed over in chunks of the packet size.
     bool on_data(std::string_view data, std::string &chunk)
     {
         const auto chunk_bytes = static_cast<std::size_t>(request_.packet_size);
-        if (hash_)
-            hash_->update(data);
         while (!data.empty()) {
             if (chunk.capacity() < chunk_bytes)
-                chunk.reserve(chunk_bytes);
+                chunk = buffers_.take(chunk_bytes);
             const std::size_t taken = std::min(chunk_bytes - chunk.size(), data.size());
             chunk.append(data.data(), taken);
             data.remove_prefix(taken);
@@ -443,7 +520,7 @@ private:
 
     // Counted and reported, then written. After a cancel the chunks still on their way are
     // written without being reported: what was received is kept for the next run.
-    bool handle_chunk(const std::string &chunk)
+    bool handle_chunk(std::string chunk)
     {
         parts_.control.set_progress(++chunk_number_, total_chunks_);
         downloaded_bytes_ += static_cast<qint64>(chunk.size());
@@ -451,13 +528,13 @@ private:
         events_.statistics(statistics());
         events_.total_progress_changed();
         cancelled_ = parts_.control.is_cancelled();
-        return write_chunk(chunk);
+        return write_chunk(std::move(chunk));
     }
 
-    bool keep_received_chunk(const std::string &chunk)
+    bool keep_received_chunk(std::string chunk)
     {
         downloaded_bytes_ += static_cast<qint64>(chunk.size());
-        return write_chunk(chunk);
+        return write_chunk(std::move(chunk));
     }
 
     // "12.5 / 40.0 MB - 3.1 MB/s": the speed of this run's bytes only.
@@ -474,9 +551,10 @@ private:
             + " MB - " + QString::number(speed, 'f', 1) + " MB/s";
     }
 
-    // Appends a received chunk to the archive; false (nothing written) once the archive would
-    // be longer than recorded.
-    bool write_chunk(const std::string &chunk)
+    // Appends a received chunk to the archive and hands it to the hash (what is hashed is what
+    // is written); false (nothing written) once the archive would be longer than recorded, or
+    // once the hash has failed.
+    bool write_chunk(std::string chunk)
     {
         if (request_.record
             && static_cast<std::uint64_t>(downloaded_bytes_) > request_.record->size) {
@@ -490,6 +568,10 @@ private:
             if (!written)
                 throw std::runtime_error(written.error);
         }
+        // After a cancel the digest is not read.
+        if (hasher_ && !cancelled_)
+            return hasher_->add(std::move(chunk));
+        buffers_.give_back(std::move(chunk));
         return true;
     }
 
@@ -561,6 +643,9 @@ private:
     const QString resume_path_;
 
     std::optional<release::Sha256> hash_;
+    // Buffers of chunks written (and hashed), for the chunks to come.
+    transfer::SpareBuffers buffers_ {kDownloadChunksInFlight + kHashChunksInFlight + 3};
+    std::optional<ChunkHasher> hasher_; // while the body is written, when there is a record
     std::optional<std::string> validator_;
     std::unique_ptr<platform::HeldFile> file_;
     std::uint64_t resume_offset_ = 0;
