@@ -93,6 +93,7 @@ std::optional<VersionSection> VeskBaseManager::get_available_versions()
     if (!release)
         return std::nullopt;
     integrity_ = std::move(release.value().integrity);
+    rollout_ = std::move(release.value().rollout);
     return std::move(release.value().section);
 }
 

@@ -14,6 +14,7 @@
 #include "vesk/engine/archive/extractor.h"
 #include "vesk/engine/core/run_control.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_rollout.h"
 #include "vesk/engine/release/versions_file.h"
 #include "vesk/engine/run/reporter.h"
 #include "vesk/engine/run/run_context.h"
@@ -80,6 +81,8 @@ public:
     // the run.
     std::optional<VersionSection> get_available_versions();
     const release::ReleaseIntegrity &release_integrity() const { return integrity_; }
+    // The shares and withdrawn versions of the engine's system in the same release.
+    const release::ReleaseRollout &release_rollout() const { return rollout_; }
 
     // A component's archive ("application", "models", "binaries") of a version, from the
     // distribution server (transfer/downloader.h); an unknown archive type throws
@@ -131,6 +134,7 @@ private:
     std::shared_ptr<DiagnosticSink> diagnostics_;
     ArchiveStore archives_;
     release::ReleaseIntegrity integrity_;
+    release::ReleaseRollout rollout_;
     FreeSpaceProbe free_space_probe_;
     RunControl control_;
     RunEvents *run_events_ = nullptr; // the active run's, on its thread

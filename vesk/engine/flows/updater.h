@@ -33,8 +33,15 @@ public:
             QObject *parent = nullptr);
     ~Updater() override;
 
-    // Reads the configuration file and the latest versions; false after its diagnostic line.
+    // Reads the configuration file and the versions this installation is offered (its rollout
+    // bucket drawn and kept in the file when it has none and the release rolls a version out to
+    // a share of the installations); false after its diagnostic line. The latest_* versions are
+    // then the offered ones: per component the last version listed after the installed one that
+    // is offered to the bucket and not withdrawn, else the installed one.
     bool initialize();
+    // Whether a bucket drawn by initialize is kept in the configuration file (by default); a
+    // check that writes nothing keeps it in memory only.
+    void set_store_drawn_bucket(bool store) { store_drawn_bucket_ = store; }
     // True when the installed and the latest version differ in any way (an older latest version
     // counts) or the component's files are missing. Throw std::runtime_error when a version is
     // not set ("Latest application version is not set.", ...) or the configuration names no
@@ -61,6 +68,8 @@ public:
     std::optional<QString> current_application_version;
     std::optional<QString> current_model_version;
     std::optional<QString> current_binaries_version;
+    // The installation's rollout bucket, once initialize needed it.
+    std::optional<int> rollout_bucket;
 
 private:
     // Which components the run replaces, decided once the versions are known.
@@ -72,6 +81,8 @@ private:
     };
 
     bool needs_update(Component component) const;
+    // The configuration's bucket, or one drawn now (stored unless store_drawn_bucket_ is off).
+    int installation_bucket();
     ComponentVersions latest_versions() const;
     // The layout below the configuration's install directory; throws std::runtime_error when
     // the configuration names none.
@@ -91,6 +102,7 @@ private:
     sequence::Step replace_step(Component component);
 
     Plan plan_;
+    bool store_drawn_bucket_ = true;
     // Components of the run put in place from their changed members (steps/delta.h): their
     // whole-archive extraction is skipped.
     std::set<Component> applied_by_members_;

@@ -134,10 +134,15 @@ Outcome<Release> fetch_from_mirror(const Configuration &configuration, Diagnosti
         say_once_that_nothing_is_verified(diagnostics);
     }
 
-    Release release {read_version_section(response.body, os), {}};
+    Release release {read_version_section(response.body, os), {}, {}};
     // The document has passed read_version_section's checks (no anchors or aliases, plain
-    // data only), so loading it again for its integrity section is safe.
-    release.integrity = release::read_release_integrity(YAML::Load(response.body));
+    // data only), so loading it again for its integrity and rollout sections is safe.
+    const YAML::Node document = YAML::Load(response.body);
+    release.integrity = release::read_release_integrity(document);
+    const release::RolloutSection rollout = release::read_release_rollout(document);
+    if (const auto entries = rollout.find(versions_file_key(os).toStdString());
+        entries != rollout.end())
+        release.rollout = entries->second;
     if (!verifying)
         return release;
     if (!release.integrity.serial)

@@ -19,6 +19,7 @@
 #include "vesk/engine/core/network_health.h"
 #include "vesk/engine/core/outcome.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_rollout.h"
 #include "vesk/engine/release/versions_file.h"
 #include "vesk/support/diagnostics.h"
 
@@ -33,6 +34,7 @@ struct Release
 {
     VersionSection section; // the system's lists of versions
     release::ReleaseIntegrity integrity; // sizes and digests of the archives, the serial
+    release::ReleaseRollout rollout; // the system's shares and withdrawn versions
 };
 
 class ReleaseCatalog
