@@ -62,6 +62,10 @@ public:
     const Configuration &configuration() const { return *configuration_; }
     void set_diagnostics(std::shared_ptr<DiagnosticSink> diagnostics);
     DiagnosticSink &diagnostics() const { return *diagnostics_; }
+    // A check writes nothing: the accepted release serial is compared but not recorded, and an
+    // update's rollout bucket that is drawn is not kept.
+    void set_check_only(bool check_only) { check_only_ = check_only; }
+    bool check_only() const { return check_only_; }
     // The proxy of the next runs (the error page's field before a retry); only between runs.
     void set_proxy(const ProxySetting &proxy);
 
@@ -135,6 +139,7 @@ private:
     ArchiveStore archives_;
     release::ReleaseIntegrity integrity_;
     release::ReleaseRollout rollout_;
+    bool check_only_ = false;
     FreeSpaceProbe free_space_probe_;
     RunControl control_;
     RunEvents *run_events_ = nullptr; // the active run's, on its thread

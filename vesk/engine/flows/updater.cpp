@@ -419,7 +419,7 @@ int Updater::installation_bucket()
     if (const std::optional<int> kept = rollout_bucket_of(*app_config))
         return *kept;
     const int drawn = release::draw_rollout_bucket();
-    if (store_drawn_bucket_) {
+    if (!check_only()) {
         // Kept, so that every later run answers the same; a file that cannot take it only
         // costs this answer its stability.
         if (ConfigurationFile(configuration(), diagnostics()).store_rollout_bucket(drawn))
@@ -702,6 +702,16 @@ void Updater::launch_application()
     RunContext run = run_context();
     run.layout = layout();
     steps::launch_product(run);
+}
+
+void Updater::start_check_worker()
+{
+    start_run(
+        [this] {
+            health_ = check_installation(*this);
+            return RunResult::success(health_.summary);
+        },
+        {});
 }
 
 void Updater::start_update_worker()

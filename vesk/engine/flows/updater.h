@@ -9,6 +9,7 @@
 // downloaded archives. A failed replacement leaves the previous files in place. Its sequences
 // and their messages are the tables in updater.cpp.
 
+#include "vesk/engine/flows/health_check.h"
 #include "vesk/engine/flows/manager.h"
 #include "vesk/engine/layout/layout.h"
 #include "vesk/engine/run/sequence.h"
@@ -35,13 +36,12 @@ public:
 
     // Reads the configuration file and the versions this installation is offered (its rollout
     // bucket drawn and kept in the file when it has none and the release rolls a version out to
-    // a share of the installations); false after its diagnostic line. The latest_* versions are
+    // a share of the installations; in memory only when check_only()); false after its
+    // diagnostic line. The latest_* versions are
     // then the offered ones: per component the last version listed after the installed one that
     // is offered to the bucket and not withdrawn, else the installed one.
     bool initialize();
-    // Whether a bucket drawn by initialize is kept in the configuration file (by default); a
-    // check that writes nothing keeps it in memory only.
-    void set_store_drawn_bucket(bool store) { store_drawn_bucket_ = store; }
+
     // True when the installed and the latest version differ in any way (an older latest version
     // counts) or the component's files are missing. Throw std::runtime_error when a version is
     // not set ("Latest application version is not set.", ...) or the configuration names no
@@ -60,6 +60,10 @@ public:
     void launch_application();
 
     void start_update_worker();
+    // The check of the installation (health_check.h) on the engine's thread, writing nothing;
+    // the run ends with its summary, and health() holds the whole answer from then on.
+    void start_check_worker();
+    const InstallationHealth &health() const { return health_; }
 
     std::optional<nlohmann::ordered_json> app_config;
     std::optional<QString> latest_application_version;
@@ -81,7 +85,7 @@ private:
     };
 
     bool needs_update(Component component) const;
-    // The configuration's bucket, or one drawn now (stored unless store_drawn_bucket_ is off).
+    // The configuration's bucket, or one drawn now (kept in the file unless check_only()).
     int installation_bucket();
     ComponentVersions latest_versions() const;
     // The layout below the configuration's install directory; throws std::runtime_error when
@@ -102,7 +106,7 @@ private:
     sequence::Step replace_step(Component component);
 
     Plan plan_;
-    bool store_drawn_bucket_ = true;
+    InstallationHealth health_;
     // Components of the run put in place from their changed members (steps/delta.h): their
     // whole-archive extraction is skipped.
     std::set<Component> applied_by_members_;

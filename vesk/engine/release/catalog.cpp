@@ -256,7 +256,8 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
 // grows with it.
 Outcome<Release> accept_release(const Configuration &configuration, DiagnosticSink &diagnostics,
                                 TargetOs os, std::stop_token stop,
-                                const ReleaseCatalog::Clock &clock, NetworkHealth *network)
+                                const ReleaseCatalog::Clock &clock, NetworkHealth *network,
+                                bool record_serial)
 {
     Outcome<Release> fetched = fetch_release(configuration, diagnostics, os, stop, clock, network);
     if (!fetched || configuration.server.release_public_key.isEmpty())
@@ -268,7 +269,7 @@ Outcome<Release> accept_release(const Configuration &configuration, DiagnosticSi
     if (serial < accepted.value())
         return refusal("Release serial too old: versions.yaml has serial " + std::to_string(serial)
                        + ", this machine has accepted serial " + std::to_string(accepted.value()));
-    if (serial > accepted.value())
+    if (serial > accepted.value() && record_serial)
         store_accepted_serial(configuration, diagnostics, serial);
     return fetched;
 }
@@ -285,8 +286,8 @@ Outcome<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop,
 {
     QString reason;
     try {
-        Outcome<Release> fetched
-            = accept_release(configuration_, diagnostics_, os, std::move(stop), clock_, network);
+        Outcome<Release> fetched = accept_release(configuration_, diagnostics_, os, std::move(stop),
+                                                  clock_, network, record_serial_);
         if (fetched) {
             if (network)
                 network->transfer_succeeded();

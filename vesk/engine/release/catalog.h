@@ -53,11 +53,15 @@ public:
     // (none: nobody keeps it).
     Outcome<Release> fetch(TargetOs os, std::stop_token stop = {},
                            NetworkHealth *network = nullptr) const;
+    // Whether a higher serial is recorded as accepted on this machine (by default); a check
+    // that writes nothing compares it without recording it.
+    void set_record_serial(bool record) { record_serial_ = record; }
 
 private:
     const Configuration &configuration_;
     DiagnosticSink &diagnostics_;
     Clock clock_;
+    bool record_serial_ = true;
 };
 
 } // namespace vesk
