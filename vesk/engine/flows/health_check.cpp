@@ -104,7 +104,7 @@ InstallationHealth check_installation(Updater &updater)
             if (!QFileInfo::exists(layout.*place.marker))
                 health.damaged.emplace_back(
                     place.component,
-                    DamagedFile {host_path(layout.*place.marker).string(), "missing"});
+                    DamagedFile {utf8_path(host_path(layout.*place.marker)), "missing"});
             continue;
         }
         for (DamagedFile &damaged : damaged_files(host_path(layout.*place.destination), *record))

@@ -109,8 +109,14 @@ void HomePage::check_installation()
     checker_->start_check_worker();
 }
 
-void HomePage::run_ended(EngineFlow, const RunResult &)
+void HomePage::run_ended(EngineFlow, const RunResult &result)
 {
+    if (!result.succeeded()) {
+        // Nothing the check expects went wrong; its line is on standard output.
+        health_label_->setText(tr("The installation could not be checked."));
+        announce_status_line(health_label_->label);
+        return;
+    }
     show_health(checker_->health());
 }
 
