@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace vesk;
 
 namespace {
@@ -160,6 +162,48 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLineCases, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case> &parameter) {
                              return std::string(parameter.param.name);
                          });
+
+// "check" is a quiet word of its own: it runs no flow, takes no /dir and no flow word beside
+// it, and means nothing to the window.
+TEST(CommandLine, CheckIsAQuietWordThatRunsNoFlow)
+{
+    const struct
+    {
+        QStringList arguments;
+        bool check;
+        const char *error_contains; // nullptr: runs
+    } rows[] = {
+        {{"/quiet", "check"}, true, nullptr},
+        {{"check", "/quiet", "/log", "/tmp/check.log"}, true, nullptr},
+        {{"/quiet", "check", "update"},
+         true,
+         "More than one of install, update, uninstall and check"},
+        {{"/quiet", "check", "/dir", "/opt"}, true, "only to a quiet install"},
+        {{"/quiet", "Check"}, false, "Unknown word Check"},
+        {{"/quiet", "checks"}, false, "Unknown word checks"},
+        {{"check"}, false, nullptr},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        const CommandLine parsed = parse_command_line(row.arguments);
+        EXPECT_EQ(parsed.check, row.check && parsed.quiet);
+        if (row.error_contains)
+            EXPECT_TRUE(parsed.error.contains(row.error_contains)) << parsed.error.toStdString();
+        else
+            EXPECT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    }
+    // Distinct from every other status a run ends with, also in their eight-bit forms.
+    const std::set<int> others {exit_code::success,
+                                exit_code::cancelled & 0xff,
+                                exit_code::fatal_error & 0xff,
+                                exit_code::another_installation_in_progress & 0xff,
+                                exit_code::invalid_command_line & 0xff,
+                                1,
+                                2};
+    for (const int code : {exit_code::installation_damaged, exit_code::update_offered,
+                           exit_code::server_unreachable})
+        EXPECT_FALSE(others.count(code)) << code;
+}
 
 // A quiet run with a word it does not know must not run at all: /quiet alone uninstalls, so a
 // mistyped flow word that was ignored would remove the product.

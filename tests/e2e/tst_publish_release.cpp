@@ -8,6 +8,7 @@
 #include "support/files.h"
 #include "vesk/engine/release/member_manifest.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_rollout.h"
 #include "vesk/engine/release/release_signature.h"
 
 #include <gtest/gtest.h>
@@ -678,6 +679,93 @@ TEST_F(SignedPublication, RecordsExpireAndResigningRenewsThemWithoutANewVersion)
         EXPECT_EQ(read_file(www / "versions.yaml"), versions_before);
     }
     EXPECT_FALSE(fs::exists(unsigned_tree / "versions.yaml.sig"));
+}
+
+// The offer of a version from the command line: a share with the publication, widened later,
+// a withdrawal; each signed with the next serial, the lists as they were. Refusals leave the
+// tree as it was.
+TEST_F(SignedPublication, RolloutAndWithdrawalAreSignedIntoTheVersionsFile)
+{
+    const fs::path www = base / "www";
+    ASSERT_TRUE(publish(signed_request("1.0.0")));
+    auto command = [&](const std::string &words) {
+        return run_shell(std::string(PUBLISH_RELEASE) + " --root '" + www.string()
+                         + "' --os Linux --signing-key '" + key.string() + "' " + words + " >'"
+                         + (base / "out.txt").string() + "' 2>&1");
+    };
+    auto rollout = [&] {
+        return read_release_rollout(YAML::LoadFile((www / "versions.yaml").string()));
+    };
+    auto serial = [&] {
+        return YAML::LoadFile((www / "versions.yaml").string())["INTEGRITY"]["SERIAL"].as<int>();
+    };
+    const std::string parts = " --application '" + (base / "in/Pictoriva").string() + "' --models '"
+        + (base / "in/models").string() + "' --installer '" + (base / "in/build/installer").string()
+        + "'";
+
+    ASSERT_EQ(command("--version 1.1.0 --rollout 30" + parts), 0) << read_file(base / "out.txt");
+    EXPECT_NE(read_file(base / "out.txt").find("offered to 30 % of the installations"),
+              std::string::npos);
+    EXPECT_EQ(rollout()["LINUX"].versions.at("1.1.0"), (VersionRollout {.percent = 30}));
+    EXPECT_EQ(serial(), 2);
+    EXPECT_TRUE(openssl_verifies(public_key, www / "versions.yaml", www / "versions.yaml.sig"));
+
+    // Widened, and marked for new installations; then released to all: the entry goes.
+    ASSERT_EQ(command("--version 1.1.0 --rollout 60 --fresh-installs"), 0)
+        << read_file(base / "out.txt");
+    EXPECT_EQ(rollout()["LINUX"].versions.at("1.1.0"),
+              (VersionRollout {.percent = 60, .fresh_installs = true}));
+    ASSERT_EQ(command("--version 1.1.0 --rollout 100"), 0) << read_file(base / "out.txt");
+    EXPECT_TRUE(rollout().empty()) << read_file(www / "versions.yaml");
+    EXPECT_EQ(serial(), 4);
+
+    ASSERT_EQ(command("--withdraw 1.0.0"), 0) << read_file(base / "out.txt");
+    EXPECT_EQ(read_file(base / "out.txt"),
+              "withdrew Linux 1.0.0 in " + www.string() + ", signed\n");
+    EXPECT_EQ(rollout()["LINUX"].versions.at("1.0.0"), (VersionRollout {.withdrawn = true}));
+    EXPECT_EQ(serial(), 5);
+    EXPECT_TRUE(openssl_verifies(public_key, www / "versions.yaml", www / "versions.yaml.sig"));
+    // Re-signing keeps the section.
+    ASSERT_EQ(run_shell(std::string(PUBLISH_RELEASE) + " --resign --root '" + www.string()
+                        + "' --signing-key '" + key.string() + "' >/dev/null"),
+              0);
+    EXPECT_EQ(rollout()["LINUX"].versions.at("1.0.0"), (VersionRollout {.withdrawn = true}));
+    const YAML::Node versions = YAML::LoadFile((www / "versions.yaml").string());
+    EXPECT_EQ(list(versions, "LINUX", "APPLICATION"),
+              (std::vector<std::string> {"1.0.0", "1.1.0"}));
+
+    const struct
+    {
+        const char *label;
+        std::string words;
+        int status;
+        const char *error_part;
+    } rows[] = {
+        {"a share above 100", "--version 1.1.0 --rollout 101", 1, "must be 0 to 100 percent"},
+        {"a share that is no number", "--version 1.1.0 --rollout 3O", 2, "needs a percentage"},
+        {"a version not published", "--version 9.9.9 --rollout 50", 1,
+         "version 9.9.9 is not published for Linux"},
+        {"withdrawing a version not published", "--withdraw 9.9.9", 1, "is not published"},
+        {"a withdrawn version offered again", "--version 1.0.0 --rollout 50", 1,
+         "version 1.0.0 is withdrawn"},
+        {"withdraw with a share", "--withdraw 1.1.0 --rollout 50", 2, "usage:"},
+        {"fresh installs without a share", "--version 1.2.0 --fresh-installs" + parts, 2, "usage:"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string before = read_file(www / "versions.yaml");
+        const std::string signature_before = read_file(www / "versions.yaml.sig");
+        EXPECT_EQ(command(row.words), row.status);
+        EXPECT_NE(read_file(base / "out.txt").find(row.error_part), std::string::npos)
+            << read_file(base / "out.txt");
+        EXPECT_EQ(read_file(www / "versions.yaml"), before);
+        EXPECT_EQ(read_file(www / "versions.yaml.sig"), signature_before);
+    }
+    // Without the key a signed tree is not changed.
+    EXPECT_EQ(run_shell(std::string(PUBLISH_RELEASE) + " --root '" + www.string()
+                        + "' --os Linux --withdraw 1.1.0 2>/dev/null"),
+              1);
+    EXPECT_FALSE(rollout()["LINUX"].versions.count("1.1.0"));
 }
 
 TEST(ReleasePaths, MatchTheDownloadUrlsOfEachOs)

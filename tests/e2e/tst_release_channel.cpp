@@ -15,12 +15,17 @@
 //     again by the publisher: installed;
 //   - the primary trickling bytes: abandoned below the throughput floor once, the second mirror
 //     used for everything after it.
+// And the offer of a version: rolled out to a share of the installations (each with the bucket
+// the product draws and keeps in its configuration), widened, withdrawn.
 
 #include "release_tree.h"
 #include "support/files.h"
 #include "support/flow_run.h"
 #include "support/nginx_server.h"
 #include "vesk/engine/flows/installer.h"
+#include "vesk/engine/flows/updater.h"
+#include "vesk/engine/installed/compact_json.h"
+#include "vesk/engine/installed/configuration_file.h"
 #include "vesk/engine/release/release_integrity.h"
 #include "vesk/engine/release/release_signature.h"
 
@@ -28,9 +33,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <regex>
+#include <set>
 
 using namespace vesk;
 using vesk::test::logged_responses;
@@ -74,7 +81,7 @@ protected:
     }
 
     void publish(const std::string &version, std::optional<std::int64_t> now = std::nullopt,
-                 int valid_days = 90)
+                 int valid_days = 90, std::optional<int> rollout_percent = std::nullopt)
     {
         release::PublishRequest request;
         request.root = www;
@@ -86,7 +93,22 @@ protected:
         request.signing_key = key_file;
         request.now = now;
         request.valid_days = valid_days;
+        request.rollout_percent = rollout_percent;
         const release::PublishResult result = release::publish(request);
+        ASSERT_TRUE(result) << result.error;
+    }
+
+    // The publisher changes the offer of a published version: a share, or its withdrawal.
+    void change_offer(const std::string &version, std::optional<int> percent)
+    {
+        release::OfferRequest request;
+        request.root = www;
+        request.os = *release::TargetOs::from_name("Linux");
+        request.version = version;
+        request.rollout_percent = percent;
+        request.withdraw = !percent;
+        request.signing_key = key_file;
+        const release::PublishResult result = release::change_offer(request);
         ASSERT_TRUE(result) << result.error;
     }
 
@@ -131,6 +153,174 @@ protected:
     const std::string application = "/application/1.0.0/Linux/qilm_1.0.0.zip";
     const std::string models = "/models/1.0.0/Linux/models_1.0.0.zip";
 };
+
+// Installations of the product, each with the configuration file an installation of `version`
+// leaves (without a bucket, as one made before rollouts existed), asked by the real updater
+// what the release served by the primary offers them.
+class Installations
+{
+public:
+    Installations(const fs::path &folder, const Configuration &base, int count,
+                  const QString &version)
+    {
+        for (int index = 0; index < count; ++index) {
+            auto configuration = std::make_shared<Configuration>(base);
+            configuration->paths.user_data_dir
+                = QString::fromStdString((folder / std::to_string(index)).string());
+            nlohmann::ordered_json config;
+            for (const char *key : {"application_version", "model_version", "binaries_version"})
+                config[key] = version.toStdString();
+            config["install_directory"] = (folder / "opt").string();
+            write_file(folder / std::to_string(index) / "configuration.json",
+                       to_compact_ascii_json(config));
+            configurations_.push_back(std::move(configuration));
+        }
+    }
+
+    struct Answer
+    {
+        int bucket = -1; // the one the configuration keeps afterwards
+        QString offered; // the application version the updater would bring; the installed one
+                         // when nothing is offered
+        bool operator==(const Answer &) const = default;
+    };
+
+    // Each installation's answer, from Updater::initialize against the server.
+    std::vector<Answer> ask() const
+    {
+        std::vector<Answer> answers;
+        for (const auto &configuration : configurations_) {
+            Updater updater(configuration, nullptr);
+            updater.set_target_os(TargetOs::Linux);
+            const auto sink = std::make_shared<test::RecordingSink>();
+            updater.set_diagnostics(sink);
+            EXPECT_TRUE(updater.initialize()) << sink->take();
+            const auto kept = ConfigurationFile(*configuration, *sink).read();
+            answers.push_back({kept ? rollout_bucket_of(*kept).value_or(-1) : -1,
+                               updater.latest_application_version.value_or(QString())});
+        }
+        return answers;
+    }
+
+private:
+    std::vector<std::shared_ptr<Configuration>> configurations_;
+};
+
+int offered_count(const std::vector<Installations::Answer> &answers, const QString &version)
+{
+    return static_cast<int>(std::count_if(answers.begin(), answers.end(), [&](const auto &answer) {
+        return answer.offered == version;
+    }));
+}
+
+TEST_F(ReleaseChannel, ARolloutOffersTheVersionToItsShareOfTheInstallations)
+{
+    publish("1.0.0");
+    publish("1.1.0", std::nullopt, 90, 30);
+    sync_to(primary);
+    primary.start();
+    EXPECT_TRUE(contains(read_file(www / "versions.yaml"),
+                         "ROLLOUT:\n  LINUX:\n    \"1.1.0\":\n      PERCENT: 30"))
+        << read_file(www / "versions.yaml");
+
+    // A new installation takes the version released to every installation, and draws its
+    // bucket.
+    fs::remove_all(home);
+    load_configuration(
+        test::linux_home_inputs(home, primary.url(), tls / "ca.pem", keys.public_key_pem));
+    const test::FlowRun fresh = test::run_flow<Installer>(&Installer::install_application);
+    ASSERT_TRUE(fresh.ok) << fresh.message << fresh.output;
+    const nlohmann::ordered_json installed = nlohmann::ordered_json::parse(installed_versions());
+    EXPECT_EQ(installed["application_version"], "1.0.0");
+    EXPECT_TRUE(rollout_bucket_of(installed)) << installed_versions();
+
+    // A thousand installations of 1.0.0, asked twice: each draws its bucket once and keeps it,
+    // and gets the same answer both times; about 30 % are offered 1.1.0.
+    Installations installations(base / "installations", *current_configuration(), 1000, "1.0.0");
+    const std::vector<Installations::Answer> first = installations.ask();
+    const std::vector<Installations::Answer> second = installations.ask();
+    EXPECT_EQ(first, second);
+    const int offered = offered_count(first, "1.1.0");
+    EXPECT_GE(offered, 250);
+    EXPECT_LE(offered, 350);
+    EXPECT_EQ(offered_count(first, "1.0.0"), 1000 - offered) << "nothing but 1.0.0 and 1.1.0";
+    std::set<int> buckets;
+    for (const auto &answer : first) {
+        ASSERT_TRUE(answer.bucket >= 0 && answer.bucket < 100);
+        EXPECT_EQ(answer.offered == "1.1.0", answer.bucket < 30) << answer.bucket;
+        buckets.insert(answer.bucket);
+    }
+    EXPECT_GT(buckets.size(), 90u) << "buckets from a random source cover the range";
+
+    // Widened to 60 %: every installation that had the offer keeps it, and more get it.
+    change_offer("1.1.0", 60);
+    sync_to(primary);
+    const std::vector<Installations::Answer> widened = installations.ask();
+    for (std::size_t index = 0; index < first.size(); ++index) {
+        EXPECT_EQ(widened[index].bucket, first[index].bucket);
+        EXPECT_EQ(widened[index].offered == "1.1.0", first[index].bucket < 60);
+    }
+
+    // The installed product follows its own bucket: out of the share it stays, inside it is
+    // updated.
+    const QString config_path = QString::fromStdString(
+        (home / "config/Quorvantis/Pictoriva/configuration.json").string());
+    auto set_bucket = [&](int bucket) {
+        nlohmann::ordered_json config = nlohmann::ordered_json::parse(installed_versions());
+        config[ROLLOUT_BUCKET_KEY] = bucket;
+        write_file(config_path.toStdString(), to_compact_ascii_json(config));
+    };
+    set_bucket(75);
+    const std::string before = installed_versions();
+    const test::FlowRun outside = test::run_flow<Updater>(&Updater::update_application);
+    ASSERT_TRUE(outside.ok) << outside.message << outside.output;
+    EXPECT_EQ(outside.message, "Pictoriva is already up-to-date!");
+    EXPECT_EQ(installed_versions(), before);
+    set_bucket(59);
+    const test::FlowRun inside = test::run_flow<Updater>(&Updater::update_application);
+    ASSERT_TRUE(inside.ok) << inside.message << inside.output;
+    EXPECT_EQ(nlohmann::ordered_json::parse(installed_versions())["application_version"], "1.1.0");
+    EXPECT_EQ(read_file(home / ".local/opt/Quorvantis/Pictoriva/qilm"),
+              read_file(base / "in/Pictoriva/qilm"));
+}
+
+TEST_F(ReleaseChannel, AWithdrawnVersionIsOfferedToNoneAndItsInstallationsGetTheNextHigher)
+{
+    publish("1.0.0");
+    publish("1.1.0");
+    publish("1.2.0");
+    change_offer("1.1.0", std::nullopt);
+    sync_to(primary);
+    primary.start();
+    load_configuration(
+        test::linux_home_inputs(home, primary.url(), tls / "ca.pem", keys.public_key_pem));
+    const Configuration &configuration = *current_configuration();
+
+    // On 1.0.0 and on the withdrawn 1.1.0 alike, 1.2.0 is offered to every installation.
+    Installations on_1_0(base / "on-1.0.0", configuration, 50, "1.0.0");
+    Installations on_1_1(base / "on-1.1.0", configuration, 50, "1.1.0");
+    EXPECT_EQ(offered_count(on_1_0.ask(), "1.2.0"), 50);
+    EXPECT_EQ(offered_count(on_1_1.ask(), "1.2.0"), 50);
+
+    // 1.2.0 withdrawn too: nothing above 1.1.0 is offered, and nobody goes back to a lower
+    // version, neither from 1.1.0 nor from 1.2.0; 1.0.0 stays where it is.
+    change_offer("1.2.0", std::nullopt);
+    sync_to(primary);
+    Installations on_1_2(base / "on-1.2.0", configuration, 50, "1.2.0");
+    EXPECT_EQ(offered_count(on_1_0.ask(), "1.0.0"), 50);
+    EXPECT_EQ(offered_count(on_1_1.ask(), "1.1.0"), 50);
+    EXPECT_EQ(offered_count(on_1_2.ask(), "1.2.0"), 50);
+
+    // A new installation takes 1.0.0, the one version still offered.
+    fs::remove_all(home);
+    load_configuration(
+        test::linux_home_inputs(home, primary.url(), tls / "ca.pem", keys.public_key_pem));
+    const test::FlowRun fresh = test::run_flow<Installer>(&Installer::install_application);
+    ASSERT_TRUE(fresh.ok) << fresh.message << fresh.output;
+    EXPECT_TRUE(contains(installed_versions(), "\"application_version\": \"1.0.0\""));
+    EXPECT_TRUE(
+        logged_responses(primary.access_log(), "/application/1.2.0/Linux/qilm_1.2.0.zip").empty());
+}
 
 TEST_F(ReleaseChannel, ThePrimaryDownEverythingComesFromTheSecondMirror)
 {

@@ -9,6 +9,7 @@
 #include "vesk/engine/installed/configuration_file.h"
 #include "vesk/engine/release/catalog.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_rollout.h"
 #include "vesk/engine/release/release_signature.h"
 #include "vesk/engine/release/versions_file.h"
 
@@ -19,9 +20,12 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -360,6 +364,49 @@ TEST_F(VersionsFile, InitializeNeedsEveryListWithAVersion)
     }
 }
 
+// An installer that knows only the lists reads them from a file with a rollout section as
+// before; this one installs the versions released to every installation, and refuses a
+// malformed section like any malformed record.
+TEST_F(VersionsFile, NewInstallationsTakeTheVersionsReleasedToEveryInstallation)
+{
+    const std::string lists
+        = "WINDOWS: {APPLICATION: [\"1\", \"2\"], MODEL: [m, n], BINARIES: [b]}\n";
+    const std::string body
+        = lists + "ROLLOUT: {WINDOWS: {\"2\": {PERCENT: 30}, n: {WITHDRAWN: true}}}\n";
+    EXPECT_EQ(read_version_section(body, TargetOs::Windows).lists,
+              read_version_section(lists, TargetOs::Windows).lists);
+
+    Installer fresh(current_configuration(), nullptr);
+    set_up(fresh);
+    server.script("/versions.yaml", {Reply::body(body)});
+    ASSERT_TRUE(fresh.initialize()) << sink->take();
+    EXPECT_EQ(fresh.latest_application_version, QString("1"));
+    EXPECT_EQ(fresh.latest_model_version, QString("m"));
+    EXPECT_EQ(fresh.latest_binaries_version, QString("b"));
+
+    Installer refused(current_configuration(), nullptr);
+    set_up(refused);
+    server.script("/versions.yaml",
+                  {Reply::body(lists
+                               + "ROLLOUT: {WINDOWS: {\"2\": {PERCENT: "
+                                 "300}}}\n")});
+    EXPECT_FALSE(refused.initialize());
+    EXPECT_NE(sink->take().find("[ERROR]: Error getting the latest version: the rollout share of 2 "
+                                "is not a whole number from 0 to 100: \"300\""),
+              std::string::npos);
+
+    Installer nothing(current_configuration(), nullptr);
+    set_up(nothing);
+    server.script("/versions.yaml",
+                  {Reply::body(lists
+                               + "ROLLOUT: {WINDOWS: {\"1\": {WITHDRAWN: true}, \"2\": "
+                                 "{PERCENT: 30}}}\n")});
+    EXPECT_FALSE(nothing.initialize());
+    EXPECT_NE(sink->take().find("the list 'APPLICATION' has no version released to every "
+                                "installation"),
+              std::string::npos);
+}
+
 // A build with a release key: the versions file is verified before it is read.
 class SignedVersionsFile : public VersionsFile
 {
@@ -555,6 +602,144 @@ TEST(ReleaseExpiry, TimesAreReadOnlyInTheFormThePublisherWrites)
 
 // An archive's uncompressed size: read as written, none in a record published without it, and a
 // value that is not a plain number refuses the file like a malformed size does.
+TEST(ReleaseRollout,
+     TheOfferIsTheLastVersionAboveTheInstalledOneThatTheBucketIsOfferedAndNotWithdrawn)
+{
+    using release::VersionRollout;
+    const std::vector<std::string> list {"1.0.0", "1.1.0", "m7", "1.2.0"};
+    const struct
+    {
+        const char *label;
+        std::map<std::string, VersionRollout> rollout;
+        std::string installed;
+        int bucket;
+        std::optional<std::string> offered; // what offered_version gives
+        std::optional<std::string> fresh; // what a new installation takes
+    } rows[] = {
+        {"no entries: the last listed", {}, "1.0.0", 99, "1.2.0", "1.2.0"},
+        {"on the last: itself", {}, "1.2.0", 0, "1.2.0", "1.2.0"},
+        {"inside the share", {{"1.2.0", {.percent = 30}}}, "1.0.0", 29, "1.2.0", "m7"},
+        {"outside the share: the last one released to all",
+         {{"1.2.0", {.percent = 30}}},
+         "1.0.0",
+         30,
+         "m7",
+         "m7"},
+        {"a share of 0", {{"1.2.0", {.percent = 0}}}, "m7", 0, "m7", "m7"},
+        {"fresh installs take a partial share when told",
+         {{"1.2.0", {.percent = 30, .fresh_installs = true}}},
+         "1.0.0",
+         50,
+         "m7",
+         "1.2.0"},
+        {"withdrawn: skipped", {{"1.2.0", {.withdrawn = true}}}, "1.0.0", 0, "m7", "m7"},
+        {"on a withdrawn one: the next higher",
+         {{"1.1.0", {.withdrawn = true}}},
+         "1.1.0",
+         0,
+         "1.2.0",
+         "1.2.0"},
+        {"on the withdrawn last: stays, never lower",
+         {{"1.2.0", {.withdrawn = true}}},
+         "1.2.0",
+         0,
+         "1.2.0",
+         "m7"},
+        {"nothing above offered: stays",
+         {{"m7", {.withdrawn = true}}, {"1.2.0", {.percent = 10}}},
+         "1.1.0",
+         10,
+         "1.1.0",
+         "1.1.0"},
+        {"not listed (taken off by hand): the last offered, as before",
+         {},
+         "2.0.0",
+         0,
+         "1.2.0",
+         "1.2.0"},
+        {"not listed and nothing offered",
+         {{"1.0.0", {.withdrawn = true}},
+          {"1.1.0", {.withdrawn = true}},
+          {"m7", {.withdrawn = true}},
+          {"1.2.0", {.withdrawn = true}}},
+         "2.0.0",
+         0,
+         std::nullopt,
+         std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const release::ReleaseRollout rollout {row.rollout};
+        EXPECT_EQ(release::offered_version(list, row.installed, row.bucket, rollout), row.offered);
+        EXPECT_EQ(release::fresh_install_version(list, rollout), row.fresh);
+    }
+}
+
+TEST(ReleaseRollout, TheSectionIsReadAsWrittenAndRefusedWhenMalformed)
+{
+    const struct
+    {
+        const char *label;
+        std::string text;
+        bool refused;
+    } rows[] = {
+        {"absent", "LINUX: {APPLICATION: [a]}\n", false},
+        {"share, flags and a key of a later publisher",
+         "ROLLOUT:\n  LINUX:\n    \"1.2.0\": {PERCENT: 30, FRESH_INSTALLS: true, LATER: x}\n"
+         "    \"1.1.0\": {WITHDRAWN: true}\n  WINDOWS: ~\n",
+         false},
+        {"a quoted share", "ROLLOUT: {LINUX: {\"1\": {PERCENT: \"100\"}}}\n", false},
+        {"share above 100", "ROLLOUT: {LINUX: {\"1\": {PERCENT: 101}}}\n", true},
+        {"negative share", "ROLLOUT: {LINUX: {\"1\": {PERCENT: -1}}}\n", true},
+        {"fractional share", "ROLLOUT: {LINUX: {\"1\": {PERCENT: 30.5}}}\n", true},
+        {"flag not a boolean", "ROLLOUT: {LINUX: {\"1\": {WITHDRAWN: yes}}}\n", true},
+        {"entry not a mapping", "ROLLOUT: {LINUX: {\"1\": 30}}\n", true},
+        {"section a list", "ROLLOUT: [LINUX]\n", true},
+        {"OS not a mapping", "ROLLOUT: {LINUX: [1]}\n", true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        if (row.refused) {
+            EXPECT_THROW(release::read_release_rollout(YAML::Load(row.text)), std::runtime_error);
+            continue;
+        }
+        const release::RolloutSection read = release::read_release_rollout(YAML::Load(row.text));
+        YAML::Emitter out;
+        out << YAML::BeginMap;
+        release::emit_release_rollout(out, read);
+        out << YAML::EndMap;
+        const release::RolloutSection again
+            = release::read_release_rollout(YAML::Load(read.empty() ? "" : out.c_str()));
+        EXPECT_EQ(again.size(), read.size());
+        for (const auto &[os, entries] : read)
+            EXPECT_EQ(again.at(os).versions, entries.versions) << os;
+    }
+    const auto read = release::read_release_rollout(
+        YAML::Load("ROLLOUT:\n  LINUX:\n    \"1.2.0\": {PERCENT: 30, FRESH_INSTALLS: true}\n"
+                   "    \"1.1.0\": {WITHDRAWN: true}\n"));
+    EXPECT_EQ(read.at("LINUX").versions.at("1.2.0"),
+              (release::VersionRollout {.percent = 30, .fresh_installs = true}));
+    EXPECT_EQ(read.at("LINUX").versions.at("1.1.0"), (release::VersionRollout {.withdrawn = true}));
+}
+
+// Buckets come from a random source, evenly: a bucket taken as a byte modulo 100 would favour
+// 0 to 55 half again over the rest.
+TEST(ReleaseRollout, BucketsAreDrawnEvenlyOverTheWholeRange)
+{
+    std::array<int, release::kRolloutBuckets> counts {};
+    constexpr int kDraws = 40000;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        const int bucket = release::draw_rollout_bucket();
+        ASSERT_TRUE(release::is_rollout_bucket(bucket)) << bucket;
+        ++counts[static_cast<std::size_t>(bucket)];
+    }
+    for (int bucket = 0; bucket < release::kRolloutBuckets; ++bucket)
+        EXPECT_GT(counts[static_cast<std::size_t>(bucket)], 0) << bucket;
+    const double low = std::accumulate(counts.begin(), counts.begin() + 56, 0.0) / 56;
+    const double high = std::accumulate(counts.begin() + 56, counts.end(), 0.0) / 44;
+    EXPECT_LT(std::abs(low - high) / high, 0.1) << low << " against " << high;
+}
+
 TEST(ReleaseIntegrityRecord, TheUncompressedSizeIsOptionalAndAPlainNumber)
 {
     const std::string digest(64, 'a');

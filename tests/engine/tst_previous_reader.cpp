@@ -4,11 +4,13 @@
 // Installers released before member manifests and before uncompressed sizes existed read the
 // versions file that the current publisher writes: their own integrity readers (taken from
 // those releases' sources by the build) find every archive's size and SHA-256 (and the later
-// one its manifest record) and are not put off by the keys they do not know.
+// one its manifest record) and are not put off by the keys they do not know, nor by the
+// rollout section beside the integrity records.
 
 #include "reader_before_manifests/release_integrity.h"
 #include "reader_before_sizes/release_integrity.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_rollout.h"
 
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
@@ -23,6 +25,10 @@ std::string versions_file_with_every_key(const vesk::release::ReleaseIntegrity &
     out << YAML::BeginMap << YAML::Key << "LINUX" << YAML::Value << YAML::BeginMap << YAML::Key
         << "MODEL" << YAML::Value << YAML::Flow << YAML::BeginSeq << "1.0.0"
         << "1.1.0" << YAML::EndSeq << YAML::EndMap;
+    vesk::release::RolloutSection rollout;
+    rollout["LINUX"].versions["1.1.0"] = {.percent = 30, .fresh_installs = true};
+    rollout["LINUX"].versions["1.0.0"] = {.withdrawn = true};
+    vesk::release::emit_release_rollout(out, rollout);
     vesk::release::emit_release_integrity(out, current);
     out << YAML::EndMap;
     return out.c_str();
@@ -63,6 +69,8 @@ TEST(PreviousReader, ReadsTheArchivesOfAVersionsFileWithManifestsAndUncompressed
     const std::string text = versions_file_with_every_key(current);
     ASSERT_NE(text.find("MANIFEST"), std::string::npos);
     ASSERT_NE(text.find("UNCOMPRESSED_SIZE: 181204"), std::string::npos);
+    ASSERT_NE(text.find("PERCENT: 30"), std::string::npos);
+    EXPECT_EQ(vesk::release::read_release_rollout(YAML::Load(text))["LINUX"].versions.size(), 2u);
 
     // The current reader gives back what was written.
     EXPECT_EQ(vesk::release::read_release_integrity(YAML::Load(text)).archives, current.archives);

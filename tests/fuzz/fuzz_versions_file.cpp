@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: LicenseRef-Quorvantis-Proprietary
 //
 // The versions file as the engine reads what the distribution server sent: the section of each
-// OS, then the integrity records of a document that passed. Either a result or an exception,
-// for any bytes.
+// OS, then the integrity and rollout records of a document that passed. Either a result or an
+// exception, for any bytes.
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_rollout.h"
 #include "vesk/engine/release/versions_file.h"
 
 #include <yaml-cpp/yaml.h>
@@ -24,7 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             for (const auto &[kind, versions] : section.lists)
                 if (kind.isEmpty())
                     std::abort();
-            (void)vesk::release::read_release_integrity(YAML::Load(document));
+            const YAML::Node parsed = YAML::Load(document);
+            (void)vesk::release::read_release_integrity(parsed);
+            for (const auto &[os_key, rollout] : vesk::release::read_release_rollout(parsed))
+                for (const auto &[version, entry] : rollout.versions)
+                    if (entry.percent && (*entry.percent < 0 || *entry.percent > 100))
+                        std::abort();
         } catch (const std::exception &) { }
     }
     return 0;

@@ -30,6 +30,7 @@
 #include "vesk/config/config.h"
 #include "vesk/engine/flows/updater.h"
 #include "vesk/ui/kit/buttons.h"
+#include "vesk/ui/kit/labels.h"
 #include "vesk/ui/pages/home/home_page.h"
 #include "vesk/ui/pages/install/error_page.h"
 #include "vesk/ui/pages/install/install_page.h"
@@ -356,13 +357,38 @@ int main(int argc, char **argv)
         if (options.squeezed_button)
             test::widget_of<ActionButton>(part_of<pages::HomePage>(window), "install_button")
                 ->setFixedWidth(24);
+        auto *home = part_of<pages::HomePage>(window);
+        auto *health = test::widget_of<VeskLabel>(home, "health_label");
+        const QString checking = health->text();
         window.show();
         window.activateWindow();
         if (options.designed_size) {
             settle(); // after the window has fitted itself to the screen
             window.apply_size(QSize(MainWindow::WINDOW_WIDTH, MainWindow::WINDOW_HEIGHT));
         }
+        // The page's own check of the (absent) installation has answered.
+        ok &= wait_until([&] { return health->text() != checking; }, 20000);
         ok &= save(window, QStringLiteral("01-home"));
+        // The other answers of the check, as the page shows them.
+        InstallationHealth answer;
+        answer.installed
+            = {QStringLiteral("1.1.0"), QStringLiteral("1.1.0"), QStringLiteral("1.1.0")};
+        answer.offered
+            = {QStringLiteral("1.2.0"), QStringLiteral("1.2.0"), QStringLiteral("1.1.0")};
+        answer.state = InstallationHealth::State::update_offered;
+        home->show_health(answer);
+        ok &= save(window, QStringLiteral("01-home-update-offered"));
+        answer.state = InstallationHealth::State::whole_and_current;
+        home->show_health(answer);
+        ok &= save(window, QStringLiteral("01-home-whole"));
+        answer.state = InstallationHealth::State::damaged;
+        answer.damaged = {{Component::models, {"models/restoration_1.1.0.bin", "missing"}},
+                          {Component::application, {"Pictoriva/qilm", "content changed"}}};
+        home->show_health(answer);
+        ok &= save(window, QStringLiteral("01-home-damaged"));
+        answer.state = InstallationHealth::State::server_unreachable;
+        home->show_health(answer);
+        ok &= save(window, QStringLiteral("01-home-server-unreachable"));
 
         window.navigate(WindowFlow::install);
         auto *manager = part_of<pages::install::InstallPageManager>(window);

@@ -28,10 +28,12 @@ struct Flow
 {
     Flow() { page->updater()->set_platform(platform); }
 
+    // As the word "update" starts it: on the update page from the first show, so the home page,
+    // which checks the installation when it shows, asks the server nothing.
     void start()
     {
-        window.show();
         window.navigate(WindowFlow::update);
+        window.show();
     }
     bool ended_on(Page end_page)
     {

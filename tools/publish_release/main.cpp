@@ -7,6 +7,10 @@
 //   publish_release --root <tree> --os Linux --version 1.0.0 --application <Pictoriva folder>
 //                   --models <models folder> --installer <installer> [--license <md>]
 //                   [--signing-key <private key PEM>] [--valid-days <days>]
+//                   [--rollout <percent> [--fresh-installs]]
+//   publish_release --root <tree> --os Linux --version 1.0.0 --rollout <percent>
+//                   [--fresh-installs] [--signing-key <private key PEM>] [--valid-days <days>]
+//   publish_release --root <tree> --os Linux --withdraw 1.0.0 [--signing-key ...]
 //   publish_release --resign --root <tree> --signing-key <private key PEM> [--valid-days <days>]
 //   publish_release --generate-key <private key PEM> --public-key <public key PEM>
 
@@ -22,15 +26,22 @@ namespace {
 
 void print_usage()
 {
-    std::fputs("usage: publish_release --root <tree> --os <Linux|Windows|Darwin> --version <v>\n"
-               "                       [--application <folder>] [--models <folder>]\n"
-               "                       [--installer <file>] [--license <markdown file>]\n"
-               "                       [--signing-key <ed25519 private key, PEM>]\n"
-               "                       [--valid-days <days the signed records stay valid, 90>]\n"
-               "       publish_release --resign --root <tree> --signing-key <private key>\n"
-               "                       [--valid-days <days>]\n"
-               "       publish_release --generate-key <private key file> --public-key <file>\n",
-               stderr);
+    std::fputs(
+        "usage: publish_release --root <tree> --os <Linux|Windows|Darwin> --version <v>\n"
+        "                       [--application <folder>] [--models <folder>]\n"
+        "                       [--installer <file>] [--license <markdown file>]\n"
+        "                       [--signing-key <ed25519 private key, PEM>]\n"
+        "                       [--valid-days <days the signed records stay valid, 90>]\n"
+        "                       [--rollout <percent of installations offered it>\n"
+        "                        [--fresh-installs]]\n"
+        "       publish_release --root <tree> --os <os> --version <v> --rollout <percent>\n"
+        "                       [--fresh-installs] [--signing-key <key>] [--valid-days <d>]\n"
+        "       publish_release --root <tree> --os <os> --withdraw <v>\n"
+        "                       [--signing-key <key>] [--valid-days <days>]\n"
+        "       publish_release --resign --root <tree> --signing-key <private key>\n"
+        "                       [--valid-days <days>]\n"
+        "       publish_release --generate-key <private key file> --public-key <file>\n",
+        stderr);
 }
 
 int generate_key(const std::string &private_key_file, const std::string &public_key_file)
@@ -85,8 +96,18 @@ struct Options
     std::string os_name;
     std::optional<std::string> key_to_generate;
     std::optional<std::string> public_key_file;
+    std::optional<std::string> withdraw; // the version
     bool resign = false;
 };
+
+// A share in percent: a whole number; the publisher checks the range.
+std::optional<int> parse_percent(const std::string &text)
+{
+    if (text.empty() || text.size() > 3
+        || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(text);
+}
 
 // Takes one option and its value; the exit status when the value is not one.
 std::optional<int> take_option(Options &options, const std::string &option,
@@ -116,7 +137,16 @@ std::optional<int> take_option(Options &options, const std::string &option,
             return 2;
         }
         request.valid_days = *days;
-    } else if (option == "--generate-key")
+    } else if (option == "--rollout") {
+        const std::optional<int> percent = parse_percent(value);
+        if (!percent) {
+            std::fprintf(stderr, "publish_release: --rollout needs a percentage (0 to 100)\n");
+            return 2;
+        }
+        request.rollout_percent = *percent;
+    } else if (option == "--withdraw")
+        options.withdraw = value;
+    else if (option == "--generate-key")
         options.key_to_generate = value;
     else if (option == "--public-key")
         options.public_key_file = value;
@@ -142,6 +172,10 @@ std::optional<int> parse_options(int argc, char **argv, Options &options)
             options.resign = true;
             continue;
         }
+        if (option == "--fresh-installs") {
+            options.request.fresh_installs = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "publish_release: %s needs a value\n", option.c_str());
             print_usage();
@@ -158,26 +192,79 @@ int run_resign(const Options &options)
     const vesk::release::PublishRequest &request = options.request;
     if (request.root.empty() || !request.signing_key || !options.os_name.empty()
         || !request.version.empty() || request.application_folder || request.models_folder
-        || request.installer || request.license_file) {
+        || request.installer || request.license_file || request.rollout_percent
+        || request.fresh_installs || options.withdraw) {
         print_usage();
         return 2;
     }
     return sign_again(request);
 }
 
-int run_publish(Options &options)
+std::optional<vesk::release::TargetOs> target_os(const std::string &name)
 {
-    vesk::release::PublishRequest &request = options.request;
-    if (request.root.empty() || options.os_name.empty() || request.version.empty()) {
+    auto os = vesk::release::TargetOs::from_name(name);
+    if (!os)
+        std::fprintf(stderr, "publish_release: unknown OS \"%s\" (Linux, Windows, Darwin)\n",
+                     name.c_str());
+    return os;
+}
+
+// --withdraw, or --rollout for a version that is published already (no part given).
+int run_offer_change(const Options &options)
+{
+    const vesk::release::PublishRequest &publish = options.request;
+    vesk::release::OfferRequest request;
+    request.root = publish.root;
+    request.version = options.withdraw ? *options.withdraw : publish.version;
+    request.rollout_percent = publish.rollout_percent;
+    request.fresh_installs = publish.fresh_installs;
+    request.withdraw = options.withdraw.has_value();
+    request.signing_key = publish.signing_key;
+    request.valid_days = publish.valid_days;
+    const bool both_versions = options.withdraw && !publish.version.empty();
+    if (request.root.empty() || options.os_name.empty() || request.version.empty() || both_versions
+        || (options.withdraw && (publish.rollout_percent || publish.fresh_installs))
+        || publish.license_file) {
         print_usage();
         return 2;
     }
-    auto os = vesk::release::TargetOs::from_name(options.os_name);
-    if (!os) {
-        std::fprintf(stderr, "publish_release: unknown OS \"%s\" (Linux, Windows, Darwin)\n",
-                     options.os_name.c_str());
+    const auto os = target_os(options.os_name);
+    if (!os)
+        return 2;
+    request.os = *os;
+    request.on_waiting = [&request] {
+        std::fprintf(stderr,
+                     "publish_release: another publication into %s is running; waiting for it "
+                     "to end\n",
+                     request.root.c_str());
+    };
+    const vesk::release::PublishResult result = vesk::release::change_offer(request);
+    if (!result) {
+        std::fprintf(stderr, "publish_release: %s\n", result.error.c_str());
+        return 1;
+    }
+    const char *signed_text = request.signing_key ? ", signed" : "";
+    if (request.withdraw)
+        std::printf("withdrew %s %s in %s%s\n", os->name.c_str(), request.version.c_str(),
+                    request.root.c_str(), signed_text);
+    else
+        std::printf("%s %s is offered to %d %% of the installations in %s%s\n", os->name.c_str(),
+                    request.version.c_str(), *request.rollout_percent, request.root.c_str(),
+                    signed_text);
+    return 0;
+}
+
+int run_publish(Options &options)
+{
+    vesk::release::PublishRequest &request = options.request;
+    if (request.root.empty() || options.os_name.empty() || request.version.empty()
+        || (request.fresh_installs && !request.rollout_percent)) {
+        print_usage();
         return 2;
     }
+    auto os = target_os(options.os_name);
+    if (!os)
+        return 2;
     request.os = *os;
     request.on_waiting = [&request] {
         std::fprintf(stderr,
@@ -195,6 +282,9 @@ int run_publish(Options &options)
         std::printf("published %s\n", path.c_str());
     std::printf("published %s %s into %s%s\n", os->name.c_str(), request.version.c_str(),
                 request.root.c_str(), request.signing_key ? ", signed" : "");
+    if (request.rollout_percent)
+        std::printf("offered to %d %% of the installations%s\n", *request.rollout_percent,
+                    request.fresh_installs ? " and to new installations" : "");
     return 0;
 }
 
@@ -214,5 +304,10 @@ int main(int argc, char **argv)
     }
     if (options.resign)
         return run_resign(options);
+    const vesk::release::PublishRequest &request = options.request;
+    const bool parts_given
+        = request.application_folder || request.models_folder || request.installer;
+    if (options.withdraw || (request.rollout_percent && !parts_given))
+        return run_offer_change(options);
     return run_publish(options);
 }

@@ -5,6 +5,7 @@
 #include "vesk/engine/archive/zip_layout.h"
 #include "vesk/engine/release/member_manifest.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_rollout.h"
 #include "vesk/engine/release/release_signature.h"
 
 #include <yaml-cpp/yaml.h>
@@ -373,18 +374,20 @@ void emit(YAML::Emitter &out, const YAML::Node &node)
     }
 }
 
-// The whole document: the OS sections and anything else as they were read, then the integrity
-// section, always last.
-std::string versions_text(const YAML::Node &versions, const ReleaseIntegrity &integrity)
+// The whole document: the OS sections and anything else as they were read, then the rollout
+// section (when there is one) and the integrity section, always last.
+std::string versions_text(const YAML::Node &versions, const RolloutSection &rollout,
+                          const ReleaseIntegrity &integrity)
 {
     YAML::Emitter out;
     out << YAML::BeginMap;
     for (const auto &member : versions) {
-        if (member.first.Scalar() == INTEGRITY_KEY)
+        if (member.first.Scalar() == INTEGRITY_KEY || member.first.Scalar() == ROLLOUT_KEY)
             continue;
         out << YAML::Key << member.first.Scalar() << YAML::Value;
         emit(out, member.second);
     }
+    emit_release_rollout(out, rollout);
     emit_release_integrity(out, integrity);
     out << YAML::EndMap;
     if (!out.good())
@@ -668,16 +671,16 @@ struct SigningKeys
     std::optional<std::string> public_key;
 };
 
-SigningKeys read_signing_keys(const PublishRequest &request)
+SigningKeys read_signing_keys(const std::optional<fs::path> &signing_key)
 {
     SigningKeys keys;
-    if (!request.signing_key)
+    if (!signing_key)
         return keys;
-    keys.signing_key = read_file(*request.signing_key);
+    keys.signing_key = read_file(*signing_key);
     try {
         keys.public_key = public_key_of(*keys.signing_key);
     } catch (const CryptoError &error) {
-        throw std::runtime_error(request.signing_key->string() + ": " + error.what());
+        throw std::runtime_error(signing_key->string() + ": " + error.what());
     }
     return keys;
 }
@@ -688,24 +691,56 @@ struct PresentTree
 {
     YAML::Node versions;
     std::optional<std::string> signature;
+    RolloutSection rollout;
     ReleaseIntegrity integrity;
 };
 
-PresentTree read_present_tree(const PublishRequest &request,
+PresentTree read_present_tree(const fs::path &root, const TargetOs &os,
                               const std::optional<std::string> &public_key)
 {
     PresentTree tree;
-    const fs::path versions_path = request.root / VERSIONS_FILE_NAME;
+    const fs::path versions_path = root / VERSIONS_FILE_NAME;
     const std::optional<std::string> present_versions = read_file_if_present(versions_path);
-    tree.signature = read_file_if_present(request.root / SIGNATURE_FILE_NAME);
+    tree.signature = read_file_if_present(root / SIGNATURE_FILE_NAME);
     check_present_signature(present_versions, tree.signature, public_key);
     tree.versions = load_versions(present_versions, versions_path);
-    if (const YAML::Node section = tree.versions[request.os.versions_key];
-        section && !section.IsMap())
-        throw std::runtime_error(request.os.versions_key + " is not a mapping");
+    if (const YAML::Node section = tree.versions[os.versions_key]; section && !section.IsMap())
+        throw std::runtime_error(os.versions_key + " is not a mapping");
+    tree.rollout = read_release_rollout(tree.versions);
     tree.integrity = read_release_integrity(tree.versions);
-    add_missing_uncompressed_sizes(request.root, tree.integrity);
+    add_missing_uncompressed_sizes(root, tree.integrity);
     return tree;
+}
+
+// A share given on the command line: 0 to 100.
+void check_share(const std::optional<int> &percent)
+{
+    if (percent && (*percent < 0 || *percent > 100))
+        throw std::runtime_error("the rollout share must be 0 to 100 percent, not "
+                                 + std::to_string(*percent));
+}
+
+// Sets a version's share: at 100 it is offered to every installation and its entry goes.
+void set_share(ReleaseRollout &entries, const std::string &version, int percent,
+               bool fresh_installs)
+{
+    if (const VersionRollout *present = entries.find(version); present && present->withdrawn)
+        throw std::runtime_error("version " + version
+                                 + " is withdrawn; a withdrawn version is never offered again");
+    VersionRollout &entry = entries.versions[version];
+    entry.percent = percent < 100 ? std::optional<int>(percent) : std::nullopt;
+    entry.fresh_installs = percent < 100 && fresh_installs;
+    if (entry == VersionRollout {})
+        entries.versions.erase(version);
+}
+
+bool listed_anywhere(const YAML::Node &section, const std::string &version)
+{
+    for (const char *key : {"APPLICATION", "MODEL", "BINARIES"}) {
+        if (list_contains(section, key, version))
+            return true;
+    }
+    return false;
 }
 
 // No part is published or listed yet: checked before the first file is written.
@@ -775,25 +810,70 @@ PublishResult publish(const PublishRequest &request)
     std::optional<TreeLock> lock; // kept until that is done, too
     try {
         const std::vector<Part> parts = checked_parts(request);
-        const SigningKeys keys = read_signing_keys(request);
+        check_share(request.rollout_percent);
+        const SigningKeys keys = read_signing_keys(request.signing_key);
         // Held until the new versions.yaml is in place, so that no other publication reads the
         // file in between and writes back a copy without this version.
         lock.emplace(request.root, request.on_waiting);
-        PresentTree tree = read_present_tree(request, keys.public_key);
+        PresentTree tree = read_present_tree(request.root, request.os, keys.public_key);
         check_not_published(parts, request, tree.versions[request.os.versions_key]);
+        // A version published anew has no entry yet, unless one was left for it by hand.
+        tree.rollout[request.os.versions_key].versions.erase(request.version);
+        if (request.rollout_percent)
+            set_share(tree.rollout[request.os.versions_key], request.version,
+                      *request.rollout_percent, request.fresh_installs);
+        if (tree.rollout[request.os.versions_key].versions.empty())
+            tree.rollout.erase(request.os.versions_key);
 
         write_archives(parts, request, tree.integrity, created, result.written);
         tree.integrity.serial = tree.integrity.serial.value_or(0) + 1;
         write_license(request, result.written);
         list_version(tree.versions, parts, request);
         tree.integrity.expires = expiry_after(request.valid_days, request.now);
-        write_versions(request.root, versions_text(tree.versions, tree.integrity), keys.signing_key,
-                       tree.signature, result.written);
+        write_versions(request.root, versions_text(tree.versions, tree.rollout, tree.integrity),
+                       keys.signing_key, tree.signature, result.written);
         result.ok = true;
     } catch (const std::exception &error) {
         std::error_code ignored;
         for (const fs::path &path : created)
             fs::remove(path, ignored);
+        result.ok = false;
+        result.error = error.what();
+        result.written.clear();
+    }
+    return result;
+}
+
+PublishResult change_offer(const OfferRequest &request)
+{
+    PublishResult result;
+    try {
+        if (!is_valid_version(request.version))
+            throw std::runtime_error("invalid version \"" + request.version
+                                     + "\" (letters, digits, '.', '_', '-')");
+        if (request.withdraw == request.rollout_percent.has_value())
+            throw std::runtime_error("give either a rollout share or a version to withdraw");
+        check_share(request.rollout_percent);
+        const SigningKeys keys = read_signing_keys(request.signing_key);
+        const std::int64_t expires = expiry_after(request.valid_days, request.now);
+        const TreeLock lock(request.root, request.on_waiting);
+        PresentTree tree = read_present_tree(request.root, request.os, keys.public_key);
+        if (!listed_anywhere(tree.versions[request.os.versions_key], request.version))
+            throw std::runtime_error("version " + request.version + " is not published for "
+                                     + request.os.name + " in " + request.root.string());
+        ReleaseRollout &entries = tree.rollout[request.os.versions_key];
+        if (request.withdraw)
+            entries.versions[request.version] = VersionRollout {.withdrawn = true};
+        else
+            set_share(entries, request.version, *request.rollout_percent, request.fresh_installs);
+        if (entries.versions.empty())
+            tree.rollout.erase(request.os.versions_key);
+        tree.integrity.serial = tree.integrity.serial.value_or(0) + 1;
+        tree.integrity.expires = expires;
+        write_versions(request.root, versions_text(tree.versions, tree.rollout, tree.integrity),
+                       keys.signing_key, tree.signature, result.written);
+        result.ok = true;
+    } catch (const std::exception &error) {
         result.ok = false;
         result.error = error.what();
         result.written.clear();
@@ -834,8 +914,9 @@ PublishResult resign(const ResignRequest &request)
         // one, and the previous one can never again be offered in its place.
         integrity.serial = integrity.serial.value_or(0) + 1;
         integrity.expires = expires;
-        write_versions(request.root, versions_text(versions, integrity), signing_key,
-                       present_signature, result.written);
+        write_versions(request.root,
+                       versions_text(versions, read_release_rollout(versions), integrity),
+                       signing_key, present_signature, result.written);
         result.ok = true;
     } catch (const std::exception &error) {
         result.ok = false;

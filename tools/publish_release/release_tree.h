@@ -78,6 +78,28 @@ struct PublishRequest
     int valid_days = 90;
     // The time of the publication in seconds since 1970 (UTC); the system clock when not set.
     std::optional<std::int64_t> now;
+    // The share of installations (0 to 100 percent) offered the version; none: every one.
+    std::optional<int> rollout_percent;
+    // While the share is partial, new installations take the version all the same.
+    bool fresh_installs = false;
+};
+
+// Changes the offer of a version already published for an OS, without publishing anything:
+// its rollout share (widened, or narrowed) or its withdrawal, which stops it from being offered
+// or installed at all and cannot be taken back. Signed and serialled like a publication
+// (ROLLOUT, vesk/engine/release/release_rollout.h).
+struct OfferRequest
+{
+    std::filesystem::path root;
+    TargetOs os;
+    std::string version;
+    std::optional<int> rollout_percent; // the new share
+    bool fresh_installs = false; // with a partial share: new installations take it
+    bool withdraw = false;
+    std::optional<std::filesystem::path> signing_key;
+    int valid_days = 90;
+    std::optional<std::int64_t> now;
+    std::function<void()> on_waiting;
 };
 
 // Signs the current release again with a fresh expiry and the next serial, without publishing
@@ -104,6 +126,11 @@ struct PublishResult
 // Publishes one version. On failure versions.yaml is unchanged and the archives written by the
 // failed call are removed again.
 PublishResult publish(const PublishRequest &request);
+
+// Changes the offer of a published version (OfferRequest). Refused, the tree unchanged, for a
+// version the OS's lists do not hold, a share outside 0 to 100, a share for a withdrawn version,
+// a request that changes nothing, or the signing rules of a publication.
+PublishResult change_offer(const OfferRequest &request);
 
 // Signs the tree's versions.yaml again (ResignRequest). Refused for a tree that is not signed,
 // or signed with another key or changed since; the tree is then unchanged.

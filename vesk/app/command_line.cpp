@@ -105,7 +105,7 @@ void read_argument(const QStringList &arguments, qsizetype &index, Reading &read
     } else if (argument == QLatin1String("--help") || argument == QLatin1String("/?")
                || is_switch(argument, QLatin1String("/help"))) {
         reading.result.help = true;
-    } else if (flow_word(argument)) {
+    } else if (flow_word(argument) || argument == QLatin1String("check")) {
         reading.flows.append(argument);
     } else if (argument.startsWith(u'/')) {
         reading.fault(QStringLiteral("Unknown switch ") + argument + u'.');
@@ -132,12 +132,16 @@ void choose_quiet_flow(Reading &reading)
 {
     CommandLine &result = reading.result;
     if (reading.flows.size() > 1)
-        reading.fault(QStringLiteral("More than one of install, update and uninstall: ")
+        reading.fault(QStringLiteral("More than one of install, update, uninstall and check: ")
                       + reading.flows.join(u' ') + u'.');
-    if (!reading.flows.isEmpty())
-        result.flow = *flow_word(reading.flows.first());
+    if (!reading.flows.isEmpty()) {
+        if (const std::optional<EngineFlow> flow = flow_word(reading.flows.first()))
+            result.flow = *flow;
+        else
+            result.check = true;
+    }
     if (result.install_directory) {
-        if (result.flow != EngineFlow::install)
+        if (result.flow != EngineFlow::install || result.check)
             reading.fault(QStringLiteral("/dir applies only to a quiet install."));
         else if (!is_fully_qualified_path(host_os(), *result.install_directory))
             reading.fault(QStringLiteral("/dir needs an absolute path: ")
@@ -168,8 +172,9 @@ QString command_line_help()
 {
     return QStringLiteral(
         "Usage: installer [update | uninstall] [/log <file>] [/proxy <proxy> | /noproxy]\n"
-        "       installer /quiet [install [/dir <path>] | update | uninstall] [/log <file>]\n"
-        "                 [/proxy <proxy> | /noproxy]\n"
+        "       installer /quiet [install [/dir <path>] | update | uninstall | check]\n"
+        "                 [/log <file>]"
+        " [/proxy <proxy> | /noproxy]\n"
         "\n"
         "Without /quiet the installer window opens: on the update page with \"update\", on the\n"
         "uninstall page with \"uninstall\", else on the home page.\n"
@@ -177,6 +182,9 @@ QString command_line_help()
         "/quiet          run without any window; alone it uninstalls. A quiet install accepts\n"
         "                the licence agreement. Any word or switch not listed here makes a\n"
         "                quiet command line invalid, and nothing runs.\n"
+        "check           (with /quiet) change nothing; say whether the installation is whole\n"
+        "                and current: 0 yes, 10 installed files damaged, 11 an update is\n"
+        "                offered, 12 the server cannot be reached, 1603 not installed\n"
         "/dir <path>     where a quiet install puts the product (an absolute path)\n"
         "/log <file>     write the run's log there; a quiet run without it logs to a file in\n"
         "                the user temp directory and prints its path\n"

@@ -6,9 +6,10 @@
 // "uninstall" count (whole words, case-sensitive, "update" winning; everything else is ignored),
 // plus /log, /proxy and /noproxy. With /quiet a flow runs without any window: /quiet alone
 // uninstalls (the uninstall entry's quiet command), /quiet install [/dir <path>], /quiet update,
-// /quiet uninstall. A quiet command line holds nothing else: any other word or switch makes it
-// invalid. In every mode /proxy <proxy> sends every request through that proxy and /noproxy
-// through none, instead of the user's own proxy settings.
+// /quiet uninstall, and /quiet check, which changes nothing and says with its exit status whether
+// the installation is whole and current. A quiet command line holds nothing else: any other word or
+// switch makes it invalid. In every mode /proxy <proxy> sends every request through that proxy and
+// /noproxy through none, instead of the user's own proxy settings.
 
 #include "vesk/config/config.h"
 #include "vesk/engine/run/reporter.h"
@@ -27,6 +28,12 @@ inline constexpr int cancelled = 1602;
 inline constexpr int fatal_error = 1603;
 inline constexpr int another_installation_in_progress = 1618;
 inline constexpr int invalid_command_line = 1639;
+// /quiet check: below 256, so that Linux and macOS, which keep eight bits, give the same codes,
+// and apart from the codes above in their eight-bit forms (66, 67, 82, 103) and the launcher's
+// own (1, 2).
+inline constexpr int installation_damaged = 10;
+inline constexpr int update_offered = 11;
+inline constexpr int server_unreachable = 12;
 } // namespace exit_code
 
 struct CommandLine
@@ -34,6 +41,7 @@ struct CommandLine
     bool quiet = false;
     bool help = false;
     EngineFlow flow = EngineFlow::uninstall; // quiet runs only
+    bool check = false; // /quiet check: no flow runs
     std::optional<QString> install_directory; // /dir, quiet installs only
     std::optional<QString> log_path; // /log
     ProxySetting proxy; // /proxy, /noproxy; else the user's own settings

@@ -3,6 +3,7 @@
 #include "vesk/app/quiet_run.h"
 
 #include "vesk/config/config.h"
+#include "vesk/engine/flows/health_check.h"
 #include "vesk/engine/flows/installer.h"
 #include "vesk/engine/flows/uninstaller.h"
 #include "vesk/engine/flows/updater.h"
@@ -280,10 +281,36 @@ void close_run_log(const Configuration &configuration, const QString &result, in
     run_log::close();
 }
 
+int health_exit_status(InstallationHealth::State state)
+{
+    switch (state) {
+    case InstallationHealth::State::whole_and_current:
+        return exit_code::success;
+    case InstallationHealth::State::damaged:
+        return exit_code::installation_damaged;
+    case InstallationHealth::State::update_offered:
+        return exit_code::update_offered;
+    case InstallationHealth::State::server_unreachable:
+        return exit_code::server_unreachable;
+    case InstallationHealth::State::not_installed:
+        break;
+    }
+    return exit_code::fatal_error;
+}
+
 int run_quiet(int &argc, char **argv, std::shared_ptr<const Configuration> configuration,
               const CommandLine &command_line)
 {
     QCoreApplication app(argc, argv);
+    if (command_line.check) {
+        run_log::write(LogLevel::info, QStringLiteral("Quiet check"));
+        const Configuration &settings = *configuration;
+        Updater updater(std::move(configuration), nullptr);
+        const InstallationHealth health = check_installation(updater);
+        const int status = health_exit_status(health.state);
+        close_run_log(settings, health.summary, status);
+        return status;
+    }
     run_log::write(LogLevel::info, QStringLiteral("Quiet ") + engine_flow_name(command_line.flow));
     const Configuration &settings = *configuration;
     QuietRun run(std::move(configuration), command_line);

@@ -8,6 +8,7 @@
 
 #include "vesk/app/command_line.h"
 #include "vesk/config/config.h"
+#include "vesk/engine/flows/health_check.h"
 #include "vesk/platform/instance_guard.h"
 
 #include <QString>
@@ -32,8 +33,12 @@ bool open_run_log(const Configuration &configuration, const CommandLine &command
 // The closing lines: the installed product version, the result and the exit status.
 void close_run_log(const Configuration &configuration, const QString &result, int status);
 
-// The quiet run of command_line.flow with an engine of that configuration; returns the exit
-// status. command_line.error must be empty.
+// The exit status of /quiet check for an answer (exit_code: 0, 10, 11, 12; 1603 when the product
+// is not installed).
+int health_exit_status(InstallationHealth::State state);
+
+// The quiet run of command_line.flow (or the check) with an engine of that configuration; returns
+// the exit status. command_line.error must be empty.
 int run_quiet(int &argc, char **argv, std::shared_ptr<const Configuration> configuration,
               const CommandLine &command_line);
 

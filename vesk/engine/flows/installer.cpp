@@ -394,7 +394,9 @@ bool Installer::initialize()
         return false;
     }
     try {
-        const ComponentVersions latest = latest_versions_of(*section);
+        // A version rolled out to a share of the installations is not installed fresh unless
+        // the publisher said so; a withdrawn one never is.
+        const ComponentVersions latest = fresh_install_versions_of(*section, release_rollout());
         latest_application_version = latest.application;
         latest_model_version = latest.models;
         latest_binaries_version = latest.binaries;

@@ -33,7 +33,8 @@ public:
     // std::runtime_error ("Latest ... version is not set.") before the versions are known.
     DirectoryMap application_directories() const;
 
-    // Reads the latest versions from the versions file; false after its diagnostic line.
+    // Reads the versions a new installation takes from the versions file (the last of each list
+    // released to every installation and not withdrawn); false after its diagnostic line.
     bool initialize();
     // The installation, on the calling thread (the run's own when start_install_worker runs it).
     RunResult install_application();

@@ -88,11 +88,14 @@ bool VeskBaseManager::update_application_config(const Configuration &configurati
 
 std::optional<VersionSection> VeskBaseManager::get_available_versions()
 {
-    Outcome<Release> release = ReleaseCatalog(*configuration_, *diagnostics_)
-                                   .fetch(target_os_, control_.cancel_token(), run_network_.get());
+    ReleaseCatalog catalog(*configuration_, *diagnostics_);
+    catalog.set_record_serial(!check_only_);
+    Outcome<Release> release
+        = catalog.fetch(target_os_, control_.cancel_token(), run_network_.get());
     if (!release)
         return std::nullopt;
     integrity_ = std::move(release.value().integrity);
+    rollout_ = std::move(release.value().rollout);
     return std::move(release.value().section);
 }
 

@@ -14,6 +14,7 @@
 #include "vesk/engine/archive/extractor.h"
 #include "vesk/engine/core/run_control.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_rollout.h"
 #include "vesk/engine/release/versions_file.h"
 #include "vesk/engine/run/reporter.h"
 #include "vesk/engine/run/run_context.h"
@@ -61,6 +62,10 @@ public:
     const Configuration &configuration() const { return *configuration_; }
     void set_diagnostics(std::shared_ptr<DiagnosticSink> diagnostics);
     DiagnosticSink &diagnostics() const { return *diagnostics_; }
+    // A check writes nothing: the accepted release serial is compared but not recorded, and an
+    // update's rollout bucket that is drawn is not kept.
+    void set_check_only(bool check_only) { check_only_ = check_only; }
+    bool check_only() const { return check_only_; }
     // The proxy of the next runs (the error page's field before a retry); only between runs.
     void set_proxy(const ProxySetting &proxy);
 
@@ -80,6 +85,8 @@ public:
     // the run.
     std::optional<VersionSection> get_available_versions();
     const release::ReleaseIntegrity &release_integrity() const { return integrity_; }
+    // The shares and withdrawn versions of the engine's system in the same release.
+    const release::ReleaseRollout &release_rollout() const { return rollout_; }
 
     // A component's archive ("application", "models", "binaries") of a version, from the
     // distribution server (transfer/downloader.h); an unknown archive type throws
@@ -131,6 +138,8 @@ private:
     std::shared_ptr<DiagnosticSink> diagnostics_;
     ArchiveStore archives_;
     release::ReleaseIntegrity integrity_;
+    release::ReleaseRollout rollout_;
+    bool check_only_ = false;
     FreeSpaceProbe free_space_probe_;
     RunControl control_;
     RunEvents *run_events_ = nullptr; // the active run's, on its thread

@@ -382,10 +382,6 @@ bool Updater::initialize()
     }
     QString error;
     try {
-        const ComponentVersions latest = latest_versions_of(*section);
-        latest_application_version = latest.application;
-        latest_model_version = latest.models;
-        latest_binaries_version = latest.binaries;
         Outcome<QString> application = configuration_text(*app_config, "application_version");
         Outcome<QString> models = configuration_text(*app_config, "model_version");
         Outcome<QString> binaries = configuration_text(*app_config, "binaries_version");
@@ -397,6 +393,18 @@ bool Updater::initialize()
             current_application_version = application.value();
             current_model_version = models.value();
             current_binaries_version = binaries.value();
+            // What this installation is offered: its bucket counts only while a version is
+            // rolled out to a part of the installations.
+            rollout_bucket.reset();
+            if (release_rollout().has_partial_share())
+                rollout_bucket = installation_bucket();
+            const ComponentVersions offered = offered_versions_of(
+                *section,
+                {current_application_version, current_model_version, current_binaries_version},
+                rollout_bucket.value_or(0), release_rollout());
+            latest_application_version = offered.application;
+            latest_model_version = offered.models;
+            latest_binaries_version = offered.binaries;
             return true;
         }
     } catch (const std::exception &thrown) {
@@ -404,6 +412,20 @@ bool Updater::initialize()
     }
     diagnostics().error(QStringLiteral("Error getting the latest version: ") + error);
     return false;
+}
+
+int Updater::installation_bucket()
+{
+    if (const std::optional<int> kept = rollout_bucket_of(*app_config))
+        return *kept;
+    const int drawn = release::draw_rollout_bucket();
+    if (!check_only()) {
+        // Kept, so that every later run answers the same; a file that cannot take it only
+        // costs this answer its stability.
+        if (ConfigurationFile(configuration(), diagnostics()).store_rollout_bucket(drawn))
+            (*app_config)[ROLLOUT_BUCKET_KEY] = drawn;
+    }
+    return drawn;
 }
 
 bool Updater::needs_update(Component component) const
@@ -680,6 +702,16 @@ void Updater::launch_application()
     RunContext run = run_context();
     run.layout = layout();
     steps::launch_product(run);
+}
+
+void Updater::start_check_worker()
+{
+    start_run(
+        [this] {
+            health_ = check_installation(*this);
+            return RunResult::success(health_.summary);
+        },
+        {});
 }
 
 void Updater::start_update_worker()

@@ -9,6 +9,7 @@
 // downloaded archives. A failed replacement leaves the previous files in place. Its sequences
 // and their messages are the tables in updater.cpp.
 
+#include "vesk/engine/flows/health_check.h"
 #include "vesk/engine/flows/manager.h"
 #include "vesk/engine/layout/layout.h"
 #include "vesk/engine/run/sequence.h"
@@ -33,8 +34,14 @@ public:
             QObject *parent = nullptr);
     ~Updater() override;
 
-    // Reads the configuration file and the latest versions; false after its diagnostic line.
+    // Reads the configuration file and the versions this installation is offered (its rollout
+    // bucket drawn and kept in the file when it has none and the release rolls a version out to
+    // a share of the installations; in memory only when check_only()); false after its
+    // diagnostic line. The latest_* versions are
+    // then the offered ones: per component the last version listed after the installed one that
+    // is offered to the bucket and not withdrawn, else the installed one.
     bool initialize();
+
     // True when the installed and the latest version differ in any way (an older latest version
     // counts) or the component's files are missing. Throw std::runtime_error when a version is
     // not set ("Latest application version is not set.", ...) or the configuration names no
@@ -53,6 +60,10 @@ public:
     void launch_application();
 
     void start_update_worker();
+    // The check of the installation (health_check.h) on the engine's thread, writing nothing;
+    // the run ends with its summary, and health() holds the whole answer from then on.
+    void start_check_worker();
+    const InstallationHealth &health() const { return health_; }
 
     std::optional<nlohmann::ordered_json> app_config;
     std::optional<QString> latest_application_version;
@@ -61,6 +72,8 @@ public:
     std::optional<QString> current_application_version;
     std::optional<QString> current_model_version;
     std::optional<QString> current_binaries_version;
+    // The installation's rollout bucket, once initialize needed it.
+    std::optional<int> rollout_bucket;
 
 private:
     // Which components the run replaces, decided once the versions are known.
@@ -72,6 +85,8 @@ private:
     };
 
     bool needs_update(Component component) const;
+    // The configuration's bucket, or one drawn now (kept in the file unless check_only()).
+    int installation_bucket();
     ComponentVersions latest_versions() const;
     // The layout below the configuration's install directory; throws std::runtime_error when
     // the configuration names none.
@@ -91,6 +106,7 @@ private:
     sequence::Step replace_step(Component component);
 
     Plan plan_;
+    InstallationHealth health_;
     // Components of the run put in place from their changed members (steps/delta.h): their
     // whole-archive extraction is skipped.
     std::set<Component> applied_by_members_;

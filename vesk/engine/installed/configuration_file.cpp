@@ -3,10 +3,12 @@
 #include "vesk/engine/installed/configuration_file.h"
 
 #include "vesk/engine/installed/compact_json.h"
+#include "vesk/engine/release/release_rollout.h"
 
 #include <QFile>
 #include <QSaveFile>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace vesk {
@@ -88,6 +90,25 @@ bool ConfigurationFile::update_versions(const QString &application, const QStrin
     return true;
 }
 
+bool ConfigurationFile::store_rollout_bucket(int bucket) const
+{
+    std::optional<nlohmann::ordered_json> config = read();
+    std::optional<QString> error;
+    if (!config || config->empty()) {
+        error = QStringLiteral("Current configuration is not available.");
+    } else {
+        (*config)[ROLLOUT_BUCKET_KEY] = bucket;
+        error = write_compact(path_, *config);
+    }
+    if (error) {
+        diagnostics_.error(QStringLiteral("Error updating application config: ") + *error);
+        return false;
+    }
+    diagnostics_.info("Rollout bucket " + QString::number(bucket)
+                      + " drawn for this installation and kept in " + path_);
+    return true;
+}
+
 bool ConfigurationFile::write_installation(const ComponentVersions &versions,
                                            const QString &install_directory,
                                            const std::map<Component, InstalledFiles> &files) const
@@ -97,6 +118,13 @@ bool ConfigurationFile::write_installation(const ComponentVersions &versions,
     config["model_version"] = versions.models.value_or(QString()).toStdString();
     config["binaries_version"] = versions.binaries.value_or(QString()).toStdString();
     config["install_directory"] = install_directory.toStdString();
+    try {
+        config[ROLLOUT_BUCKET_KEY] = release::draw_rollout_bucket();
+    } catch (const std::exception &thrown) {
+        // The first update that needs a bucket draws it then.
+        diagnostics_.warning(QStringLiteral("No rollout bucket drawn: ")
+                             + QString::fromUtf8(thrown.what()));
+    }
     for (const auto &[component, record] : files)
         set_installed_files(config, component, record);
     if (const std::optional<QString> error = write_compact(path_, config)) {
@@ -113,6 +141,17 @@ nlohmann::ordered_json read_configuration_text(std::string_view content)
     if (!parsed.is_object())
         throw std::runtime_error("the configuration is not a JSON object");
     return parsed;
+}
+
+std::optional<int> rollout_bucket_of(const nlohmann::ordered_json &config)
+{
+    const auto bucket = config.find(ROLLOUT_BUCKET_KEY);
+    if (bucket == config.end() || !bucket->is_number_integer())
+        return std::nullopt;
+    const auto value = bucket->get<std::int64_t>();
+    if (!release::is_rollout_bucket(value))
+        return std::nullopt;
+    return static_cast<int>(value);
 }
 
 Outcome<QString> configured_install_directory(const std::optional<nlohmann::ordered_json> &config)

@@ -37,9 +37,12 @@ public:
     // diagnostic line; the previous file then stays as it was.
     bool update_versions(const QString &application, const QString &models, const QString &binaries,
                          const std::map<Component, InstalledFiles> &files = {}) const;
+    // Keeps the installation's rollout bucket (release/release_rollout.h) in the file, every
+    // other member as read. False after its diagnostic line; the file then stays as it was.
+    bool store_rollout_bucket(int bucket) const;
     // A new installation's record: the three versions and the install directory, in this order,
-    // then the installed-file record of each component in `files`. False after its diagnostic
-    // line.
+    // a rollout bucket drawn for it, then the installed-file record of each component in
+    // `files`. False after its diagnostic line.
     bool write_installation(const ComponentVersions &versions, const QString &install_directory,
                             const std::map<Component, InstalledFiles> &files = {}) const;
 
@@ -50,6 +53,11 @@ private:
 
 // The configuration file's content; throws std::exception unless it is one JSON object.
 nlohmann::ordered_json read_configuration_text(std::string_view content);
+
+// The member that keeps an installation's rollout bucket.
+inline constexpr const char *ROLLOUT_BUCKET_KEY = "rollout_bucket";
+// The rollout bucket a configuration keeps; nullopt when it has none or the value is no bucket.
+std::optional<int> rollout_bucket_of(const nlohmann::ordered_json &config);
 
 // The install directory that a configuration records; a failure whose message says why there is
 // none.

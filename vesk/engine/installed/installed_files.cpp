@@ -158,4 +158,35 @@ std::vector<std::string> recorded_files_in_place(const fs::path &destination,
     return in_place;
 }
 
+std::vector<DamagedFile> damaged_files(const fs::path &destination, const InstalledFiles &record)
+{
+    std::vector<DamagedFile> damaged;
+    for (const auto &[name, recorded] : record) {
+        const std::optional<fs::path> path = recorded_path(destination, name);
+        std::error_code error;
+        if (!path || !fs::exists(fs::symlink_status(*path, error))) {
+            damaged.push_back({name, "missing"});
+            continue;
+        }
+        const std::optional<InstalledFile> stamp = file_stamp(*path);
+        if (!stamp) {
+            damaged.push_back({name, "not a regular file"});
+            continue;
+        }
+        if (stamp->size != recorded.size) {
+            damaged.push_back({name,
+                               std::to_string(stamp->size) + " bytes instead of "
+                                   + std::to_string(recorded.size)});
+            continue;
+        }
+        try {
+            if (sha256_of(*path) != recorded.sha256)
+                damaged.push_back({name, "content changed"});
+        } catch (const std::exception &) {
+            damaged.push_back({name, "cannot be read"});
+        }
+    }
+    return damaged;
+}
+
 } // namespace vesk

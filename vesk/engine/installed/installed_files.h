@@ -85,4 +85,21 @@ std::optional<std::filesystem::path> recorded_path(const std::filesystem::path &
 std::vector<std::string> recorded_files_in_place(const std::filesystem::path &destination,
                                                  const InstalledFiles &record);
 
+// A recorded file that is not whole, and why ("missing", "not a regular file", "1024 bytes
+// instead of 2048", "content changed").
+struct DamagedFile
+{
+    std::string path; // as recorded
+    std::string reason;
+
+    bool operator==(const DamagedFile &) const = default;
+};
+
+// The recorded files below destination that are not as the installer wrote them: missing, not
+// a regular file (a link, a folder), of another size, or with another SHA-256 (read from the
+// file: a changed byte keeps the size and may keep the time). A file only touched (time
+// changed, content the same) is whole. Changes nothing; a repair replaces what this names.
+std::vector<DamagedFile> damaged_files(const std::filesystem::path &destination,
+                                       const InstalledFiles &record);
+
 } // namespace vesk

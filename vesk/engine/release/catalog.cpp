@@ -134,10 +134,15 @@ Outcome<Release> fetch_from_mirror(const Configuration &configuration, Diagnosti
         say_once_that_nothing_is_verified(diagnostics);
     }
 
-    Release release {read_version_section(response.body, os), {}};
+    Release release {read_version_section(response.body, os), {}, {}};
     // The document has passed read_version_section's checks (no anchors or aliases, plain
-    // data only), so loading it again for its integrity section is safe.
-    release.integrity = release::read_release_integrity(YAML::Load(response.body));
+    // data only), so loading it again for its integrity and rollout sections is safe.
+    const YAML::Node document = YAML::Load(response.body);
+    release.integrity = release::read_release_integrity(document);
+    const release::RolloutSection rollout = release::read_release_rollout(document);
+    if (const auto entries = rollout.find(versions_file_key(os).toStdString());
+        entries != rollout.end())
+        release.rollout = entries->second;
     if (!verifying)
         return release;
     if (!release.integrity.serial)
@@ -251,7 +256,8 @@ Outcome<Release> fetch_release(const Configuration &configuration, DiagnosticSin
 // grows with it.
 Outcome<Release> accept_release(const Configuration &configuration, DiagnosticSink &diagnostics,
                                 TargetOs os, std::stop_token stop,
-                                const ReleaseCatalog::Clock &clock, NetworkHealth *network)
+                                const ReleaseCatalog::Clock &clock, NetworkHealth *network,
+                                bool record_serial)
 {
     Outcome<Release> fetched = fetch_release(configuration, diagnostics, os, stop, clock, network);
     if (!fetched || configuration.server.release_public_key.isEmpty())
@@ -263,7 +269,7 @@ Outcome<Release> accept_release(const Configuration &configuration, DiagnosticSi
     if (serial < accepted.value())
         return refusal("Release serial too old: versions.yaml has serial " + std::to_string(serial)
                        + ", this machine has accepted serial " + std::to_string(accepted.value()));
-    if (serial > accepted.value())
+    if (serial > accepted.value() && record_serial)
         store_accepted_serial(configuration, diagnostics, serial);
     return fetched;
 }
@@ -280,8 +286,8 @@ Outcome<Release> ReleaseCatalog::fetch(TargetOs os, std::stop_token stop,
 {
     QString reason;
     try {
-        Outcome<Release> fetched
-            = accept_release(configuration_, diagnostics_, os, std::move(stop), clock_, network);
+        Outcome<Release> fetched = accept_release(configuration_, diagnostics_, os, std::move(stop),
+                                                  clock_, network, record_serial_);
         if (fetched) {
             if (network)
                 network->transfer_succeeded();

@@ -19,6 +19,7 @@
 #include "vesk/engine/core/network_health.h"
 #include "vesk/engine/core/outcome.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_rollout.h"
 #include "vesk/engine/release/versions_file.h"
 #include "vesk/support/diagnostics.h"
 
@@ -33,6 +34,7 @@ struct Release
 {
     VersionSection section; // the system's lists of versions
     release::ReleaseIntegrity integrity; // sizes and digests of the archives, the serial
+    release::ReleaseRollout rollout; // the system's shares and withdrawn versions
 };
 
 class ReleaseCatalog
@@ -51,11 +53,15 @@ public:
     // (none: nobody keeps it).
     Outcome<Release> fetch(TargetOs os, std::stop_token stop = {},
                            NetworkHealth *network = nullptr) const;
+    // Whether a higher serial is recorded as accepted on this machine (by default); a check
+    // that writes nothing compares it without recording it.
+    void set_record_serial(bool record) { record_serial_ = record; }
 
 private:
     const Configuration &configuration_;
     DiagnosticSink &diagnostics_;
     Clock clock_;
+    bool record_serial_ = true;
 };
 
 } // namespace vesk

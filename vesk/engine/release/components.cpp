@@ -6,7 +6,9 @@
 #include "vesk/engine/release/release_naming.h"
 #include "vesk/engine/release/versions_file.h"
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace vesk {
 
@@ -114,28 +116,80 @@ bool is_valid_version(const QString &version)
     return release::is_valid_version(version.toStdString());
 }
 
-ComponentVersions latest_versions_of(const VersionSection &section)
+namespace {
+
+// Each component's version, chosen from its list by `choose` (nullopt: the list offers none,
+// `none_reason` says so); a missing or empty list or a version that breaks the rule throws
+// std::runtime_error with the reason.
+ComponentVersions versions_of(const VersionSection &section,
+                              const std::function<std::optional<std::string>(
+                                  const ComponentInfo &, const std::vector<std::string> &)> &choose,
+                              const char *none_reason)
 {
-    auto latest = [&section](const ComponentInfo &component) {
+    auto chosen = [&](const ComponentInfo &component) {
+        const std::string key = component.versions_key.toStdString();
         const auto list = section.versions(component.versions_key);
         if (!list)
-            throw std::runtime_error("missing key '" + component.versions_key.toStdString() + "'");
+            throw std::runtime_error("missing key '" + key + "'");
         if (list->empty())
-            throw std::runtime_error("the list '" + component.versions_key.toStdString()
-                                     + "' is empty");
-        const QString &version = list->back();
-        if (!is_valid_version(version))
-            throw std::runtime_error("the version \"" + version.toStdString() + "\" in '"
-                                     + component.versions_key.toStdString()
+            throw std::runtime_error("the list '" + key + "' is empty");
+        std::vector<std::string> versions;
+        for (const QString &version : *list)
+            versions.push_back(version.toStdString());
+        const std::optional<std::string> version = choose(component, versions);
+        if (!version)
+            throw std::runtime_error("the list '" + key + "' has " + none_reason);
+        if (!release::is_valid_version(*version))
+            throw std::runtime_error("the version \"" + *version + "\" in '" + key
                                      + "' is not a plain version (letters, digits, '.', '_', "
                                        "'-', not starting with '.' or '-', at most 64)");
-        return version;
+        return QString::fromStdString(*version);
     };
     ComponentVersions versions;
-    versions.application = latest(component_info(Component::application));
-    versions.models = latest(component_info(Component::models));
-    versions.binaries = latest(component_info(Component::binaries));
+    versions.application = chosen(component_info(Component::application));
+    versions.models = chosen(component_info(Component::models));
+    versions.binaries = chosen(component_info(Component::binaries));
     return versions;
+}
+
+} // namespace
+
+ComponentVersions latest_versions_of(const VersionSection &section)
+{
+    return versions_of(
+        section,
+        [](const ComponentInfo &, const std::vector<std::string> &list) {
+            return std::optional<std::string>(list.back());
+        },
+        "no version");
+}
+
+ComponentVersions fresh_install_versions_of(const VersionSection &section,
+                                            const release::ReleaseRollout &rollout)
+{
+    return versions_of(
+        section,
+        [&rollout](const ComponentInfo &, const std::vector<std::string> &list) {
+            return release::fresh_install_version(list, rollout);
+        },
+        "no version released to every installation");
+}
+
+ComponentVersions offered_versions_of(const VersionSection &section,
+                                      const ComponentVersions &installed, int bucket,
+                                      const release::ReleaseRollout &rollout)
+{
+    return versions_of(
+        section,
+        [&](const ComponentInfo &component, const std::vector<std::string> &list) {
+            const std::string current = component_version(installed, component.component)
+                                            .value_or(QString())
+                                            .toStdString();
+            // Nothing offered: the installation keeps what it has.
+            return std::optional<std::string>(
+                release::offered_version(list, current, bucket, rollout).value_or(current));
+        },
+        "no version");
 }
 
 } // namespace vesk

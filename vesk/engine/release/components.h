@@ -8,6 +8,7 @@
 
 #include "vesk/config/target_os.h"
 #include "vesk/engine/release/release_integrity.h"
+#include "vesk/engine/release/release_rollout.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,5 +72,16 @@ bool is_valid_version(const QString &version);
 // std::runtime_error with the reason for a missing list, an empty list or a version that
 // breaks the rule.
 ComponentVersions latest_versions_of(const VersionSection &section);
+// What a new installation takes: the last version of each list released to every installation
+// and not withdrawn (release_rollout.h). Throws like latest_versions_of, and for a list without
+// such a version.
+ComponentVersions fresh_install_versions_of(const VersionSection &section,
+                                            const release::ReleaseRollout &rollout);
+// What an installation of `installed` whose rollout bucket is `bucket` should have: per
+// component the version offered to it (release::offered_version), else the installed one.
+// Throws like latest_versions_of.
+ComponentVersions offered_versions_of(const VersionSection &section,
+                                      const ComponentVersions &installed, int bucket,
+                                      const release::ReleaseRollout &rollout);
 
 } // namespace vesk

@@ -360,6 +360,41 @@
         <source>Remove %1 from this computer.</source>
         <translation>%1 von diesem Computer entfernen.</translation>
     </message>
+    <message>
+        <source>Checking the installation...</source>
+        <translation>Die Installation wird geprüft...</translation>
+    </message>
+    <message>
+        <source>%1 %2 is whole and up to date.</source>
+        <translation>%1 %2 ist vollständig und aktuell.</translation>
+    </message>
+    <message>
+        <source>An update to %1 is offered.</source>
+        <translation>Ein Update auf %1 wird angeboten.</translation>
+    </message>
+    <message>
+        <source>new components</source>
+        <translation>neue Komponenten</translation>
+    </message>
+    <message>
+        <source>The server cannot be reached: the installation was not checked for updates.</source>
+        <translation>Der Server ist nicht erreichbar: Die Installation wurde nicht auf Updates geprüft.</translation>
+    </message>
+    <message>
+        <source>%1 is not installed.</source>
+        <translation>%1 ist nicht installiert.</translation>
+    </message>
+    <message>
+        <source>The installation could not be checked.</source>
+        <translation>Die Installation konnte nicht geprüft werden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n installed file(s) damaged or missing.</source>
+        <translation>
+            <numerusform>%n installierte Datei beschädigt oder fehlend.</numerusform>
+            <numerusform>%n installierte Dateien beschädigt oder fehlend.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>vesk::pages::install::ErrorPage</name>

@@ -360,6 +360,40 @@
         <source>Remove %1 from this computer.</source>
         <translation>このコンピューターから %1 を削除します。</translation>
     </message>
+    <message>
+        <source>Checking the installation...</source>
+        <translation>インストールを確認しています...</translation>
+    </message>
+    <message>
+        <source>%1 %2 is whole and up to date.</source>
+        <translation>%1 %2 は完全で最新です。</translation>
+    </message>
+    <message>
+        <source>An update to %1 is offered.</source>
+        <translation>%1 への更新が提供されています。</translation>
+    </message>
+    <message>
+        <source>new components</source>
+        <translation>新しいコンポーネント</translation>
+    </message>
+    <message>
+        <source>The server cannot be reached: the installation was not checked for updates.</source>
+        <translation>サーバーに接続できません。更新は確認されていません。</translation>
+    </message>
+    <message>
+        <source>%1 is not installed.</source>
+        <translation>%1 はインストールされていません。</translation>
+    </message>
+    <message>
+        <source>The installation could not be checked.</source>
+        <translation>インストールを確認できませんでした。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n installed file(s) damaged or missing.</source>
+        <translation>
+            <numerusform>%n 個のインストール済みファイルが破損しているか見つかりません。</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>vesk::pages::install::ErrorPage</name>

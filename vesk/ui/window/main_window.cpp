@@ -75,7 +75,7 @@ MainWindow::MainWindow(VeskApplication *app, std::shared_ptr<const Configuration
     // pages are once they exist.
     linker_ = new VeskLinker(this);
 
-    home_page_ = new pages::HomePage(*configuration);
+    home_page_ = new pages::HomePage(configuration);
     install_pages_ = new pages::install::InstallPageManager(linker_, configuration);
     update_pages_ = new pages::update::UpdatePageManager(linker_, configuration);
     uninstall_pages_ = new pages::uninstall::UninstallPageManager(linker_, configuration);

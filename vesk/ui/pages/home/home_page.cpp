@@ -4,6 +4,7 @@
 
 #include "vesk/config/config.h"
 #include "vesk/config/styles.h"
+#include "vesk/engine/flows/updater.h"
 #include "vesk/ui/kit/accessibility.h"
 #include "vesk/ui/pages/page_parts.h"
 
@@ -40,9 +41,11 @@ void fill_card(VRoundedRectContainer *card, Icon *icon, ActionButton *button,
 
 } // namespace
 
-HomePage::HomePage(const Configuration &configuration)
+HomePage::HomePage(std::shared_ptr<const Configuration> shared_configuration)
     : HContainer(page_margins(), VeskSizes::PADDING_2)
+    , configuration_(std::move(shared_configuration))
 {
+    const Configuration &configuration = *configuration_;
     install_card_ = make_card();
     install_icon_ = make_icon(configuration.icons.install);
     install_button_ = new ActionButton(tr("Install"), VeskStyles::ACTION_BUTTON);
@@ -66,6 +69,12 @@ HomePage::HomePage(const Configuration &configuration)
                       {update_button_, "update_button"},
                       {uninstall_card_, "uninstall_card"},
                       {uninstall_button_, "uninstall_button"}});
+    health_label_ = new VeskLabel(tr("Checking the installation..."));
+    health_label_->label->setWordWrap(true);
+    health_label_->label->setAlignment(Qt::AlignCenter);
+    mark_status_line(health_label_->label);
+    health_label_->setObjectName(QStringLiteral("health_label"));
+    update_card_->layout()->addWidget(health_label_, 0);
     for (auto *card : {install_card_, update_card_, uninstall_card_})
         layout()->addWidget(card, 1, Qt::AlignVCenter);
 
@@ -79,10 +88,67 @@ HomePage::HomePage(const Configuration &configuration)
     setTabOrder(update_button_, uninstall_button_);
 }
 
+HomePage::~HomePage()
+{
+    // The check's thread ends (cancelled) before the page that it reports to goes.
+    checker_.reset();
+}
+
 void HomePage::showEvent(QShowEvent *event)
 {
     HContainer::showEvent(event);
     focus_first_available({install_button_});
+    check_installation();
+}
+
+void HomePage::check_installation()
+{
+    if (checker_)
+        return;
+    checker_ = std::make_unique<Updater>(configuration_, static_cast<VeskReporter *>(this));
+    checker_->start_check_worker();
+}
+
+void HomePage::run_ended(EngineFlow, const RunResult &result)
+{
+    if (!result.succeeded()) {
+        // Nothing the check expects went wrong; its line is on standard output.
+        health_label_->setText(tr("The installation could not be checked."));
+        announce_status_line(health_label_->label);
+        return;
+    }
+    show_health(checker_->health());
+}
+
+QString HomePage::health_text(const InstallationHealth &health)
+{
+    using State = InstallationHealth::State;
+    switch (health.state) {
+    case State::whole_and_current:
+        return tr("%1 %2 is whole and up to date.")
+            .arg(VeskText::APP_NAME, health.installed.application.value_or(QString()));
+    case State::update_offered:
+        return tr("An update to %1 is offered.")
+            .arg(health.offered.application.value_or(QString())
+                         != health.installed.application.value_or(QString())
+                     ? health.offered.application.value_or(QString())
+                     : tr("new components"));
+    case State::damaged:
+        return tr("%n installed file(s) damaged or missing.", "",
+                  static_cast<int>(health.damaged.size()));
+    case State::server_unreachable:
+        return tr("The server cannot be reached: the installation was not checked for "
+                  "updates.");
+    case State::not_installed:
+        break;
+    }
+    return tr("%1 is not installed.").arg(VeskText::APP_NAME);
+}
+
+void HomePage::show_health(const InstallationHealth &health)
+{
+    health_label_->setText(health_text(health));
+    announce_status_line(health_label_->label);
 }
 
 } // namespace vesk::pages
