@@ -82,7 +82,9 @@ protected:
     static void write_file_of_the_user(const fs::path &path)
     {
         write_file(path, "mine");
-        fs::last_write_time(path, fs::file_time_type(std::chrono::hours(1)));
+        fs::last_write_time(path,
+                            std::chrono::file_clock::from_sys(
+                                std::chrono::sys_seconds(std::chrono::seconds(1'500'000'000))));
     }
 
     QTemporaryDir temp;
