@@ -92,6 +92,12 @@ public:
     Outcome<Extracted> extract(const QString &zip_path, const QString &extract_path,
                                bool delete_archive, RunEvents &events,
                                Cleaning cleaning = Cleaning::top_level_entries) const;
+    // How the members are written: `automatic` uses several threads for an archive large enough
+    // to gain from them; `single` writes one member after another, `parallel` uses threads
+    // whatever the archive. Every way leaves the same files and reports the same outcome.
+    enum class Threading { automatic, single, parallel };
+    void set_threading(Threading threading) { threading_ = threading; }
+
     // The extraction through libzip, member by member.
     Outcome<Extracted> extract_with_libzip(const QString &zip_path, const QString &extract_path,
                                            bool delete_archive, RunEvents &events) const;
@@ -115,6 +121,7 @@ private:
     ArchiveStore &archives_;
     platform::Platform &platform_;
     FreeSpaceProbe free_space_;
+    Threading threading_ = Threading::automatic;
 };
 
 } // namespace vesk

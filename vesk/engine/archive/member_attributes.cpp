@@ -5,6 +5,12 @@
 #include <chrono>
 #include <system_error>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+
+#include <cerrno>
+#endif
+
 namespace vesk::archive {
 
 namespace fs = std::filesystem;
@@ -86,6 +92,22 @@ void apply_member_attributes(const fs::path &target, const MemberAttributes &att
         fs::last_write_time(target, file_time_of(*attributes.modified));
     fs::permissions(target, file_mode(attributes, creation_mask), fs::perm_options::replace);
 }
+
+#if !defined(_WIN32)
+void apply_file_attributes(int descriptor, const fs::path &target,
+                           const MemberAttributes &attributes, unsigned creation_mask)
+{
+    if (attributes.modified) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(*attributes.modified), 0}};
+        if (::futimens(descriptor, times) != 0)
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot set file time: " + target.string());
+    }
+    if (::fchmod(descriptor, static_cast<mode_t>(file_mode(attributes, creation_mask))) != 0)
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot set permissions: " + target.string());
+}
+#endif
 
 bool has_member_attributes(const fs::path &target, const MemberAttributes &attributes,
                            unsigned creation_mask)

@@ -42,6 +42,14 @@ void apply_member_attributes(const std::filesystem::path &target,
                              const MemberAttributes &attributes, bool directory,
                              unsigned creation_mask);
 
+#if !defined(_WIN32)
+// apply_member_attributes for a file through its open descriptor, once its last byte is
+// written: the same time and mode, without two more lookups of its path. `target` names the
+// file in errors. Throws std::system_error.
+void apply_file_attributes(int descriptor, const std::filesystem::path &target,
+                           const MemberAttributes &attributes, unsigned creation_mask);
+#endif
+
 // Whether the regular file at target already has what apply_member_attributes would give it
 // (of the mode, what the system keeps: only read-only or not on Windows).
 bool has_member_attributes(const std::filesystem::path &target, const MemberAttributes &attributes,

@@ -28,6 +28,15 @@ struct MdContextDeleter
 };
 using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextDeleter>;
 
+// The algorithm, fetched from its provider once: a lookup for each digest cost more than
+// hashing a small extracted member, and the lookups of several threads wait on one lock.
+const EVP_MD *sha256_algorithm()
+{
+    static const std::unique_ptr<EVP_MD, void (*)(EVP_MD *)> algorithm(
+        EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free);
+    return algorithm.get();
+}
+
 } // namespace
 
 std::string openssl_failure_text(const std::string &what)
@@ -52,7 +61,9 @@ struct Sha256::Context
 Sha256::Sha256() : context_(std::make_unique<Context>())
 {
     context_->md.reset(EVP_MD_CTX_new());
-    if (!context_->md || EVP_DigestInit_ex(context_->md.get(), EVP_sha256(), nullptr) != 1)
+    const EVP_MD *algorithm = sha256_algorithm();
+    if (!algorithm || !context_->md
+        || EVP_DigestInit_ex2(context_->md.get(), algorithm, nullptr) != 1)
         fail("cannot start SHA-256");
 }
 
