@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -68,23 +70,33 @@ std::optional<int> parse_days(const std::string &text)
     return std::stoi(text);
 }
 
+// What a publication prints while another one holds the tree.
+std::function<void()> waiting_notice(const std::filesystem::path &root)
+{
+    return [root] {
+        std::fprintf(stderr,
+                     "publish_release: another publication into %s is running; waiting for it "
+                     "to end\n",
+                     root.c_str());
+    };
+}
+
+int failed(const vesk::release::PublishResult &result)
+{
+    std::fprintf(stderr, "publish_release: %s\n", result.error.c_str());
+    return 1;
+}
+
 int sign_again(const vesk::release::PublishRequest &publish)
 {
     vesk::release::ResignRequest request;
     request.root = publish.root;
     request.signing_key = *publish.signing_key;
     request.valid_days = publish.valid_days;
-    request.on_waiting = [&request] {
-        std::fprintf(stderr,
-                     "publish_release: another publication into %s is running; waiting for it "
-                     "to end\n",
-                     request.root.c_str());
-    };
+    request.on_waiting = waiting_notice(request.root);
     const vesk::release::PublishResult result = vesk::release::resign(request);
-    if (!result) {
-        std::fprintf(stderr, "publish_release: %s\n", result.error.c_str());
-        return 1;
-    }
+    if (!result)
+        return failed(result);
     std::printf("signed %s again, valid for %d days\n", request.root.c_str(), request.valid_days);
     return 0;
 }
@@ -232,17 +244,10 @@ int run_offer_change(const Options &options)
     if (!os)
         return 2;
     request.os = *os;
-    request.on_waiting = [&request] {
-        std::fprintf(stderr,
-                     "publish_release: another publication into %s is running; waiting for it "
-                     "to end\n",
-                     request.root.c_str());
-    };
+    request.on_waiting = waiting_notice(request.root);
     const vesk::release::PublishResult result = vesk::release::change_offer(request);
-    if (!result) {
-        std::fprintf(stderr, "publish_release: %s\n", result.error.c_str());
-        return 1;
-    }
+    if (!result)
+        return failed(result);
     const char *signed_text = request.signing_key ? ", signed" : "";
     if (request.withdraw)
         std::printf("withdrew %s %s in %s%s\n", os->name.c_str(), request.version.c_str(),
@@ -266,18 +271,11 @@ int run_publish(Options &options)
     if (!os)
         return 2;
     request.os = *os;
-    request.on_waiting = [&request] {
-        std::fprintf(stderr,
-                     "publish_release: another publication into %s is running; waiting for it "
-                     "to end\n",
-                     request.root.c_str());
-    };
+    request.on_waiting = waiting_notice(request.root);
 
     const vesk::release::PublishResult result = vesk::release::publish(request);
-    if (!result) {
-        std::fprintf(stderr, "publish_release: %s\n", result.error.c_str());
-        return 1;
-    }
+    if (!result)
+        return failed(result);
     for (const auto &path : result.written)
         std::printf("published %s\n", path.c_str());
     std::printf("published %s %s into %s%s\n", os->name.c_str(), request.version.c_str(),
