@@ -256,24 +256,25 @@ TEST(VersionRule, OnlyPlainVersionsReachPathsAndUrls)
     for (const auto &row : rows)
         EXPECT_EQ(is_valid_version(row.version), row.valid) << row.version.toStdString();
 
-    // The latest versions of a section pass the rule before anything uses them.
+    // The versions taken from a section pass the rule before anything uses them (no rollout
+    // entries: the last of each list).
     VersionSection section;
     section.lists
         = {{"APPLICATION", {"1.0.0", "../../x"}}, {"MODEL", {"m1"}}, {"BINARIES", {"b1"}}};
     try {
-        latest_versions_of(section);
+        fresh_install_versions_of(section, {});
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error &error) {
         EXPECT_NE(std::string(error.what()).find("\"../../x\" in 'APPLICATION'"), std::string::npos)
             << error.what();
     }
     section.lists[0].second = {"../../x", "1.0.0"}; // only the latest counts
-    const ComponentVersions latest = latest_versions_of(section);
+    const ComponentVersions latest = fresh_install_versions_of(section, {});
     EXPECT_EQ(latest.application, "1.0.0");
     EXPECT_EQ(latest.models, "m1");
     EXPECT_EQ(latest.binaries, "b1");
     section.lists[1].second.clear();
-    EXPECT_THROW(latest_versions_of(section), std::runtime_error);
+    EXPECT_THROW(fresh_install_versions_of(section, {}), std::runtime_error);
 }
 
 } // namespace

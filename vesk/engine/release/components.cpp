@@ -154,16 +154,6 @@ ComponentVersions versions_of(const VersionSection &section,
 
 } // namespace
 
-ComponentVersions latest_versions_of(const VersionSection &section)
-{
-    return versions_of(
-        section,
-        [](const ComponentInfo &, const std::vector<std::string> &list) {
-            return std::optional<std::string>(list.back());
-        },
-        "no version");
-}
-
 ComponentVersions fresh_install_versions_of(const VersionSection &section,
                                             const release::ReleaseRollout &rollout)
 {

@@ -68,18 +68,15 @@ std::optional<release::ArchiveRecord> archive_record(const release::ReleaseInteg
 // A version that may go into a path or a URL (the release tool's rule).
 bool is_valid_version(const QString &version);
 
-// The last version of each list of the versions file's platform section. Throws
-// std::runtime_error with the reason for a missing list, an empty list or a version that
-// breaks the rule.
-ComponentVersions latest_versions_of(const VersionSection &section);
-// What a new installation takes: the last version of each list released to every installation
-// and not withdrawn (release_rollout.h). Throws like latest_versions_of, and for a list without
-// such a version.
+// What a new installation takes: the last version of each list of the versions file's platform
+// section released to every installation and not withdrawn (release_rollout.h; with no rollout
+// entries, the last version of each list). Throws std::runtime_error with the reason for a
+// missing list, an empty list, a list without such a version or a version that breaks the rule.
 ComponentVersions fresh_install_versions_of(const VersionSection &section,
                                             const release::ReleaseRollout &rollout);
 // What an installation of `installed` whose rollout bucket is `bucket` should have: per
 // component the version offered to it (release::offered_version), else the installed one.
-// Throws like latest_versions_of.
+// Throws like fresh_install_versions_of.
 ComponentVersions offered_versions_of(const VersionSection &section,
                                       const ComponentVersions &installed, int bucket,
                                       const release::ReleaseRollout &rollout);
